@@ -1,0 +1,5 @@
+#include "frame/CZVClassFactory.h"
+#include "frame/CZVSerializer.h"
+
+CZVSerializer::~CZVSerializer() = default;
+CZVClassFactory::~CZVClassFactory() = default;

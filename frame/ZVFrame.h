@@ -1,0 +1,12 @@
+#pragma once
+
+// Library frame: entry points, messages, the exception, the value type and
+// the settings-store interfaces.
+#include "frame/CZVClassFactory.h"
+#include "frame/CZVDateTime.h"
+#include "frame/CZVException.h"
+#include "frame/CZVMSSQLAzureException.h"
+#include "frame/CZVSerializer.h"
+#include "frame/CZVVariant.h"
+#include "frame/ZVExport.h"
+#include "frame/ZVModule.h"

@@ -1,0 +1,280 @@
+#include "frame/ZVString.h"
+
+#include <unicode/uchar.h>
+
+#include <cstdio>
+
+namespace zv {
+namespace {
+
+struct Spec {
+    bool left = false, zero = false, plus = false, space = false, alt = false;
+    int width = -1, precision = -1;
+    char conv = 0;
+};
+
+void Pad(std::u16string& out, std::u16string body, const Spec& spec, bool numeric) {
+    const int len = static_cast<int>(body.size());
+    if (spec.width <= len) {
+        out += body;
+        return;
+    }
+    const size_t fill = static_cast<size_t>(spec.width - len);
+    if (spec.left) {
+        out += body;
+        out.append(fill, u' ');
+    } else if (spec.zero && numeric) {
+        // zeros go after a sign or a 0x prefix
+        size_t at = 0;
+        if (!body.empty() && (body[0] == u'-' || body[0] == u'+' || body[0] == u' ')) at = 1;
+        if (body.size() >= at + 2 && body[at] == u'0' && (body[at + 1] == u'x' || body[at + 1] == u'X')) at += 2;
+        body.insert(at, fill, u'0');
+        out += body;
+    } else {
+        out.append(fill, u' ');
+        out += body;
+    }
+}
+
+std::u16string Printf(const Spec& spec, const char* length, const FormatArg& arg) {
+    std::string f = "%";
+    if (spec.left) f += '-';
+    if (spec.plus) f += '+';
+    if (spec.space) f += ' ';
+    if (spec.alt) f += '#';
+    if (spec.precision >= 0) f += "." + std::to_string(spec.precision);
+    f += length;
+    f += spec.conv;
+    char buf[512];
+    int n = 0;
+    switch (spec.conv) {
+    case 'd': case 'i': {
+        long long v = arg.kind == FormatArg::kSigned ? arg.i
+                    : arg.kind == FormatArg::kUnsigned ? static_cast<long long>(arg.u)
+                    : static_cast<long long>(arg.d);
+        n = std::snprintf(buf, sizeof buf, f.c_str(), v);
+        break;
+    }
+    case 'u': case 'x': case 'X': case 'o': {
+        unsigned long long v = arg.kind == FormatArg::kUnsigned ? arg.u
+                             : arg.kind == FormatArg::kSigned ? static_cast<unsigned long long>(arg.i)
+                             : static_cast<unsigned long long>(arg.d);
+        // a 32-bit signed value prints as its 32-bit pattern, as C would
+        if (arg.kind == FormatArg::kSigned && arg.i < 0 && arg.i >= INT32_MIN) v &= 0xFFFFFFFFull;
+        n = std::snprintf(buf, sizeof buf, f.c_str(), v);
+        break;
+    }
+    default: {
+        double v = arg.kind == FormatArg::kDouble ? arg.d
+                 : arg.kind == FormatArg::kSigned ? static_cast<double>(arg.i)
+                 : static_cast<double>(arg.u);
+        n = std::snprintf(buf, sizeof buf, f.c_str(), v);
+        break;
+    }
+    }
+    if (n < 0) return {};
+    return FromAscii(std::string_view(buf, std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1)));
+}
+
+}  // namespace
+
+std::u16string FormatV(std::u16string_view format, const std::vector<FormatArg>& args) {
+    std::u16string out;
+    out.reserve(format.size() + 16 * args.size());
+    size_t next = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        const char16_t c = format[i];
+        if (c != u'%') {
+            out += c;
+            continue;
+        }
+        if (i + 1 < format.size() && format[i + 1] == u'%') {
+            out += u'%';
+            ++i;
+            continue;
+        }
+        Spec spec;
+        size_t j = i + 1;
+        for (; j < format.size(); ++j) {
+            const char16_t fl = format[j];
+            if (fl == u'-') spec.left = true;
+            else if (fl == u'0') spec.zero = true;
+            else if (fl == u'+') spec.plus = true;
+            else if (fl == u' ') spec.space = true;
+            else if (fl == u'#') spec.alt = true;
+            else break;
+        }
+        for (; j < format.size() && format[j] >= u'0' && format[j] <= u'9'; ++j)
+            spec.width = (spec.width < 0 ? 0 : spec.width * 10) + (format[j] - u'0');
+        if (j < format.size() && format[j] == u'.') {
+            spec.precision = 0;
+            for (++j; j < format.size() && format[j] >= u'0' && format[j] <= u'9'; ++j)
+                spec.precision = spec.precision * 10 + (format[j] - u'0');
+        }
+        while (j < format.size() && (format[j] == u'h' || format[j] == u'l' || format[j] == u'z' ||
+                                     format[j] == u'L' || format[j] == u'q' || format[j] == u'j'))
+            ++j;
+        if (j >= format.size()) {  // dangling directive: keep it as text
+            out.append(format.substr(i));
+            break;
+        }
+        spec.conv = static_cast<char>(format[j]);
+        i = j;
+        if (next >= args.size()) continue;
+        const FormatArg& arg = args[next++];
+        switch (spec.conv) {
+        case 's': case 'S': {
+            std::u16string text = arg.kind == FormatArg::kText ? arg.s : Printf(Spec{.conv = arg.kind == FormatArg::kDouble ? 'g' : 'd'}, "", arg);
+            if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision)) text.resize(static_cast<size_t>(spec.precision));
+            Pad(out, std::move(text), spec, false);
+            break;
+        }
+        case 'c': case 'C': {
+            std::u16string ch;
+            if (arg.kind == FormatArg::kText) ch = arg.s.substr(0, 1);
+            else ch.push_back(static_cast<char16_t>(arg.kind == FormatArg::kSigned ? arg.i : static_cast<std::int64_t>(arg.u)));
+            Pad(out, std::move(ch), spec, false);
+            break;
+        }
+        case 'd': case 'i': case 'u': case 'x': case 'X': case 'o':
+        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': {
+            const bool integral = std::string_view("diuxXo").find(spec.conv) != std::string_view::npos;
+            Pad(out, Printf(spec, integral ? "ll" : "", arg), spec, true);
+            break;
+        }
+        default:
+            out += u'%';
+            out += static_cast<char16_t>(spec.conv);
+            --next;
+            break;
+        }
+    }
+    return out;
+}
+
+int CompareNoCase(std::u16string_view a, std::u16string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (a[i] == b[i]) continue;
+        const UChar32 x = u_foldCase(a[i], U_FOLD_CASE_DEFAULT);
+        const UChar32 y = u_foldCase(b[i], U_FOLD_CASE_DEFAULT);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() && CompareNoCase(a, b) == 0;
+}
+
+std::u16string ToUpper(std::u16string_view s) {
+    std::u16string r(s);
+    for (auto& c : r) c = static_cast<char16_t>(u_toupper(c));
+    return r;
+}
+
+std::u16string ToLower(std::u16string_view s) {
+    std::u16string r(s);
+    for (auto& c : r) c = static_cast<char16_t>(u_tolower(c));
+    return r;
+}
+
+std::string ToUtf8(std::u16string_view s) {
+    std::string out;
+    out.reserve(s.size() + s.size() / 2);
+    for (size_t i = 0; i < s.size(); ++i) {
+        char32_t cp = s[i];
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+            continue;
+        }
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u16string FromUtf8(std::string_view s) {
+    std::u16string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            out += static_cast<char16_t>(b);
+            ++i;
+            continue;
+        }
+        int extra = b >= 0xF0 && b <= 0xF4 ? 3 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xC2 && b <= 0xDF ? 1 : -1;
+        char32_t cp = extra == 3 ? (b & 0x07) : extra == 2 ? (b & 0x0F) : (b & 0x1F);
+        size_t j = i + 1;
+        bool ok = extra > 0;
+        for (int k = 0; ok && k < extra; ++k, ++j) {
+            if (j >= s.size() || (static_cast<unsigned char>(s[j]) & 0xC0) != 0x80) ok = false;
+            else cp = (cp << 6) | (static_cast<unsigned char>(s[j]) & 0x3F);
+        }
+        if (ok && ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+                   (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))))
+            ok = false;
+        if (!ok) {
+            out += u'\uFFFD';
+            ++i;  // resume at the next byte so that following text survives
+            while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80 && i < j) ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+        i = j;
+    }
+    return out;
+}
+
+std::u16string FromAscii(std::string_view s) {
+    std::u16string r;
+    r.resize(s.size());
+    for (size_t i = 0; i < s.size(); ++i) r[i] = static_cast<unsigned char>(s[i]);
+    return r;
+}
+
+std::u16string Trim(std::u16string_view s) {
+    auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; };
+    size_t b = 0, e = s.size();
+    while (b < e && blank(s[b])) ++b;
+    while (e > b && blank(s[e - 1])) --e;
+    return std::u16string(s.substr(b, e - b));
+}
+
+std::u16string ReplaceAll(std::u16string s, std::u16string_view what, std::u16string_view with) {
+    if (what.empty()) return s;
+    size_t pos = 0;
+    while ((pos = s.find(what, pos)) != std::u16string::npos) {
+        s.replace(pos, what.size(), with);
+        pos += with.size();
+    }
+    return s;
+}
+
+}  // namespace zv
