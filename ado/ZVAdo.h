@@ -1,0 +1,3 @@
+#pragma once
+
+// Access layer: connection, command, parameters, recordset, fields, values, providers.

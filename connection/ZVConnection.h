@@ -1,0 +1,3 @@
+#pragma once
+
+// Connection: settings, connection string, connection, commands, query cursor.

@@ -1,0 +1,3 @@
+#pragma once
+
+// SQL Server dialect: SQL Server descriptions and Transact-SQL generation.

@@ -1,0 +1,3 @@
+#pragma once
+
+// Generic description model: database-neutral descriptions.
