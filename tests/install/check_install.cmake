@@ -8,8 +8,13 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "install failed")
 endif()
 set(host ${SOURCE_DIR}/tests/install/host)
+# A sanitized library needs a sanitized host.
+set(host_flags "")
+if(SANITIZE)
+  set(host_flags "-fsanitize=address,undefined")
+endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${host} -B ${BUILD_DIR}/install-check/host
-  -DCMAKE_PREFIX_PATH=${prefix} RESULT_VARIABLE rc)
+  -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_CXX_FLAGS=${host_flags}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "host configure with find_package failed")
 endif()
@@ -29,7 +34,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "pkg-config does not know zvCoreMSSQLAzure")
 endif()
 separate_arguments(flags UNIX_COMMAND "${flags}")
-execute_process(COMMAND c++ ${host}/host.cpp ${flags} -o ${BUILD_DIR}/install-check/host-pc
+execute_process(COMMAND c++ ${host_flags} ${host}/host.cpp ${flags} -o ${BUILD_DIR}/install-check/host-pc
   RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "host build with pkg-config failed: ${err}")
