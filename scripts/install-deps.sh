@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  unixodbc unixodbc-dev tdsodbc freetds-common
+  unixodbc unixodbc-dev tdsodbc freetds-common libsqliteodbc
   libicu-dev uuid-dev libssl-dev nlohmann-json3-dev
   ca-certificates
 )
