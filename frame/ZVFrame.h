@@ -5,6 +5,8 @@
 #include "frame/CZVClassFactory.h"
 #include "frame/CZVDateTime.h"
 #include "frame/CZVException.h"
+#include "frame/CZVFileSerializer.h"
+#include "frame/CZVMemorySerializer.h"
 #include "frame/CZVMSSQLAzureException.h"
 #include "frame/CZVSerializer.h"
 #include "frame/CZVVariant.h"
