@@ -1,0 +1,73 @@
+#pragma once
+
+// ZVAdoConnection: one session with a server through the current provider
+// (see ado/ZVProvider.h). A counted reference: copies share the connection.
+// A default-constructed object is a new, closed connection; Null() gives an
+// empty reference on which every operation throws CZVComError(E_POINTER).
+
+#include <memory>
+#include <string>
+
+#include "ado/ZVAdoConstants.h"
+#include "ado/ZVAdoValue.h"
+#include "frame/ZVExport.h"
+
+class ZVAdoRecordset;
+
+namespace zv {
+class AdoConnectionImpl;
+class Provider;
+}  // namespace zv
+
+class ZV_EXPORT ZVAdoConnection {
+public:
+    ZVAdoConnection();
+    static ZVAdoConnection Null();
+    bool IsNull() const { return !m_impl; }
+
+    // Opens the session: the connection string (the sqloledb form of the
+    // connection settings), user and password (either may be empty when the
+    // string carries them) and options (0). Throws CZVComError on failure.
+    void Open(std::u16string connectionString = u"", std::u16string user = u"", std::u16string password = u"",
+              long options = 0);
+    void Close();
+    long GetState() const;  // adStateOpen or adStateClosed
+
+    // Runs a statement. With adExecuteNoRecords the result is not kept and a
+    // null recordset reference comes back; otherwise a recordset holding the
+    // first result set of the statement (closed when it returned none).
+    // Errors anywhere in the batch are thrown.
+    ZVAdoRecordset Execute(std::u16string sql, long options = 0);
+    // The same, giving the number of rows the statement affected (-1 when
+    // unknown).
+    ZVAdoRecordset Execute(std::u16string sql, long* recordsAffected, long options);
+
+    void SetConnectionString(std::u16string s);
+    std::u16string GetConnectionString() const;  // without the password
+    void SetMode(long mode);
+    long GetMode() const;
+    void SetConnectionTimeout(long seconds);
+    long GetConnectionTimeout() const;  // default 15
+    void SetCommandTimeout(long seconds);
+    long GetCommandTimeout() const;     // default 30; 0 waits without end
+    void SetCursorLocation(long location);
+    long GetCursorLocation() const;     // default adUseServer
+    // The current database; setting it on an open connection switches the
+    // session's catalog and throws CZVComError when the server refuses.
+    void SetDefaultDatabase(std::u16string name);
+    std::u16string GetDefaultDatabase() const;
+
+    // Uses this provider instead of the process-wide default for the next
+    // Open (for tests and special set-ups).
+    void SetProvider(std::shared_ptr<zv::Provider> provider);
+
+    bool operator==(const ZVAdoConnection& o) const { return m_impl == o.m_impl; }
+
+    // Layer internals.
+    explicit ZVAdoConnection(std::shared_ptr<zv::AdoConnectionImpl> impl);
+    zv::AdoConnectionImpl& Impl() const;  // throws E_POINTER when null
+    const std::shared_ptr<zv::AdoConnectionImpl>& ImplPtr() const { return m_impl; }
+
+private:
+    std::shared_ptr<zv::AdoConnectionImpl> m_impl;
+};

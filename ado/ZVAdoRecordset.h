@@ -1,0 +1,93 @@
+#pragma once
+
+// ZVAdoRecordset: a client cursor over the rows of one result. The whole
+// result is read when the recordset opens; moving, counting, field access
+// and filtering then happen in memory. Delete removes the current row from
+// the base table of the result. A counted reference: copies share the
+// recordset.
+
+#include <memory>
+#include <string>
+
+#include "ado/ZVAdoConnection.h"
+#include "ado/ZVAdoFields.h"
+#include "frame/ZVExport.h"
+
+namespace zv {
+class AdoRecordsetImpl;
+struct ProviderResult;
+}  // namespace zv
+
+class ZV_EXPORT ZVAdoRecordset {
+public:
+    ZVAdoRecordset();  // a new, closed recordset
+    static ZVAdoRecordset Null();
+    bool IsNull() const { return !m_impl; }
+
+    // Opens the source on the connection: a statement (adCmdText,
+    // adCmdUnknown, adCmdStoredProc) or a table name (adCmdTable: "name",
+    // "[schema].[name]" or "schema.name"). Cursor type and lock type are
+    // kept as properties; every cursor is a static client cursor, which also
+    // supports Delete unless the lock type is adLockReadOnly. Throws
+    // CZVComError when the recordset is already open or the source fails.
+    void Open(std::u16string source, const ZVAdoConnection& connection, long cursorType = adOpenUnspecified,
+              long lockType = adLockUnspecified, long options = adCmdUnknown);
+    void Close();
+    long GetState() const;  // adStateOpen or adStateClosed
+
+    void SetCursorType(long t);
+    long GetCursorType() const;
+    void SetCursorLocation(long l);
+    long GetCursorLocation() const;
+    void SetLockType(long l);
+    long GetLockType() const;
+    std::u16string GetSource() const;
+    ZVAdoConnection GetActiveConnection() const;
+
+    // Moving. MoveNext at EOF, MovePrevious at BOF and any move on a closed
+    // recordset throw CZVComError. Move(n) moves n rows from the current one
+    // (negative: backwards) and stops at BOF or EOF.
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    void Move(long count);
+    bool IsEOF() const;
+    bool IsBOF() const;
+    // Rows visible through the filter.
+    long GetRecordCount() const;
+    // 1-based position of the current row, or -2 at BOF, -3 at EOF.
+    long GetAbsolutePosition() const;
+
+    // Filter expression: comparisons of a field with a literal
+    // (= < > <= >= <>, LIKE with * or % wildcards), joined with AND and OR,
+    // with parentheses. Literals: 'text' (quote doubled), #date#, numbers,
+    // NULL (only with = and <>). Field names may be written [in brackets].
+    // An empty text or SetFilter(adFilterNone) clears it. Anything else
+    // throws CZVComError(adErrInvalidArgument) with a description of what is
+    // wrong, and leaves the previous filter in place. After setting a filter
+    // the cursor is on the first visible row.
+    void SetFilter(std::u16string expression);
+    void SetFilter(long filterGroup);
+    std::u16string GetFilter() const;
+
+    ZVAdoFields GetFields() const;
+
+    // Removes the current row (affect must be adAffectCurrent) from the base
+    // table of the result with a parameterised DELETE that finds it by its
+    // key columns or, without a key, by all its original values. The row is
+    // gone from the recordset afterwards; the cursor stays in place until the
+    // next move. Throws when the row is not found in the table.
+    void Delete(long affect = adAffectCurrent);
+    // Completes pending changes of the current row (a no-op after Delete).
+    void Update();
+
+    bool operator==(const ZVAdoRecordset& o) const { return m_impl == o.m_impl; }
+
+    // Layer internals.
+    explicit ZVAdoRecordset(std::shared_ptr<zv::AdoRecordsetImpl> impl);
+    zv::AdoRecordsetImpl& Impl() const;
+
+private:
+    std::shared_ptr<zv::AdoRecordsetImpl> m_impl;
+};

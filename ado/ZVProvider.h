@@ -1,0 +1,144 @@
+#pragma once
+
+// The provider interface under the access layer. A provider opens sessions
+// with a server; a session runs statements and returns the first result set
+// of each (read whole), row counts and failures. The layer's connection,
+// command and recordset objects are written once over this interface; the
+// ODBC provider (ado/ZVOdbcProvider.h) is the default, tests install a
+// scripted one.
+//
+// Failures are thrown as CZVComError with an HRESULT-like code and a
+// description that carries every diagnostic the server or driver gave.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ado/ZVAdoConstants.h"
+#include "ado/ZVAdoValue.h"
+#include "frame/ZVExport.h"
+
+namespace zv {
+
+// One column of a result set.
+struct ProviderColumn {
+    std::u16string name;
+    DataTypeEnum type = adEmpty;
+    long definedSize = 0;           // characters or bytes; -1 for long values
+    std::uint8_t precision = 0;
+    std::uint8_t scale = 0;
+    bool nullable = true;
+    bool isLong = false;            // a long value (max types, text, image, xml)
+    bool isRowVersion = false;      // a timestamp/rowversion column
+    bool isAutoIncrement = false;
+    bool isKey = false;             // part of the base table's key, when known
+    // Where the column comes from, when the driver tells (else empty).
+    std::u16string baseCatalog;
+    std::u16string baseSchema;
+    std::u16string baseTable;
+    std::u16string baseColumn;
+};
+
+using ProviderRow = std::vector<ZVAdoValue>;
+
+// The outcome of a statement (or batch).
+struct ProviderResult {
+    // True when a result set came back (possibly without rows); false for
+    // statements that return none (DDL, SET, most EXECs of no rows).
+    bool hasResultSet = false;
+    std::vector<ProviderColumn> columns;
+    std::vector<ProviderRow> rows;
+    // Rows affected by the statement(s), -1 when unknown.
+    long rowsAffected = -1;
+};
+
+// One parameter of a statement, bound to a "?" marker in order.
+struct ProviderParameter {
+    std::u16string name;
+    DataTypeEnum type = adEmpty;
+    ParameterDirectionEnum direction = adParamInput;
+    long size = 0;
+    std::uint8_t precision = 0;
+    std::uint8_t scale = 0;
+    ZVAdoValue value;
+};
+
+// How a statement is run.
+struct ProviderRequest {
+    std::u16string sql;
+    std::vector<ProviderParameter> parameters;
+    // False: the caller drops the result (adExecuteNoRecords); the provider
+    // may skip reading rows but still runs the batch to its end and raises
+    // its errors.
+    bool wantRows = true;
+    // A procedure call: sql is the procedure's name when it is not a whole
+    // statement (see ZVAdoCommand::SetCommandType).
+    bool storedProcedure = false;
+    long timeoutSeconds = 30;  // 0: no limit
+};
+
+// A statement prepared once and run many times with new parameter values.
+class ProviderStatement {
+public:
+    virtual ~ProviderStatement() = default;
+    // Runs with these values (same count and types as at preparation).
+    virtual ProviderResult Execute(const std::vector<ProviderParameter>& parameters, bool wantRows) = 0;
+};
+
+// One server session. All statements of a connection run here, one at a
+// time; each result is read to its end before the next statement.
+class ProviderSession {
+public:
+    virtual ~ProviderSession() = default;
+    virtual ProviderResult Execute(const ProviderRequest& request) = 0;
+    virtual std::unique_ptr<ProviderStatement> Prepare(const ProviderRequest& request) = 0;
+    // Switches the session's current database; throws when refused.
+    virtual void SetCurrentCatalog(const std::u16string& name) = 0;
+    virtual std::u16string GetCurrentCatalog() = 0;
+    // The key columns of a table, in key order; empty when it has none or
+    // the provider cannot tell.
+    virtual std::vector<std::u16string> KeyColumns(const std::u16string& catalog, const std::u16string& schema,
+                                                   const std::u16string& table) = 0;
+    virtual void Close() = 0;
+};
+
+// What Connection::Open passes to a provider.
+struct ProviderOpenRequest {
+    std::u16string connectionString;  // the sqloledb form
+    std::u16string user;              // when given apart from the string
+    std::u16string password;          // never logged or shown
+    long loginTimeoutSeconds = 15;
+    long commandTimeoutSeconds = 30;
+    std::u16string initialCatalog;    // DefaultDatabase set before Open, else empty
+};
+
+class Provider {
+public:
+    virtual ~Provider() = default;
+    virtual std::unique_ptr<ProviderSession> Open(const ProviderOpenRequest& request) = 0;
+};
+
+// The process-wide provider that ZVAdoConnection::Open uses. The default is
+// the ODBC provider. Set it before opening connections (not synchronised
+// with connections being opened on other threads).
+ZV_EXPORT void SetDefaultProvider(std::shared_ptr<Provider> provider);
+ZV_EXPORT std::shared_ptr<Provider> GetDefaultProvider();
+// Back to the ODBC provider.
+ZV_EXPORT void ResetDefaultProvider();
+
+// Installs a provider for the lifetime of the guard, restoring the previous
+// one afterwards.
+class ZV_EXPORT ScopedDefaultProvider {
+public:
+    explicit ScopedDefaultProvider(std::shared_ptr<Provider> provider);
+    ~ScopedDefaultProvider();
+    ScopedDefaultProvider(const ScopedDefaultProvider&) = delete;
+    ScopedDefaultProvider& operator=(const ScopedDefaultProvider&) = delete;
+
+private:
+    std::shared_ptr<Provider> m_previous;
+};
+
+}  // namespace zv
