@@ -27,6 +27,7 @@ public:
     int GetHour() const;
     int GetMinute() const;
     int GetSecond() const;
+    int GetMillisecond() const;
 
     // strftime-style formatting (%Y %m %d %H %M %S and the other usual
     // directives); empty for a null date, "Invalid DateTime" for an invalid one.
@@ -37,6 +38,16 @@ public:
     bool ParseDateTime(std::u16string text);
 
     bool operator==(const CZVDateTime& other) const;
+
+    // Order of day and month in numeric dates whose year comes last and
+    // whose separator is "/" or "-" (day.month.year with "." is always day
+    // first): doLocale takes it from the LC_TIME locale's date format
+    // (day first when "%d" precedes "%m"; month first in the C locale).
+    enum DateOrder { doLocale = 0, doMonthDay = 1, doDayMonth = 2 };
+    static void SetDateOrder(int order);
+    static int GetDateOrder();
+    // doMonthDay or doDayMonth, as the parser uses it now.
+    static int GetEffectiveDateOrder();
 
 private:
     double m_value = 0.0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -74,6 +75,11 @@ public:
     void SetBinary(const unsigned char* bytes, int length, int type);
     void SetString(const char* text, int charset, int type);
     void SetString(const char16_t* text, int type);
+    void SetString(const std::u16string& text, int type);
+    // Text of a known byte length (need not be zero-terminated; for charset
+    // 1000 the length counts bytes of UTF-16 code units). Null text makes
+    // the value NULL.
+    void SetText(const char* text, int length, int charset, int type);
     void SetByte(unsigned char value, int type);
     void SetShort(short value, int type);
     void SetInt(int value, int type);
@@ -82,6 +88,9 @@ public:
     void SetFloat(float value, int type);
     void SetDouble(double value, int type);
     void SetDateTime(const CZVDateTime& value, int type);
+    // A currency amount given as its value times 10,000 (the scaled integer
+    // of a money type), written exactly with six decimals ("12.345600").
+    void SetCurrency(long long scaled, int type);
     void SetType(int type);
 
     int IsNull() const;
@@ -115,16 +124,36 @@ public:
     void Serialize(CZVSerializer* store);
     void UnSerialize(CZVSerializer* store);
 
+    // Extra bytes travelling with the value (copied by assignment, compared
+    // by equality); no operation of the library fills them itself.
+    void SetAux(const unsigned char* bytes, int length);
+    const unsigned char* GetAux(int& length) const;
+
+    // The ANSI code page used when charset 2 text is converted to UTF-16:
+    // a Windows code page number, 1252 unless set here or by the
+    // environment variable ZV_ANSI_CODEPAGE (see docs/CHARSETS.md).
+    // SetAnsiCodePage returns 0 for a code page it has no table for.
+    static int SetAnsiCodePage(int codePage);
+    static int GetAnsiCodePage();
+
 private:
     void Release();
+    void ReleaseCache() const;
     void SetAscii(const std::string& text, int type);
+    void SetBytes(const void* bytes, std::size_t length, int charset, int type);
     const char* TextIn(int charset) const;
+    int TextLengthIn(int charset) const;
+    std::string NarrowText() const;
+    double ReadDouble() const;
+    bool NumericTextSkipped() const;
+    bool SameContent(const CZVVariant& other) const;
 
     unsigned char* m_pData = nullptr;
     int m_nLength = 0;
     int m_nCharSet = csANSI;
     mutable unsigned char* m_pCache = nullptr;
     mutable int m_nCacheCharSet = csANSI;
+    mutable int m_nCacheLength = 0;
     int m_nType = dtNone;
     unsigned char* m_pAux = nullptr;
     int m_nAuxLength = 0;
