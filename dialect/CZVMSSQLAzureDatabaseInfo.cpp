@@ -1,0 +1,54 @@
+#include "dialect/CZVMSSQLAzureDatabaseInfo.h"
+
+#include "dialect/CZVMSSQLAzureTableInfo.h"
+
+CZVMSSQLAzureDatabaseInfo::CZVMSSQLAzureDatabaseInfo() = default;
+
+CZVMSSQLAzureDatabaseInfo::CZVMSSQLAzureDatabaseInfo(const CZVMSSQLAzureDatabaseInfo& source, int selectedOnly)
+    : CZVDatabaseInfo(source, selectedOnly), m_supportedCharSets(source.m_supportedCharSets) {
+    for (CZVTableInfo* table : tables) {
+        if (table == nullptr) continue;
+        for (CZVIndexInfo* index : table->indexes) m_collectedIndexes.push_back(index);
+        for (CZVForeignKeyInfo* key : table->foreignKeys) m_collectedForeignKeys.push_back(key);
+    }
+}
+
+CZVMSSQLAzureDatabaseInfo::~CZVMSSQLAzureDatabaseInfo() {
+    m_collectedIndexes.clear();
+    m_collectedForeignKeys.clear();
+}
+
+DBTypes CZVMSSQLAzureDatabaseInfo::GetDBType() const { return dbMSSQLAzure; }
+
+ZVTypeErrors CZVMSSQLAzureDatabaseInfo::GetCorrect() { return teNone; }
+
+CZVObjectInfo* CZVMSSQLAzureDatabaseInfo::Clone(int selectedOnly) const {
+    return new CZVMSSQLAzureDatabaseInfo(*this, selectedOnly);
+}
+
+bool CZVMSSQLAzureDatabaseInfo::operator==(CZVObjectInfo&) { return true; }
+
+bool CZVMSSQLAzureDatabaseInfo::operator!=(CZVObjectInfo&) { return false; }
+
+int CZVMSSQLAzureDatabaseInfo::GetHaveTriggers() const { return 1; }
+
+int CZVMSSQLAzureDatabaseInfo::GetHaveBidirectional() const { return 1; }
+
+std::vector<std::u16string>* CZVMSSQLAzureDatabaseInfo::GetSupportedCharSets() { return &m_supportedCharSets; }
+
+std::vector<std::u16string>* CZVMSSQLAzureDatabaseInfo::GetSupportedTableTypes() {
+    m_supportedTableTypes.clear();
+    return &m_supportedTableTypes;
+}
+
+CZVMSSQLAzureTableInfo* CZVMSSQLAzureDatabaseInfo::NewTableInfo() { return new CZVMSSQLAzureTableInfo(); }
+
+void CZVMSSQLAzureDatabaseInfo::CollectObjects() {
+    m_collectedForeignKeys.clear();
+    m_collectedIndexes.clear();
+    for (CZVTableInfo* table : tables) {
+        if (table == nullptr) continue;
+        if (CZVIndexInfo* primaryKey = table->GetPrimaryKeyIndex()) m_collectedIndexes.push_back(primaryKey);
+        for (CZVForeignKeyInfo* key : table->foreignKeys) m_collectedForeignKeys.push_back(key);
+    }
+}

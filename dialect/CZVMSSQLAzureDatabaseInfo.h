@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frame/ZVExport.h"
+#include "model/CZVDatabaseInfo.h"
+
+class CZVMSSQLAzureTableInfo;
+
+// A SQL Server database description: SQL Server tables, and the collected
+// indexes and foreign keys against which constraint names are checked for
+// uniqueness across the database.
+class ZV_EXPORT CZVMSSQLAzureDatabaseInfo : public CZVDatabaseInfo {
+public:
+    CZVMSSQLAzureDatabaseInfo();
+    // Deep copy (only the selected objects when selectedOnly is non-zero);
+    // collects every index and foreign key of the copied tables.
+    CZVMSSQLAzureDatabaseInfo(const CZVMSSQLAzureDatabaseInfo& source, int selectedOnly = 0);
+    ~CZVMSSQLAzureDatabaseInfo() override;
+
+    DBTypes GetDBType() const override;
+    // A database description is always correct.
+    ZVTypeErrors GetCorrect() override;
+    CZVObjectInfo* Clone(int selectedOnly) const override;
+    bool operator==(CZVObjectInfo& other) override;
+    bool operator!=(CZVObjectInfo& other) override;
+    int GetHaveTriggers() const override;
+    int GetHaveBidirectional() const override;
+
+    std::vector<std::u16string>* GetSupportedCharSets();
+    // Always an empty list.
+    std::vector<std::u16string>* GetSupportedTableTypes();
+
+    // Rebuilds the collected lists: the primary-key index of each table and
+    // every foreign key, in table order.
+    void CollectObjects();
+    const std::vector<CZVIndexInfo*>& GetCollectedIndexes() const { return m_collectedIndexes; }
+    const std::vector<CZVForeignKeyInfo*>& GetCollectedForeignKeys() const { return m_collectedForeignKeys; }
+
+protected:
+    CZVMSSQLAzureTableInfo* NewTableInfo();
+
+private:
+    std::vector<std::u16string> m_supportedTableTypes;
+    std::vector<std::u16string> m_supportedCharSets;
+    std::vector<CZVIndexInfo*> m_collectedIndexes;           // not owned
+    std::vector<CZVForeignKeyInfo*> m_collectedForeignKeys;  // not owned
+};

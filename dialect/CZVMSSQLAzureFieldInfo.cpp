@@ -1,0 +1,479 @@
+#include "dialect/CZVMSSQLAzureFieldInfo.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "dialect/ZVSqlText.h"
+#include "frame/CZVDateTime.h"
+#include "frame/ZVString.h"
+#include "model/CZVDatabaseInfo.h"
+#include "model/CZVIndexInfo.h"
+#include "model/CZVTableInfo.h"
+
+namespace {
+
+// How HaveLength normalises the stored length of a type.
+enum LengthRule {
+    lrKeep,          // unchanged
+    lrZeroTo4000,    // 0 or less becomes 4000
+    lrClamp4000,     // 0 or less, or more than 4000, becomes 4000
+    lrClamp8000,     // 0 or less, or more than 8000, becomes 8000
+};
+
+struct TypeEntry {
+    const char16_t* name;
+    DataTypes dataType;
+    int haveLength;
+    LengthRule rule;
+    int alwaysScale;
+};
+
+const TypeEntry kTypes[] = {
+    {u"CHAR", dtString, 1, lrZeroTo4000, 0},
+    {u"VARCHAR", dtString, 1, lrKeep, 0},
+    {u"NCHAR", dtString, 1, lrZeroTo4000, 0},
+    {u"NVARCHAR", dtString, 1, lrKeep, 0},
+    {u"TEXT", dtString, 0, lrClamp4000, 0},
+    {u"NTEXT", dtString, 0, lrClamp4000, 0},
+    {u"XML", dtString, 0, lrKeep, 0},
+    {u"BINARY", dtBinary, 1, lrClamp8000, 0},
+    {u"VARBINARY", dtBinary, 1, lrKeep, 0},
+    {u"VARBINARY(MAX)", dtBinary, 0, lrKeep, 0},
+    {u"IMAGE", dtBinary, 0, lrKeep, 0},
+    {u"SQL_VARIANT", dtBinary, 0, lrKeep, 0},
+    {u"DECIMAL", dtNumber, 1, lrKeep, 1},
+    {u"NUMERIC", dtNumber, 1, lrKeep, 1},
+    {u"COUNTER", dtNumber, 0, lrKeep, 0},
+    {u"BIGINT", dtNumber, 0, lrKeep, 0},
+    {u"INT", dtNumber, 0, lrKeep, 0},
+    {u"SMALLINT", dtNumber, 0, lrKeep, 0},
+    {u"TINYINT", dtNumber, 0, lrKeep, 0},
+    {u"FLOAT", dtNumber, 0, lrKeep, 0},
+    {u"REAL", dtNumber, 0, lrKeep, 0},
+    {u"MONEY", dtNumber, 0, lrKeep, 0},
+    {u"SMALLMONEY", dtNumber, 0, lrKeep, 0},
+    {u"BIT", dtBoolean, 0, lrKeep, 0},
+    {u"DATETIME2", dtDateTime, 0, lrKeep, 0},
+    {u"DATETIME", dtDateTime, 0, lrKeep, 0},
+    {u"SMALLDATETIME", dtDateTime, 0, lrKeep, 0},
+    {u"TIME", dtDateTime, 0, lrKeep, 0},
+    {u"TIMESTAMP", dtDateTime, 0, lrKeep, 0},
+    {u"DATE", dtDateTime, 0, lrKeep, 0},
+};
+
+const TypeEntry* FindType(const std::u16string& sqlType) {
+    for (const TypeEntry& e : kTypes) {
+        if (zv::EqualsNoCase(sqlType, e.name)) return &e;
+    }
+    return nullptr;
+}
+
+bool IsType(const std::u16string& sqlType, const char16_t* name) { return zv::EqualsNoCase(sqlType, name); }
+
+bool IsDecimal(const std::u16string& sqlType) { return IsType(sqlType, u"DECIMAL") || IsType(sqlType, u"NUMERIC"); }
+
+// The leading number of a text (white space, sign, digits, fraction,
+// exponent), 0 when there is none.
+double LeadingNumber(const std::u16string& text) {
+    std::string s;
+    size_t i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\r' || text[i] == u'\n')) ++i;
+    auto digit = [&](size_t k) { return k < text.size() && text[k] >= u'0' && text[k] <= u'9'; };
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) s.push_back(static_cast<char>(text[i++]));
+    size_t digits = 0;
+    while (digit(i)) { s.push_back(static_cast<char>(text[i++])); ++digits; }
+    if (i < text.size() && text[i] == u'.') {
+        s.push_back('.');
+        ++i;
+        while (digit(i)) { s.push_back(static_cast<char>(text[i++])); ++digits; }
+    }
+    if (digits == 0) return 0.0;
+    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        size_t k = i + 1;
+        std::string e = "e";
+        if (k < text.size() && (text[k] == u'+' || text[k] == u'-')) e.push_back(static_cast<char>(text[k++]));
+        if (digit(k)) {
+            while (digit(k)) e.push_back(static_cast<char>(text[k++]));
+            s += e;
+        }
+    }
+    return std::strtod(s.c_str(), nullptr);
+}
+
+// One Transact-SQL text literal ('...' or N'...', quotes doubled inside)
+// that makes up the whole text; false when the text is anything else.
+bool ParseSingleLiteral(const std::u16string& text, std::u16string& content) {
+    size_t i = 0;
+    if (i < text.size() && (text[i] == u'N' || text[i] == u'n')) ++i;
+    if (i >= text.size() || text[i] != u'\'') return false;
+    ++i;
+    std::u16string out;
+    while (i < text.size()) {
+        if (text[i] == u'\'') {
+            if (i + 1 < text.size() && text[i + 1] == u'\'') {
+                out.push_back(u'\'');
+                i += 2;
+                continue;
+            }
+            if (i + 1 != text.size()) return false;
+            content = out;
+            return true;
+        }
+        out.push_back(text[i++]);
+    }
+    return false;
+}
+
+}  // namespace
+
+CZVMSSQLAzureFieldInfo::CZVMSSQLAzureFieldInfo() = default;
+
+CZVMSSQLAzureFieldInfo::CZVMSSQLAzureFieldInfo(const CZVMSSQLAzureFieldInfo& other)
+    : CZVFieldInfo(other),
+      m_SQLType(other.m_SQLType),
+      m_SQLTypeModifiers(other.m_SQLTypeModifiers),
+      m_SQLTypeValues(other.m_SQLTypeValues),
+      m_SQLTypeExtra(other.m_SQLTypeExtra),
+      m_SrcTypeString(other.m_SrcTypeString),
+      m_length(other.m_length),
+      m_scale(other.m_scale),
+      m_precision(other.m_precision),
+      m_autoIncrement(other.GetAutoIncrement()),
+      m_nullable(other.m_nullable),
+      m_default(other.m_default) {}
+
+CZVMSSQLAzureFieldInfo::CZVMSSQLAzureFieldInfo(std::u16string name, std::u16string /*type*/, std::u16string extra,
+                                               std::u16string defaultText, int nullable) {
+    SetName(name);
+    m_SQLTypeExtra = zv::ToUpper(extra);
+    m_nullable = nullable;
+    SetDefault(defaultText, std::u16string());
+    SetSrcName(name);
+    m_SrcTypeString = GetSQLTypeString();
+}
+
+CZVMSSQLAzureFieldInfo& CZVMSSQLAzureFieldInfo::operator=(const CZVMSSQLAzureFieldInfo& other) {
+    if (this == &other) return *this;
+    CZVFieldInfo::operator=(other);
+    SetTable(other.GetTable());
+    m_SQLType = other.m_SQLType;
+    m_SQLTypeModifiers = other.m_SQLTypeModifiers;
+    m_SQLTypeValues = other.m_SQLTypeValues;
+    m_SQLTypeExtra = other.m_SQLTypeExtra;
+    m_SrcTypeString = other.m_SrcTypeString;
+    m_length = other.m_length;
+    m_scale = other.m_scale;
+    m_precision = other.m_precision;
+    m_autoIncrement = other.m_autoIncrement;
+    m_nullable = other.m_nullable;
+    m_default = other.m_default;
+    return *this;
+}
+
+CZVMSSQLAzureFieldInfo::~CZVMSSQLAzureFieldInfo() = default;
+
+DBTypes CZVMSSQLAzureFieldInfo::GetDBType() const { return dbMSSQLAzure; }
+
+CZVObjectInfo* CZVMSSQLAzureFieldInfo::Clone(int) const { return new CZVMSSQLAzureFieldInfo(*this); }
+
+// ---- type table ----
+
+DataTypes CZVMSSQLAzureFieldInfo::GetDataType(const std::u16string& sqlType) {
+    const TypeEntry* e = FindType(sqlType);
+    return e ? e->dataType : dtString;
+}
+
+DataTypes CZVMSSQLAzureFieldInfo::GetDataType() const { return GetDataType(m_SQLType); }
+
+int CZVMSSQLAzureFieldInfo::HaveLength() const {
+    const TypeEntry* e = FindType(m_SQLType);
+    if (e == nullptr) return 0;
+    switch (e->rule) {
+    case lrZeroTo4000:
+        if (m_length <= 0) m_length = 4000;
+        break;
+    case lrClamp4000:
+        if (m_length <= 0 || m_length > 4000) m_length = 4000;
+        break;
+    case lrClamp8000:
+        if (m_length <= 0 || m_length > 8000) m_length = 8000;
+        break;
+    case lrKeep:
+        break;
+    }
+    return e->haveLength;
+}
+
+int CZVMSSQLAzureFieldInfo::NeedLength() const { return HaveLength(); }
+
+int CZVMSSQLAzureFieldInfo::HaveScale() const { return (m_scale != 0 || IsDecimal(m_SQLType)) ? 1 : 0; }
+
+int CZVMSSQLAzureFieldInfo::HaveDefault() const { return GetAutoIncrement() ? 0 : 1; }
+
+// ---- accessors ----
+
+std::u16string CZVMSSQLAzureFieldInfo::GetSQLType() const { return m_SQLType; }
+void CZVMSSQLAzureFieldInfo::SetSQLType(std::u16string type) { m_SQLType = std::move(type); }
+std::u16string CZVMSSQLAzureFieldInfo::GetSQLTypeExtra() const { return m_SQLTypeExtra; }
+void CZVMSSQLAzureFieldInfo::SetSQLTypeExtra(std::u16string extra) { m_SQLTypeExtra = std::move(extra); }
+std::u16string CZVMSSQLAzureFieldInfo::GetSQLTypeModifiers() const { return m_SQLTypeModifiers; }
+void CZVMSSQLAzureFieldInfo::SetSQLTypeModifiers(std::u16string modifiers) { m_SQLTypeModifiers = std::move(modifiers); }
+std::u16string CZVMSSQLAzureFieldInfo::GetSQLTypeValues() const { return std::u16string(); }
+void CZVMSSQLAzureFieldInfo::SetSQLTypeValues(std::u16string values) { m_SQLTypeValues = std::move(values); }
+std::u16string CZVMSSQLAzureFieldInfo::GetSrcTypeString() const { return m_SrcTypeString; }
+void CZVMSSQLAzureFieldInfo::SetSrcTypeString(std::u16string text) { m_SrcTypeString = std::move(text); }
+long CZVMSSQLAzureFieldInfo::GetSQLPrec() const { return m_precision; }
+void CZVMSSQLAzureFieldInfo::SetSQlPrec(long precision) { m_precision = precision; }
+void CZVMSSQLAzureFieldInfo::SetSQLScale(long scale) { m_scale = scale; }
+long CZVMSSQLAzureFieldInfo::GetSQLScale() const { return HaveScale() ? m_scale : 0; }
+
+long CZVMSSQLAzureFieldInfo::GetSQLLength() const {
+    if (GetDataType() == dtNumber) return m_precision;
+    return HaveLength() ? m_length : 0;
+}
+
+void CZVMSSQLAzureFieldInfo::SetSQLLength(long length) {
+    m_length = length;
+    if (GetDataType() == dtNumber) m_precision = length;
+}
+
+int CZVMSSQLAzureFieldInfo::GetNULLable() const { return m_nullable; }
+void CZVMSSQLAzureFieldInfo::SetNULLable(int nullable) { m_nullable = nullable; }
+int CZVMSSQLAzureFieldInfo::GetUnsigned() const { return 0; }
+void CZVMSSQLAzureFieldInfo::SetUnsigned(int) {}
+int CZVMSSQLAzureFieldInfo::GetAutoIncrement() const { return m_autoIncrement; }
+
+void CZVMSSQLAzureFieldInfo::SetAutoIncrement(int flag) {
+    if (flag) {
+        m_SQLTypeExtra = u"IDENTITY(1,1)";
+        m_autoIncrement = 1;
+    } else {
+        m_SQLTypeExtra.clear();
+        m_autoIncrement = 0;
+    }
+}
+
+CZVVariant* CZVMSSQLAzureFieldInfo::GetDefault() const { return &m_default; }
+
+std::u16string CZVMSSQLAzureFieldInfo::CorrectSQLSynonymous(std::u16string type) { return type; }
+
+void CZVMSSQLAzureFieldInfo::ParseTypeString(std::u16string) {}
+
+// ---- type text and column clause ----
+
+bool CZVMSSQLAzureFieldInfo::MaxTypesAllowed() const {
+    // Without the server's version the column is written for a current
+    // server: a bare VARCHAR would be created with length 1.
+    CZVTableInfo* table = GetTable();
+    if (table == nullptr) return true;
+    CZVDatabaseInfo* database = table->GetDatabase();
+    if (database == nullptr) return true;
+    std::u16string version = database->GetVersion();
+    if (version.empty()) return true;
+    return version.find(u"2000") == std::u16string::npos;
+}
+
+std::u16string CZVMSSQLAzureFieldInfo::BuildTypeString() const {
+    const std::u16string t = m_SQLType;
+    if (HaveLength()) {
+        const bool maxAllowed = MaxTypesAllowed();
+        if (m_length == -1 && maxAllowed) {
+            if (IsType(t, u"VARBINARY")) return u"VARBINARY(MAX)";
+            if (IsType(t, u"NVARCHAR")) return u"NVARCHAR(MAX)";
+            if (IsType(t, u"VARCHAR")) return u"VARCHAR(MAX)";
+        }
+        if (m_length < 1) return t;
+        if (maxAllowed) {
+            if (IsType(t, u"NVARCHAR") && m_length > 4000) {
+                m_length = -1;
+                return u"NVARCHAR(MAX)";
+            }
+            if (IsType(t, u"VARCHAR") && m_length >= 8000) {
+                m_length = -1;
+                return u"VARCHAR(MAX)";
+            }
+            if (IsType(t, u"VARBINARY") && m_length > 8000) {
+                m_length = -1;
+                return u"VARBINARY(MAX)";
+            }
+        }
+        if (IsDecimal(t) && m_precision != 0) return t + zv::Format(u"(%d,%d)", m_precision, GetSQLScale());
+        return t + zv::Format(u"(%d)", m_length);
+    }
+    if (IsDecimal(GetSQLType()) && m_precision != 0) return t + zv::Format(u"(%d,%d)", m_precision, GetSQLScale());
+    return t;
+}
+
+std::u16string CZVMSSQLAzureFieldInfo::GetSQLTypeString() const {
+    std::u16string s = zv::ToUpper(BuildTypeString());
+    if (!GetAutoIncrement()) s += GetNULLable() ? u" NULL " : u" NOT NULL ";
+    if (HaveDefault() && !m_default.IsNull()) {
+        s += u" DEFAULT ";
+        s += FormatSQLValue(&m_default, m_SQLType, 1);
+    }
+    if (GetAutoIncrement()) s += u" IDENTITY(1,1) ";
+    return s;
+}
+
+// ---- defaults ----
+
+void CZVMSSQLAzureFieldInfo::SetDefaultFromText(const std::u16string& text) {
+    const DataTypes type = GetDataType();
+    if (text == u"NULL") {
+        m_default = CZVVariant();
+        m_default.SetType(type);
+        return;
+    }
+    m_default = CZVVariant(text, type);
+}
+
+void CZVMSSQLAzureFieldInfo::SetDefault(std::u16string value, std::u16string /*type*/) {
+    std::u16string text = std::move(value);
+    // Parentheses around the expression, as catalogs return defaults.
+    size_t first = text.find_first_not_of(u'(');
+    text = first == std::u16string::npos ? std::u16string() : text.substr(first);
+    size_t last = text.find_last_not_of(u')');
+    text = last == std::u16string::npos ? std::u16string() : text.substr(0, last + 1);
+    if (!text.empty() && text.rfind(u'(') == text.size() - 1) text += u')';
+
+    // A single quoted literal such as N'O''Neil' is the text O'Neil.
+    std::u16string literal;
+    const bool isLiteral = ParseSingleLiteral(text, literal);
+    if (isLiteral) {
+        text = literal;
+    } else {
+        if (zv::EqualsNoCase(text, u"N''")) text.clear();
+        first = text.find_first_not_of(u'\'');
+        text = first == std::u16string::npos ? std::u16string() : text.substr(first);
+        last = text.find_last_not_of(u'\'');
+        text = last == std::u16string::npos ? std::u16string() : text.substr(0, last + 1);
+    }
+
+    const DataTypes type = GetDataType();
+    switch (type) {
+    case dtBinary:
+        m_default = CZVVariant();
+        m_default.SetType(type);
+        return;
+    case dtString: {
+        if (text.find(u"GPS") != std::u16string::npos && text.find(u"AS") != std::u16string::npos) {
+            size_t p = text.find(u"AS");
+            text.erase(0, std::min(text.size(), p + 4));
+            size_t q = text.rfind(u'\'');
+            if (q == std::u16string::npos) text.clear();
+            else text.erase(q);
+        }
+        long length = GetSQLLength();
+        if (length > 0 && static_cast<size_t>(length) < text.size()) {
+            if (text.find(u"CONVERT([") != std::u16string::npos) {
+                m_default = CZVVariant();
+                m_default.SetType(type);
+                return;
+            }
+            text.resize(static_cast<size_t>(length));
+        }
+        break;
+    }
+    case dtNumber:
+    case dtBoolean:
+        if (LeadingNumber(text) == 0.0) {
+            if (text.empty()) {
+                m_default = CZVVariant();
+                m_default.SetType(type);
+                return;
+            }
+            text = u"0";
+        }
+        break;
+    case dtDateTime: {
+        if (text.empty()) {
+            m_default = CZVVariant();
+            m_default.SetType(type);
+            return;
+        }
+        if (text == u"0000-00-00 00:00:00" || text == u"0000-00-00" || text == u"00:00:00") {
+            text = u"1753-01-01 00:00:00";
+        } else if (zv::EqualsNoCase(text, u"CURRENT_TIMESTAMP")) {
+            text = u"getdate()";
+        } else if (!zv::EqualsNoCase(text, u"getdate()")) {
+            CZVDateTime date;
+            if (!date.ParseDateTime(text) || date.GetStatus() != CZVDateTime::dtsValid || date.GetYear() < 1753) {
+                m_default = CZVVariant(CZVDateTime(1753, 1, 1, 0, 0, 0), dtDateTime);
+                return;
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (isLiteral) {
+        // A quoted literal is that text, even when it reads NULL.
+        m_default = CZVVariant(text, type);
+        return;
+    }
+    SetDefaultFromText(text);
+}
+
+void CZVMSSQLAzureFieldInfo::SetDefault(CZVVariant* value, std::u16string /*type*/) {
+    if (value != nullptr && !value->IsNull()) {
+        SetDefault(value->GetStringValue(), std::u16string());
+        return;
+    }
+    m_default = CZVVariant();
+    m_default.SetType(GetDataType());
+}
+
+// ---- validation and comparison ----
+
+ZVTypeErrors CZVMSSQLAzureFieldInfo::GetCorrect() {
+    CZVTableInfo* table = GetTable();
+    if (table != nullptr) {
+        CZVDatabaseInfo* database = table->GetDatabase();
+        if (database != nullptr) {
+            const std::u16string garbage = database->GetGarbageSymbols();
+            if (!garbage.empty() && GetName().find_first_of(garbage) != std::u16string::npos) return teBadName;
+        }
+        if (table->GetCopyStructure() && GetAutoIncrement()) {
+            bool indexed = false;
+            for (CZVIndexInfo* index : table->indexes) {
+                if (index != nullptr && index->GetSelected() && index->GetColumnByID(GetID()) != nullptr) {
+                    indexed = true;
+                    break;
+                }
+            }
+            if (!indexed) return teAutoIncrementNotIndexed;
+        }
+        if (table->GetOverwriteTable() == 0 && table->GetSelected() && !GetNULLable() && !GetSelected() &&
+            m_default.IsNull()) {
+            return teRequiredColumnNotSelected;
+        }
+    }
+    ZVTypeErrors stored = CZVObjectInfo::GetCorrect();
+    return static_cast<int>(stored) < 0 ? teNone : stored;
+}
+
+bool CZVMSSQLAzureFieldInfo::operator==(CZVObjectInfo& other) {
+    if (other.GetDBType() != dbMSSQLAzure) return false;
+    CZVFieldInfo* o = dynamic_cast<CZVFieldInfo*>(&other);
+    if (o == nullptr) return false;
+    if (GetName() != o->GetName()) return false;
+    if (!zv::EqualsNoCase(GetSQLType(), o->GetSQLType())) return false;
+    if (GetNULLable() != o->GetNULLable() || GetUnsigned() != o->GetUnsigned() ||
+        GetAutoIncrement() != o->GetAutoIncrement()) {
+        return false;
+    }
+    auto* azure = dynamic_cast<CZVMSSQLAzureFieldInfo*>(o);
+    if (azure != nullptr && !zv::EqualsNoCase(GetSQLTypeModifiers(), azure->GetSQLTypeModifiers())) return false;
+    if (o->HaveLength() && GetSQLLength() != o->GetSQLLength()) return false;
+    if (o->HaveScale() && GetSQLScale() != o->GetSQLScale()) return false;
+    if (o->HaveDefault()) {
+        CZVVariant* mine = GetDefault();
+        CZVVariant* theirs = o->GetDefault();
+        if (mine == nullptr || theirs == nullptr) return mine == theirs;
+        if (*mine != *theirs) return false;
+    }
+    return true;
+}
+
+bool CZVMSSQLAzureFieldInfo::operator!=(CZVObjectInfo& other) { return !(*this == other); }

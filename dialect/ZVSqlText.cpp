@@ -1,0 +1,125 @@
+#include "dialect/ZVSqlText.h"
+
+#include "frame/CZVVariant.h"
+#include "frame/ZVString.h"
+
+namespace zv {
+
+namespace {
+
+std::u16string Doubled(std::u16string_view text, char16_t what) {
+    std::u16string out;
+    out.reserve(text.size() + 2);
+    for (char16_t c : text) {
+        out.push_back(c);
+        if (c == what) out.push_back(c);
+    }
+    return out;
+}
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+}  // namespace
+
+std::u16string EscapeBracketName(std::u16string_view name) { return Doubled(name, u']'); }
+
+std::u16string BracketName(std::u16string_view name) { return u"[" + Doubled(name, u']') + u"]"; }
+
+std::u16string EscapeQuotedName(std::u16string_view name) { return Doubled(name, u'"'); }
+
+std::u16string QuotedName(std::u16string_view name) { return u"\"" + Doubled(name, u'"') + u"\""; }
+
+std::u16string EscapeLiteral(std::u16string_view text) { return Doubled(text, u'\''); }
+
+std::u16string TextLiteral(std::u16string_view text, bool national) {
+    std::u16string out = national ? u"N'" : u"'";
+    out += Doubled(text, u'\'');
+    out += u'\'';
+    return out;
+}
+
+bool IsPlainNumber(std::u16string_view t) {
+    size_t i = 0, n = t.size();
+    if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
+    size_t digits = 0;
+    while (i < n && IsDigit(t[i])) { ++i; ++digits; }
+    if (i < n && t[i] == u'.') {
+        ++i;
+        while (i < n && IsDigit(t[i])) { ++i; ++digits; }
+    }
+    if (digits == 0) return false;
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
+        size_t exp = 0;
+        while (i < n && IsDigit(t[i])) { ++i; ++exp; }
+        if (exp == 0) return false;
+    }
+    return i == n;
+}
+
+std::u16string BareTypeName(std::u16string_view sqlType) {
+    std::u16string t = ToUpper(Trim(sqlType));
+    if (t == u"VARBINARY(MAX)") return t;
+    size_t p = t.find(u'(');
+    if (p != std::u16string::npos) t = Trim(std::u16string_view(t).substr(0, p));
+    return t;
+}
+
+}  // namespace zv
+
+namespace {
+
+bool IsNarrowTextType(const std::u16string& bare) {
+    return bare == u"CHAR" || bare == u"VARCHAR" || bare == u"TEXT";
+}
+
+std::u16string TextOf(CZVVariant& value) { return value.GetStringValue(); }
+
+}  // namespace
+
+std::u16string FormatSQLValue(CZVVariant* value, std::u16string sqlType, int forDefault) {
+    if (value == nullptr || value->IsNull()) return u"NULL";
+    const std::u16string bare = zv::BareTypeName(sqlType);
+    const bool national = !IsNarrowTextType(bare);
+    switch (value->GetType()) {
+    case dtBinary: {
+        int length = 0;
+        const unsigned char* bytes = value->GetBinary(length);
+        static const char16_t kHex[] = u"0123456789abcdef";
+        std::u16string out = u"0x";
+        out.reserve(2 + 2 * static_cast<size_t>(length > 0 ? length : 0));
+        for (int i = 0; bytes != nullptr && i < length; ++i) {
+            out.push_back(kHex[bytes[i] >> 4]);
+            out.push_back(kHex[bytes[i] & 0x0F]);
+        }
+        return out;
+    }
+    case dtString: {
+        std::u16string text = TextOf(*value);
+        if (forDefault && text == u"NULL") text.clear();
+        return zv::TextLiteral(text, national);
+    }
+    case dtNumber:
+    case dtBoolean: {
+        std::u16string text = zv::ReplaceAll(TextOf(*value), u",", u".");
+        std::u16string trimmed = zv::Trim(text);
+        if (trimmed.empty()) return u"NULL";
+        if (zv::IsPlainNumber(trimmed)) return trimmed;
+        if (forDefault && trimmed == u"NULL") return u"NULL";
+        // Not a number: written as text, which the server converts or rejects.
+        return zv::TextLiteral(trimmed, national);
+    }
+    default: {
+        std::u16string text = TextOf(*value);
+        if (zv::EqualsNoCase(text, u"CURRENT_TIMESTAMP") || zv::EqualsNoCase(text, u"getdate()")) return text;
+        if (forDefault && text == u"NULL") text.clear();
+        return zv::TextLiteral(text, false);
+    }
+    }
+}
+
+std::u16string FormatSQLValue(const CZVVariant& value, std::u16string sqlType, int forDefault) {
+    CZVVariant copy(value);
+    return FormatSQLValue(&copy, std::move(sqlType), forDefault);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// Writing names and literals into Transact-SQL text.
+
+#include <string>
+#include <string_view>
+
+#include "frame/ZVExport.h"
+
+class CZVVariant;
+
+namespace zv {
+
+// A name for use between square brackets: every "]" doubled.
+ZV_EXPORT std::u16string EscapeBracketName(std::u16string_view name);
+// [name] with every "]" doubled.
+ZV_EXPORT std::u16string BracketName(std::u16string_view name);
+// A name for use between double quotes: every double quote doubled.
+ZV_EXPORT std::u16string EscapeQuotedName(std::u16string_view name);
+// "name" with every double quote doubled.
+ZV_EXPORT std::u16string QuotedName(std::u16string_view name);
+// Text with every single quote doubled.
+ZV_EXPORT std::u16string EscapeLiteral(std::u16string_view text);
+// 'text' (or N'text' when national is set) with every single quote doubled.
+ZV_EXPORT std::u16string TextLiteral(std::u16string_view text, bool national);
+// True for a plain numeric literal: optional sign, digits with an optional
+// fraction (at least one digit), optional exponent. Nothing else.
+ZV_EXPORT bool IsPlainNumber(std::u16string_view text);
+// The bare type name of an SQL type text in upper case ("varchar(20)" gives
+// VARCHAR, "VARBINARY(MAX)" stays VARBINARY(MAX)).
+ZV_EXPORT std::u16string BareTypeName(std::u16string_view sqlType);
+
+}  // namespace zv
+
+// A value written as a Transact-SQL literal for a column of the given SQL
+// type. The form follows the value's own data type:
+// - NULL values give NULL;
+// - raw bytes give 0x followed by two lower-case hex digits per byte;
+// - numbers and booleans are written bare with "," turned into "." when the
+//   text is a plain numeric literal, NULL when it is empty, and as a quoted
+//   text literal otherwise, so that a value never changes the statement;
+// - texts are quoted with every ' doubled, N'...' unless the type is CHAR,
+//   VARCHAR or TEXT;
+// - dates and other values: CURRENT_TIMESTAMP and getdate() bare, anything
+//   else '...'.
+// forDefault: the value is a column default; then the text "NULL" (exact
+// case) is written as an empty literal (NULL for numbers and booleans), as
+// other systems store an empty default that way. Row and filter values keep
+// the text "NULL" as it is.
+ZV_EXPORT std::u16string FormatSQLValue(CZVVariant* value, std::u16string sqlType, int forDefault = 0);
+ZV_EXPORT std::u16string FormatSQLValue(const CZVVariant& value, std::u16string sqlType, int forDefault = 0);

@@ -1,0 +1,15 @@
+#include <gtest/gtest.h>
+
+#include "frame/ZVModule.h"
+
+namespace {
+
+class DialectEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { ZVMSSQLAzureInit(u""); }
+};
+
+const ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new DialectEnvironment);
+
+}  // namespace
