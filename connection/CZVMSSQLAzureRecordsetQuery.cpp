@@ -1,0 +1,362 @@
+#include "connection/CZVMSSQLAzureRecordsetQuery.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "ado/ZVComError.h"
+#include "connection/CZVMSSQLAzureDatabaseConnection.h"
+#include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
+#include "frame/CZVMSSQLAzureException.h"
+#include "frame/ZVString.h"
+
+CLogTrace CZVMSSQLAzureRecordsetQuery::m_uLog;
+
+namespace {
+
+// Narrow text values (numbers, dates, flags) are tagged US-ASCII.
+CZVVariant Narrow(const std::string& text, int type) { return CZVVariant(text.c_str(), csASCII, type); }
+
+template <typename T>
+CZVVariant Decimal(T value) {
+    return Narrow(std::to_string(value), dtNumber);
+}
+
+// "YYYY-MM-DD HH:MM:SS" of an OLE date, whole seconds (a fraction of a
+// second is dropped, not rounded).
+std::string OleDateText(double oleDate) {
+    if (!std::isfinite(oleDate) || std::fabs(oleDate) > 3.0e6) return std::string();
+    // Whole days and the time of day; for dates before 1899-12-30 the
+    // fraction still counts forwards from midnight of its day.
+    double whole = std::trunc(oleDate);
+    long long ms = std::llround(std::fabs(oleDate - whole) * 86400000.0);
+    long long days = static_cast<long long>(whole);
+    if (ms >= 86400000LL) {
+        ms -= 86400000LL;
+        days += oleDate < 0 ? -1 : 1;
+    }
+    // Days since 1899-12-30 to a civil date (days from 1970-01-01 first).
+    long long z = days - 25569 + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    long long y = yoe + era * 400;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    const long long d = doy - (153 * mp + 2) / 5 + 1;
+    const long long m = mp < 10 ? mp + 3 : mp - 9;
+    if (m <= 2) ++y;
+    const long long seconds = ms / 1000;
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", y, m, d, seconds / 3600,
+                  seconds / 60 % 60, seconds % 60);
+    return buffer;
+}
+
+CZVVariant NullValue() {
+    CZVVariant v;
+    v.SetType(dtBinary);
+    return v;
+}
+
+}  // namespace
+
+CZVMSSQLAzureRecordsetQuery::CZVMSSQLAzureRecordsetQuery() = default;
+
+CZVMSSQLAzureRecordsetQuery::CZVMSSQLAzureRecordsetQuery(const CZVMSSQLAzureRecordsetQuery& other)
+    : CZVRecordsetQuery(other),
+      m_pConnection(other.m_pConnection),
+      m_Recordset(other.m_Recordset),
+      m_Command(other.m_Command),
+      m_nOpen(other.m_nOpen),
+      m_pValue(nullptr),
+      m_strSQL(other.m_strSQL),
+      m_nPos(other.m_nPos) {}
+
+CZVMSSQLAzureRecordsetQuery& CZVMSSQLAzureRecordsetQuery::operator=(const CZVMSSQLAzureRecordsetQuery& other) {
+    if (this == &other) return *this;
+    FreeValue();
+    m_pConnection = other.m_pConnection;
+    m_Recordset = other.m_Recordset;
+    m_Command = other.m_Command;
+    m_nOpen = other.m_nOpen;
+    m_strSQL = other.m_strSQL;
+    m_nPos = other.m_nPos;
+    return *this;
+}
+
+CZVMSSQLAzureRecordsetQuery::~CZVMSSQLAzureRecordsetQuery() { FreeValue(); }
+
+void CZVMSSQLAzureRecordsetQuery::FreeValue() {
+    delete m_pValue;
+    m_pValue = nullptr;
+}
+
+CZVMSSQLAzureRecordsetQuery::OpenWay CZVMSSQLAzureRecordsetQuery::ChooseWay(const std::u16string& sql) {
+    const std::u16string upper = zv::ToUpper(sql);
+    if (upper.find(u"SELECT") != std::u16string::npos) return kText;
+    if (upper.find(u"EXEC") != std::u16string::npos) return kProcedure;
+    return kUnknown;
+}
+
+void CZVMSSQLAzureRecordsetQuery::ClosePrevious() {
+    try {
+        if (m_Recordset.GetState() != adStateClosed) m_Recordset.Close();
+    } catch (const CZVComError&) {
+        // The previous result may already be gone; carry on.
+    }
+    m_Recordset.SetCursorType(adOpenStatic);
+    m_Recordset.SetCursorLocation(adUseClient);
+}
+
+void CZVMSSQLAzureRecordsetQuery::Open(long cursorType, long options) {
+    m_Recordset.Open(m_strSQL, m_pConnection->GetMSSQL(), cursorType, adLockOptimistic, options);
+}
+
+void CZVMSSQLAzureRecordsetQuery::OpenProcedure() {
+    ZVAdoConnection connection = m_pConnection->GetMSSQL();
+    m_Command.SetActiveConnection(connection);
+    m_Command.SetCommandText(m_strSQL);
+    m_Command.SetCommandType(adCmdStoredProc);
+    connection.SetCursorLocation(adUseClient);
+    m_Recordset = m_Command.Execute(adCmdText);
+}
+
+void CZVMSSQLAzureRecordsetQuery::Create(CZVMSSQLAzureDatabaseConnection* connection, std::u16string sql, int) {
+    if (!connection) throw CZVMSSQLAzureException(u"The query has no connection", 0);
+    m_pConnection = connection;
+    m_strSQL = std::move(sql);
+    const OpenWay way = ChooseWay(m_strSQL);
+    try {
+        ClosePrevious();
+        switch (way) {
+            case kText: Open(adOpenKeyset, adCmdText); break;
+            case kProcedure: OpenProcedure(); break;
+            case kUnknown: Open(adOpenStatic, adCmdUnknown); break;
+        }
+    } catch (const CZVComError& e) {
+        throw CZVMSSQLAzureException(e);
+    }
+    m_nOpen = 1;
+}
+
+void CZVMSSQLAzureRecordsetQuery::Create(CZVMSSQLAzureDatabaseConnection* connection, std::u16string sql,
+                                         cadoOpenEnum mode) {
+    if (!connection) throw CZVMSSQLAzureException(u"The query has no connection", 0);
+    m_pConnection = connection;
+    m_strSQL = std::move(sql);
+    try {
+        ClosePrevious();
+        switch (mode) {
+            case cadoOpenDefault:
+            case cadoOpenStatement:
+                if (auto* settings =
+                        dynamic_cast<CZVMSSQLAzureDatabaseConnectionInfo*>(connection->GetDatabaseConnectionInfo()))
+                    settings->SetDBName(settings->GetDatabaseName());
+                Open(adOpenStatic, adCmdUnknown);
+                break;
+            case cadoOpenTableName: Open(adOpenKeyset, adCmdTable); break;
+            case cadoOpenProcedure: OpenProcedure(); break;
+            default: return;
+        }
+    } catch (const CZVComError& e) {
+        throw CZVMSSQLAzureException(e);
+    }
+    m_nOpen = 1;
+}
+
+bool CZVMSSQLAzureRecordsetQuery::HasResult() {
+    // A statement without a result set leaves the recordset closed: it
+    // reads as an empty result.
+    return m_nOpen && !m_Recordset.IsNull() && m_Recordset.GetState() != adStateClosed;
+}
+
+int CZVMSSQLAzureRecordsetQuery::GetEOF() {
+    try {
+        if (!HasResult()) return 1;
+        return m_Recordset.IsEOF() ? 1 : 0;
+    } catch (const CZVComError& e) {
+        throw CZVMSSQLAzureException(e);
+    }
+}
+
+int CZVMSSQLAzureRecordsetQuery::GetBOF() {
+    try {
+        if (!HasResult()) return 1;
+        return m_Recordset.IsBOF() ? 1 : 0;
+    } catch (const CZVComError& e) {
+        throw CZVMSSQLAzureException(e);
+    }
+}
+
+int CZVMSSQLAzureRecordsetQuery::MoveFirst() {
+    if (GetBOF()) {
+        m_nPos = 1;
+        return 1;
+    }
+    try {
+        if (!HasResult()) return 0;
+        m_Recordset.MoveFirst();
+    } catch (const CZVComError& e) {
+        throw CZVMSSQLAzureException(e);
+    }
+    m_nPos = 1;
+    return 1;
+}
+
+int CZVMSSQLAzureRecordsetQuery::MoveNext() {
+    if (GetEOF() || !m_nOpen) return 0;
+    try {
+        if (m_Recordset.IsEOF()) return 0;
+        m_Recordset.MoveNext();
+    } catch (const CZVComError& e) {
+        throw CZVMSSQLAzureException(e);
+    }
+    ++m_nPos;
+    return 1;
+}
+
+int CZVMSSQLAzureRecordsetQuery::MovePrev() {
+    if (GetBOF() || !m_nOpen) return 0;
+    try {
+        m_Recordset.MovePrevious();
+    } catch (const CZVComError& e) {
+        throw CZVMSSQLAzureException(e);
+    }
+    --m_nPos;
+    return 1;
+}
+
+int CZVMSSQLAzureRecordsetQuery::MoveOffset(long count) {
+    if (count > GetRecordCount()) return 0;
+    for (long passed = 0; passed < count && !GetEOF(); ++passed)
+        if (!MoveNext()) return 0;
+    return 1;
+}
+
+int CZVMSSQLAzureRecordsetQuery::GetRecordCount() {
+    try {
+        if (!HasResult()) return 0;
+        const auto count = static_cast<std::int32_t>(m_Recordset.GetRecordCount());
+        if (count != -1) return count;
+        int rows = 0;
+        if (m_Recordset.IsEOF()) return 0;
+        m_Recordset.MoveFirst();
+        while (!m_Recordset.IsEOF()) {
+            ++rows;
+            m_Recordset.MoveNext();
+        }
+        return rows;
+    } catch (const CZVComError& e) {
+        throw CZVMSSQLAzureException(e);
+    }
+}
+
+int CZVMSSQLAzureRecordsetQuery::GetFieldCount() {
+    try {
+        if (!HasResult()) return 0;
+        return static_cast<int>(m_Recordset.GetFields().GetCount());
+    } catch (const CZVComError& e) {
+        throw CZVMSSQLAzureException(e);
+    }
+}
+
+long CZVMSSQLAzureRecordsetQuery::GetAbsolutePos() { return m_nPos; }
+
+CZVDatabaseConnection* CZVMSSQLAzureRecordsetQuery::GetDatabaseConnection() { return m_pConnection; }
+
+CZVVariant* CZVMSSQLAzureRecordsetQuery::Read(const ZVAdoValue& indexOrName) {
+    FreeValue();
+    try {
+        if (!HasResult() || m_Recordset.IsEOF()) return nullptr;
+        ZVAdoValue value = m_Recordset.GetFields().GetItem(indexOrName).GetValue();
+        m_pValue = new CZVVariant(Value2CZV(std::move(value)));
+    } catch (const CZVComError& e) {
+        throw CZVMSSQLAzureException(e);
+    }
+    return m_pValue;
+}
+
+CZVVariant* CZVMSSQLAzureRecordsetQuery::GetFieldValue(int index) { return Read(ZVAdoValue::FromI4(index)); }
+
+CZVVariant* CZVMSSQLAzureRecordsetQuery::GetFieldValue(std::u16string name) {
+    return Read(ZVAdoValue::FromString(std::move(name)));
+}
+
+CZVVariant CZVMSSQLAzureRecordsetQuery::Value2CZV(ZVAdoValue value) {
+    try {
+        switch (value.Type()) {
+            case VT_I1: return Decimal(static_cast<int>(value.GetI1()));
+            case VT_I2: return Decimal(static_cast<int>(value.GetI2()));
+            case VT_I4:
+            case VT_INT: return Decimal(value.GetI4());
+            case VT_I8: return Decimal(static_cast<long long>(value.GetI8()));
+            case VT_UI1: return Decimal(static_cast<unsigned>(value.GetUI1()));
+            case VT_UI2: return Decimal(static_cast<unsigned>(value.GetUI2()));
+            case VT_UI4:
+            case VT_UINT: return Decimal(value.GetUI4());
+            case VT_UI8: return Decimal(static_cast<unsigned long long>(value.GetUI8()));
+            case VT_R4:
+            case VT_R8: return CZVVariant(value.ToString(), dtNumber);
+            case VT_CY: {
+                char buffer[64];
+                std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value.GetCurrency()) / 10000.0);
+                return Narrow(buffer, dtNumber);
+            }
+            case VT_DECIMAL: return CZVVariant(value.GetDecimal().ToString(), dtNumber);
+            case VT_DATE: return Narrow(OleDateText(value.GetDate()), dtDateTime);
+            case VT_BSTR: return CZVVariant(value.StringRef(), dtString);
+            case VT_BOOL: return Narrow(value.GetBoolValue() == VARIANT_TRUE ? "1" : "0", dtString);
+            case VT_ERROR: return Narrow("0", dtNumber);
+            case VT_ARRAY | VT_UI1:
+            case VT_ARRAY: {
+                const std::vector<std::uint8_t>& bytes = value.BytesRef();
+                return CZVVariant(bytes.data(), static_cast<int>(bytes.size()), dtBinary);
+            }
+            default: return NullValue();
+        }
+    } catch (const CZVComError& e) {
+        throw CZVMSSQLAzureException(e);
+    }
+}
+
+std::u16string CZVMSSQLAzureRecordsetQuery::GetSQLType(ZVAdoValue value) {
+    switch (value.Type()) {
+        case VT_EMPTY: return u"BINARY";
+        case VT_I2: return u"SMALLINT";
+        case VT_I4:
+        case VT_I1:
+        case VT_UI1:
+        case VT_UI2:
+        case VT_UI4:
+        case VT_UI8:
+        case VT_INT:
+        case VT_UINT: return u"INT";
+        case VT_R4: return u"FLOAT";
+        case VT_R8: return u"DOUBLE";
+        case VT_CY: return u"MONEY";
+        case VT_DATE: return u"DATE";
+        case VT_BSTR: return u"NVARCHAR";
+        case VT_DECIMAL: return u"DECIMAL";
+        case VT_I8: return u"BIGINT";
+        default: return std::u16string();
+    }
+}
+
+int CZVMSSQLAzureRecordsetQuery::SetFilter(std::u16string fieldName, std::u16string value) {
+    return SetFilter(fieldName + u"= '" + zv::ReplaceAll(std::move(value), u"'", u"''") + u"'");
+}
+
+int CZVMSSQLAzureRecordsetQuery::SetFilter(std::u16string expression) {
+    try {
+        m_Recordset.SetFilter(std::move(expression));
+    } catch (const CZVComError& e) {
+        throw CZVMSSQLAzureException(e);
+    }
+    return 1;
+}
+
+int CZVMSSQLAzureRecordsetQuery::ClearFilter() {
+    Create(m_pConnection, m_strSQL, 0);
+    return 1;
+}
