@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -269,7 +270,26 @@ std::u16string CZVDateTime::Format(std::u16string format) const {
     tm.tm_wday = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
     tm.tm_yday = static_cast<int>(days - DaysFromCivil(p.year, 1, 1));
     tm.tm_isdst = 0;
-    std::string f = zv::ToUtf8(format);
+    // %Y always with four digits (strftime writes "100" for the year 100).
+    std::string f;
+    {
+        std::string raw = zv::ToUtf8(format);
+        char year[8];
+        std::snprintf(year, sizeof year, "%04d", p.year);
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '%' && i + 1 < raw.size()) {
+                if (raw[i + 1] == 'Y') {
+                    f += year;
+                } else {
+                    f += raw[i];
+                    f += raw[i + 1];
+                }
+                ++i;
+            } else {
+                f += raw[i];
+            }
+        }
+    }
     std::string out(64 + f.size() * 8, '\0');
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::size_t n = std::strftime(out.data(), out.size(), f.c_str(), &tm);

@@ -2,6 +2,7 @@
 
 // Library frame: entry points, messages, the exception, the value type and
 // the settings-store interfaces.
+#include "frame/CDateTimeText.h"
 #include "frame/CZVClassFactory.h"
 #include "frame/CZVDateTime.h"
 #include "frame/CZVException.h"
