@@ -71,12 +71,13 @@ public:
 protected:
     std::u16string GetSQLType(ZVAdoValue value);
 
-    static CLogTrace m_uLog;
-
-private:
     // The open way chosen from the statement's words.
     enum OpenWay { kText, kProcedure, kUnknown };
     static OpenWay ChooseWay(const std::u16string& sql);
+
+    static CLogTrace m_uLog;
+
+private:
     void ClosePrevious();
     void OpenProcedure();
     void Open(long cursorType, long options);
