@@ -105,8 +105,8 @@ public:
 
     // Source lookup through the database description: a table, else a view,
     // by ID or by source name (without regard to case); null when none.
-    CZVObjectInfo* FindSourceByID(std::u16string id);
-    CZVObjectInfo* FindSourceBySrcName(std::u16string name);
+    CZVSourceInfo* FindSourceByID(std::u16string id);
+    CZVSourceInfo* FindSourceBySrcName(std::u16string name);
 
     // Columns the view defines itself, by lower-case column name; owned.
     std::map<std::u16string, std::unique_ptr<CZVFieldInfo>> ownColumns;
@@ -129,9 +129,17 @@ public:
 protected:
     // Marks a view as being inside name resolution or validation for the
     // lifetime of the guard; a view met again while marked refers to itself.
+    // What a view is inside of, one bit each.
+    enum ActiveKind {
+        akFieldLookup = 1,
+        akResolveColumn = 2,
+        akOwnColumn = 4,
+        akCorrect = 8,
+        akSelectList = 16,
+    };
     class ActiveGuard {
     public:
-        explicit ActiveGuard(CZVQueryInfo* view);
+        ActiveGuard(CZVQueryInfo* view, int kind);
         ~ActiveGuard();
         ActiveGuard(const ActiveGuard&) = delete;
         ActiveGuard& operator=(const ActiveGuard&) = delete;
@@ -140,15 +148,16 @@ protected:
 
     private:
         CZVQueryInfo* m_view;
+        int m_kind;
         bool m_entered;
     };
 
     CZVFieldInfo* ResolveColumn(const std::u16string& table, const std::u16string& column);
     CZVFieldInfo* FindColumnInSources(const std::u16string& name);
     bool FindOwnColumn(const std::u16string& first, const std::u16string& second, CZVQueryInfo** found);
-    SelectItem* FindInSelectList(SelectItemField* wanted, bool tablesOnly);
-    SelectItem* FindInItems(zv::OwnedList<SelectItem>& items, SelectItemField* wanted, bool tablesOnly);
-    bool ResolveThroughView(SelectItemField* item, CZVObjectInfo* src);
+    SelectItemField* FindInSelectList(SelectItemField* wanted, bool tablesOnly);
+    SelectItemField* FindInItems(zv::OwnedList<SelectItem>& items, SelectItemField* wanted, bool tablesOnly);
+    bool ResolveThroughView(SelectItemField* item, CZVSourceInfo* src);
     bool ColumnInFromList(SelectItemField* item);
     void ResolveList(zv::OwnedList<SelectItem>& items);
     void ResolveItem(SelectItem* item);
@@ -156,6 +165,8 @@ protected:
     void ReportCycle();
     void CopyFrom(const CZVQueryInfo& source);
     void DeleteStatement();
+    // The views among the sources, in map order.
+    std::vector<CZVQueryInfo*> SourceViews();
 
     std::int16_t m_nViewWord = 0;
     SelectItem* m_pWhereItem = nullptr;      // owned
@@ -168,7 +179,7 @@ protected:
     std::int32_t m_nDistinct = 0;
     std::int32_t m_nTopUnit = 0;
     std::int32_t m_nSpareValue = 0;
-    // Non-zero while the view is inside resolution or validation.
+    // ActiveKind bits of what the view is inside of.
     std::int32_t m_nActive = 0;
     // Set when a self-reference was met while the view was active.
     std::int32_t m_nCycle = 0;
