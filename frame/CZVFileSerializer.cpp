@@ -233,7 +233,7 @@ struct CZVFileSerializer::Impl {
                 entry["protected"] = Base64Encode(v.sealed);
             } else if (v.isInt) {
                 entry["int"] = v.intValue;
-            } else if (v.isProtected) {
+            } else if (v.isProtected && !(v.text.empty() && passphrase.empty())) {
                 std::string plain = zv::ToUtf8(v.text);
                 entry["protected"] = Base64Encode(Seal(Key(), BoundName(path, v.key), plain));
                 OPENSSL_cleanse(plain.data(), plain.size());
@@ -283,7 +283,8 @@ std::u16string CZVFileSerializer::GetPath() const { return m_impl->path; }
 int CZVFileSerializer::HasKey() const { return m_impl->passphrase.empty() ? 0 : 1; }
 
 void CZVFileSerializer::WriteString(std::u16string key, std::u16string value, int isProtected) {
-    if (isProtected && m_impl->passphrase.empty())
+    // An empty value gives nothing away and needs no key.
+    if (isProtected && !value.empty() && m_impl->passphrase.empty())
         Fail(zv::Format(u"Settings file \"%s\": the protected value \"%s\" cannot be stored without a key; "
                         u"set %s or pass a passphrase",
                         m_impl->path, key, zv::FromAscii(KeyVariable())));

@@ -18,9 +18,9 @@
 // (PBKDF2-HMAC-SHA256, random salt per file) from a passphrase. The
 // passphrase is given to the constructor or, when that is empty, taken from
 // the environment variable ZVMSSQL_SETTINGS_KEY. There is no built-in key:
-// without a passphrase, writing a protected value throws, and protected
-// values of a loaded file stay sealed (reading them throws; Save writes them
-// back unchanged). A wrong passphrase or an altered value is detected when
+// without a passphrase, writing a protected value throws (an empty one is
+// stored as it is), and protected values of a loaded file stay sealed
+// (reading them throws; Save writes them back unchanged). A wrong passphrase or an altered value is detected when
 // the value is read.
 //
 // Layout of the file:

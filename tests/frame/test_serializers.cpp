@@ -209,6 +209,9 @@ TEST_F(StoreTest, KeyFromEnvironmentAndNoKeyNoSecret) {
     EXPECT_EQ(noKey.ReadString(u"Host", u"", 0), u"db.example");
     EXPECT_THROW(noKey.ReadString(u"UserPasswd", u"", 1), CZVMSSQLAzureException);
     EXPECT_THROW(noKey.WriteString(u"UserPass", u"secret", 1), CZVMSSQLAzureException);
+    // An empty credential gives nothing away and is stored without a key.
+    noKey.WriteString(u"EmptyPass", u"", 1);
+    EXPECT_EQ(noKey.ReadString(u"EmptyPass", u"x", 1), u"");
     noKey.WriteString(u"Host", u"other.example", 0);
     noKey.CloseSection();
     // Saving without the key keeps the sealed values intact.
