@@ -5,6 +5,7 @@
 #include <iostream>
 #include <map>
 
+#include "ado/ZVOdbcProvider.h"
 #include "frame/CZVFileSerializer.h"
 #include "frame/ZVString.h"
 
@@ -124,6 +125,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
         if (eq != std::string::npos) {
             value = arg.substr(eq + 1);
             arg = arg.substr(0, eq);
+        } else if (arg == "trust-server-certificate") {
+            ZVSetOdbcTrustServerCertificate(1);
+            continue;
         } else if (arg == "password-stdin") {
             std::getline(std::cin, value);
             if (!value.empty() && value.back() == '\r') value.pop_back();
@@ -138,6 +142,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
         }
         if (arg == "settings") {
             out.settingsFile = value;
+        } else if (arg == "driver") {
+            ZVSetOdbcDriver(zv::FromUtf8(value));
         } else if (arg == "save") {
             out.saveFile = value;
         } else {
@@ -191,6 +197,11 @@ win over the environment, which wins over a settings file):
   --charset NAME       character-set name (default UTF8)  [ZVMSSQL_CHARSET]
   --timeout SECONDS    login time-out                     [ZVMSSQL_TIMEOUT]
   --settings FILE      read settings from a settings file [ZVMSSQL_SETTINGS]
+  --driver DRIVER      ODBC driver: a library path or a registered name
+                       (default FreeTDS)                  [ZV_ODBC_DRIVER]
+  --trust-server-certificate
+                       accept the server's certificate unchecked (not
+                       recommended)     [ZV_ODBC_TRUST_SERVER_CERTIFICATE=1]
   --save FILE          (settings) write the settings to a settings file
 
 Values may also be given as --name=value. A password on the command line is
