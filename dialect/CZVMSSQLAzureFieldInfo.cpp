@@ -282,7 +282,9 @@ std::u16string CZVMSSQLAzureFieldInfo::BuildTypeString() const {
             if (IsType(t, u"NVARCHAR")) return u"NVARCHAR(MAX)";
             if (IsType(t, u"VARCHAR")) return u"VARCHAR(MAX)";
         }
-        if (m_length < 1) return t;
+        // A length of 0 (or MAX where it cannot be written) gives the bare
+        // type; a DECIMAL or NUMERIC with a precision still writes it.
+        if (m_length < 1 && !(IsDecimal(t) && m_precision != 0)) return t;
         if (maxAllowed) {
             if (IsType(t, u"NVARCHAR") && m_length > 4000) {
                 m_length = -1;

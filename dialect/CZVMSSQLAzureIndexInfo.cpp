@@ -167,7 +167,9 @@ void CZVMSSQLAzureIndexInfo::ParseIndexInfo(std::u16string& definition) {
     bool quoted = false;
     std::u16string name;
     auto append = [&]() {
-        std::u16string n = name;
+        // Blanks around a quoted name ("a, \"b\"") are removed before its
+        // quotes, so that the quotes come off too.
+        std::u16string n = zv::Trim(name);
         size_t a = n.find_first_not_of(u'"');
         n = a == std::u16string::npos ? std::u16string() : n.substr(a);
         size_t b = n.find_last_not_of(u'"');
