@@ -49,6 +49,8 @@ public:
 
     // Layer internals.
     zv::AdoParameterImpl& Impl() const;
+    const std::shared_ptr<zv::AdoParameterImpl>& ImplPtr() const { return m_impl; }
+    explicit ZVAdoParameter(std::shared_ptr<zv::AdoParameterImpl> impl) : m_impl(std::move(impl)) {}
 
 private:
     std::shared_ptr<zv::AdoParameterImpl> m_impl;

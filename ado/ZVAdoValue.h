@@ -63,7 +63,7 @@ struct ZV_EXPORT ZVDecimal {
     // ("-12.50" for magnitude 1250, scale 2, negative).
     std::u16string ToString() const;
     double ToDouble() const;
-    // Parses [+-]digits[.digits] (also "1e3"-free plain forms only); false
+    // Parses [+-]digits[.digits][e[+-]digits] (blanks around allowed); false
     // when the text is not such a number or has more than 38 digits.
     static bool Parse(std::u16string_view text, ZVDecimal& out);
     static ZVDecimal FromInt64(std::int64_t v);

@@ -18,9 +18,8 @@
 // Server certificate: with encryption on, the certificate is checked against
 // the system's CA store unless the connection string says
 // "TrustServerCertificate=yes", ZVSetOdbcTrustServerCertificate(1) was
-// called, or ZV_ODBC_TRUST_SERVER_CERTIFICATE=1 is set. The CA file used
-// for FreeTDS is ZV_ODBC_CA_FILE when set, else the system bundle
-// (/etc/ssl/certs/ca-certificates.crt).
+// called, or ZV_ODBC_TRUST_SERVER_CERTIFICATE=1 is set. FreeTDS checks
+// against the CA file ZV_ODBC_CA_FILE when set, else the system's store.
 
 #include <memory>
 #include <string>

@@ -1,0 +1,134 @@
+#include "ado/ZVAdoConnection.h"
+
+#include "ado/ZVAdoImpl.h"
+#include "ado/ZVAdoRecordset.h"
+#include "ado/ZVConnectionString.h"
+#include "frame/ZVString.h"
+
+namespace zv {
+
+void ThrowAdo(ErrorValueEnum e, const std::u16string& description) { throw CZVComError(AdoErrorCode(e), description); }
+
+void ThrowNullObject(const char16_t* what) {
+    throw CZVComError(E_POINTER, Format(u"The %s object does not exist (null reference).", what));
+}
+
+ProviderSession& AdoConnectionImpl::Session() {
+    if (!session) ThrowAdo(adErrObjectClosed, u"Operation is not allowed when the connection is closed.");
+    return *session;
+}
+
+}  // namespace zv
+
+ZVAdoConnection::ZVAdoConnection() : m_impl(std::make_shared<zv::AdoConnectionImpl>()) {}
+ZVAdoConnection::ZVAdoConnection(std::shared_ptr<zv::AdoConnectionImpl> impl) : m_impl(std::move(impl)) {}
+ZVAdoConnection ZVAdoConnection::Null() { return ZVAdoConnection(std::shared_ptr<zv::AdoConnectionImpl>()); }
+
+zv::AdoConnectionImpl& ZVAdoConnection::Impl() const {
+    if (!m_impl) zv::ThrowNullObject(u"Connection");
+    return *m_impl;
+}
+
+void ZVAdoConnection::Open(std::u16string connectionString, std::u16string user, std::u16string password, long) {
+    auto& c = Impl();
+    if (c.IsOpen()) zv::ThrowAdo(adErrObjectOpen, u"Operation is not allowed when the connection is open.");
+    if (!connectionString.empty()) c.connectionString = std::move(connectionString);
+    c.user = std::move(user);
+    c.password = std::move(password);
+    auto provider = c.provider ? c.provider : zv::GetDefaultProvider();
+    if (!provider) zv::ThrowAdo(adErrProviderNotFound, u"No data provider is installed.");
+    zv::ProviderOpenRequest request;
+    request.connectionString = c.connectionString;
+    request.user = c.user;
+    request.password = c.password;
+    request.loginTimeoutSeconds = c.connectionTimeout;
+    request.commandTimeoutSeconds = c.commandTimeout;
+    request.initialCatalog = c.defaultDatabase;
+    auto session = provider->Open(request);
+    if (!session) zv::ThrowAdo(adErrInvalidConnection, u"The provider opened no session.");
+    c.session = std::move(session);
+    ++c.generation;
+}
+
+void ZVAdoConnection::Close() {
+    auto& c = Impl();
+    if (!c.IsOpen()) zv::ThrowAdo(adErrObjectClosed, u"Operation is not allowed when the connection is closed.");
+    auto session = std::move(c.session);
+    ++c.generation;
+    c.password.clear();
+    session->Close();
+}
+
+long ZVAdoConnection::GetState() const { return Impl().IsOpen() ? adStateOpen : adStateClosed; }
+
+ZVAdoRecordset ZVAdoConnection::Execute(std::u16string sql, long options) { return Execute(std::move(sql), nullptr, options); }
+
+ZVAdoRecordset ZVAdoConnection::Execute(std::u16string sql, long* recordsAffected, long options) {
+    auto& c = Impl();
+    if (options < 0) options = 0;
+    const bool noRecords = (options & adExecuteNoRecords) != 0;
+    long type = options & (adCmdText | adCmdTable | adCmdStoredProc | adCmdUnknown | adCmdTableDirect);
+    if (type == 0) type = adCmdText;
+    zv::ProviderRequest request;
+    request.sql = zv::StatementFor(sql, type, 0);
+    request.wantRows = !noRecords;
+    request.storedProcedure = type == adCmdStoredProc;
+    request.timeoutSeconds = c.commandTimeout;
+    zv::ProviderResult result = c.Session().Execute(request);
+    if (recordsAffected) *recordsAffected = result.rowsAffected;
+    if (noRecords) return ZVAdoRecordset::Null();
+    auto rs = std::make_shared<zv::AdoRecordsetImpl>();
+    rs->connection = m_impl;
+    rs->source = sql;
+    rs->cursorType = adOpenStatic;
+    rs->lockType = adLockReadOnly;
+    rs->cursorLocation = adUseClient;
+    if (type == adCmdTable) {
+        std::vector<std::u16string> parts;
+        zv::SplitMultipartName(sql, parts);
+        rs->tableName = parts.back();
+        if (parts.size() >= 2) rs->tableSchema = parts[parts.size() - 2];
+        if (parts.size() >= 3) rs->tableCatalog = parts[parts.size() - 3];
+    }
+    rs->Load(std::move(result));
+    return ZVAdoRecordset(rs);
+}
+
+void ZVAdoConnection::SetConnectionString(std::u16string s) {
+    auto& c = Impl();
+    if (c.IsOpen()) zv::ThrowAdo(adErrObjectOpen, u"Operation is not allowed when the connection is open.");
+    c.connectionString = std::move(s);
+}
+std::u16string ZVAdoConnection::GetConnectionString() const { return zv::MaskConnectionStringPassword(Impl().connectionString); }
+void ZVAdoConnection::SetMode(long mode) { Impl().mode = mode; }
+long ZVAdoConnection::GetMode() const { return Impl().mode; }
+void ZVAdoConnection::SetConnectionTimeout(long seconds) {
+    if (seconds < 0) zv::ThrowAdo(adErrInvalidArgument, u"The connection time-out cannot be negative.");
+    Impl().connectionTimeout = seconds;
+}
+long ZVAdoConnection::GetConnectionTimeout() const { return Impl().connectionTimeout; }
+void ZVAdoConnection::SetCommandTimeout(long seconds) {
+    if (seconds < 0) zv::ThrowAdo(adErrInvalidArgument, u"The command time-out cannot be negative.");
+    Impl().commandTimeout = seconds;
+}
+long ZVAdoConnection::GetCommandTimeout() const { return Impl().commandTimeout; }
+void ZVAdoConnection::SetCursorLocation(long location) {
+    if (location != adUseNone && location != adUseServer && location != adUseClient)
+        zv::ThrowAdo(adErrInvalidArgument, u"Unknown cursor location.");
+    Impl().cursorLocation = location;
+}
+long ZVAdoConnection::GetCursorLocation() const { return Impl().cursorLocation; }
+
+void ZVAdoConnection::SetDefaultDatabase(std::u16string name) {
+    auto& c = Impl();
+    if (c.IsOpen()) c.session->SetCurrentCatalog(name);
+    c.defaultDatabase = std::move(name);
+}
+
+std::u16string ZVAdoConnection::GetDefaultDatabase() const {
+    auto& c = Impl();
+    if (c.IsOpen()) return c.session->GetCurrentCatalog();
+    return c.defaultDatabase;
+}
+
+void ZVAdoConnection::SetProvider(std::shared_ptr<zv::Provider> provider) { Impl().provider = std::move(provider); }

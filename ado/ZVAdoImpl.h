@@ -1,0 +1,114 @@
+#pragma once
+
+// Internal state of the access layer's objects (not part of the public
+// interface; the public classes are counted references to these).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ado/ZVAdoConstants.h"
+#include "ado/ZVAdoValue.h"
+#include "ado/ZVProvider.h"
+
+namespace zv {
+
+class AdoFilter;
+
+[[noreturn]] void ThrowAdo(ErrorValueEnum e, const std::u16string& description);
+[[noreturn]] void ThrowNullObject(const char16_t* what);
+
+class AdoConnectionImpl {
+public:
+    std::u16string connectionString;
+    std::u16string user;
+    std::u16string password;
+    long mode = adModeUnknown;
+    long connectionTimeout = 15;
+    long commandTimeout = 30;
+    long cursorLocation = adUseServer;
+    std::u16string defaultDatabase;
+    std::shared_ptr<Provider> provider;  // explicit provider, else the default
+    std::unique_ptr<ProviderSession> session;
+    // Changes on every Open and Close, so that prepared statements of an
+    // earlier session are never run on a later one.
+    std::uint64_t generation = 0;
+
+    bool IsOpen() const { return session != nullptr; }
+    ProviderSession& Session();  // throws when closed
+};
+
+struct AdoParameterImpl {
+    ProviderParameter p;
+    // True: the next AppendChunk replaces the value.
+    bool chunkRestarts = true;
+};
+
+class AdoCommandImpl {
+public:
+    std::shared_ptr<AdoConnectionImpl> connection;
+    std::u16string text;
+    long type = adCmdUnknown;
+    bool prepared = false;
+    long timeout = 30;
+    std::vector<std::shared_ptr<AdoParameterImpl>> parameters;
+
+    // The prepared statement and what it was prepared for.
+    std::unique_ptr<ProviderStatement> statement;
+    std::u16string statementSql;
+    std::vector<DataTypeEnum> statementTypes;
+    std::uint64_t statementGeneration = 0;
+
+    ~AdoCommandImpl();
+    ProviderResult Run(long options, bool& wantRows);
+};
+
+// The statement text for a command text of a given type.
+std::u16string StatementFor(const std::u16string& text, long commandType, std::size_t parameterCount);
+
+class AdoRecordsetImpl {
+public:
+    long cursorType = adOpenForwardOnly;
+    long lockType = adLockReadOnly;
+    long cursorLocation = adUseServer;
+    std::u16string source;
+    std::shared_ptr<AdoConnectionImpl> connection;
+    bool open = false;
+
+    std::vector<ProviderColumn> columns;
+    std::vector<ProviderRow> rows;
+    std::vector<bool> deleted;            // by row
+    std::vector<std::size_t> visible;     // rows passing the filter, in order
+    long pos = 0;                         // index into visible; -1 BOF, size() EOF
+    bool currentDeleted = false;          // the current row was just deleted
+
+    std::u16string filterText;
+    std::shared_ptr<AdoFilter> filter;
+
+    // The base table for Delete: from a table open, else from the columns.
+    std::u16string tableCatalog, tableSchema, tableName;
+    bool keysLoaded = false;
+    std::vector<std::u16string> keyColumns;
+
+    ~AdoRecordsetImpl();
+    void Load(ProviderResult&& result);
+    void Clear();
+    void RequireOpen() const;
+    // The current row; throws adErrNoCurrentRecord at BOF/EOF/deleted.
+    const ProviderRow& CurrentRow() const;
+    std::size_t CurrentRowIndex() const;
+    long FindColumn(const std::u16string& name) const;
+    void ApplyFilter();
+    bool AtEOF() const { return !currentDeleted && pos >= static_cast<long>(visible.size()); }
+    bool AtBOF() const { return !currentDeleted && pos < 0; }
+    void DeleteCurrent();
+};
+
+// Splits "name", "[s].[n]", "s.n", "[c].[s].[n]" into its parts; false when
+// the text is not such a name.
+bool SplitMultipartName(const std::u16string& text, std::vector<std::u16string>& parts);
+// "[" + name with every "]" doubled + "]".
+std::u16string QuoteName(const std::u16string& name);
+
+}  // namespace zv

@@ -1,0 +1,177 @@
+#include "ado/ZVOdbcConnectionString.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include "ado/ZVConnectionString.h"
+#include "ado/ZVOdbcProvider.h"
+#include "frame/ZVString.h"
+
+namespace zv {
+namespace {
+
+std::u16string& DriverSetting() {
+    static std::u16string driver;
+    return driver;
+}
+
+int& TrustSetting() {
+    static int trust = -1;
+    return trust;
+}
+
+bool FileExists(const char* path) {
+    struct stat st;
+    return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::u16string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? FromUtf8(v) : std::u16string();
+}
+
+bool Truthy(const std::u16string& v) {
+    const std::u16string t = ToLower(Trim(v));
+    return t == u"1" || t == u"yes" || t == u"true" || t == u"on";
+}
+
+[[noreturn]] void Fail(const std::u16string& text) { throw CZVComError(E_FAIL, text); }
+
+}  // namespace
+
+OdbcDriverChoice DriverChoiceFor(const std::u16string& driver) {
+    OdbcDriverChoice c;
+    c.driver = driver;
+    const std::u16string lower = ToLower(driver);
+    c.microsoft = lower.find(u"msodbcsql") != std::u16string::npos || lower.find(u"odbc driver") != std::u16string::npos;
+    return c;
+}
+
+OdbcDriverChoice ResolveOdbcDriver() {
+    if (!DriverSetting().empty()) return DriverChoiceFor(DriverSetting());
+    const std::u16string env = Trim(Env("ZV_ODBC_DRIVER"));
+    if (!env.empty()) return DriverChoiceFor(env);
+    static const char* const paths[] = {
+        "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so",
+        "/usr/lib/i386-linux-gnu/odbc/libtdsodbc.so",   "/usr/lib/odbc/libtdsodbc.so",
+        "/usr/lib64/libtdsodbc.so",                     "/usr/lib/libtdsodbc.so",
+        "/usr/local/lib/libtdsodbc.so",
+    };
+    for (const char* p : paths)
+        if (FileExists(p)) return DriverChoiceFor(FromAscii(p));
+    return DriverChoiceFor(u"FreeTDS");
+}
+
+OdbcTlsOptions ResolveOdbcTlsOptions() {
+    OdbcTlsOptions o;
+    if (TrustSetting() >= 0) o.trustServerCertificate = TrustSetting() != 0;
+    else o.trustServerCertificate = Truthy(Env("ZV_ODBC_TRUST_SERVER_CERTIFICATE"));
+    const std::u16string ca = Trim(Env("ZV_ODBC_CA_FILE"));
+    if (!ca.empty()) o.caFile = ca;
+    return o;
+}
+
+std::u16string OdbcBraced(const std::u16string& value) { return u"{" + ReplaceAll(value, u"}", u"}}") + u"}"; }
+
+std::u16string TranslateConnectionString(const ProviderOpenRequest& request, const OdbcDriverChoice& driver,
+                                         const OdbcTlsOptions& tls) {
+    const auto entries = ParseConnectionString(request.connectionString);
+    std::u16string v;
+
+    if (FindConnectionStringValue(entries, u"Provider", v)) {
+        const std::u16string p = ToLower(Trim(v));
+        if (!(p.rfind(u"sqloledb", 0) == 0 || p.rfind(u"msoledbsql", 0) == 0 || p.rfind(u"sqlncli", 0) == 0))
+            Fail(Format(u"The provider \"%s\" is not supported; this library connects to SQL Server only.", v));
+    }
+
+    // Network library: TCP/IP only.
+    if (FindConnectionStringValue(entries, u"Network Library", v) || FindConnectionStringValue(entries, u"Network", v) ||
+        FindConnectionStringValue(entries, u"Net", v)) {
+        const std::u16string lib = ToLower(Trim(v));
+        if (!lib.empty() && lib != u"dbmssocn" && lib != u"tcp" && lib != u"tcpip") {
+            std::u16string what = lib == u"dbnmpntw"   ? u"named pipes (dbnmpntw)"
+                                  : lib == u"dbmsspxn" ? u"SPX/IPX (dbmsspxn)"
+                                  : lib == u"dbmslpcn" ? u"shared memory (dbmslpcn)"
+                                                       : u"\"" + v + u"\"";
+            Fail(Format(u"The network library %s is not available on this system; use TCP/IP (dbmssocn).", what));
+        }
+    }
+
+    // Server and port.
+    std::u16string dataSource;
+    if (!FindConnectionStringValue(entries, u"Data Source", dataSource) &&
+        !FindConnectionStringValue(entries, u"Server", dataSource) &&
+        !FindConnectionStringValue(entries, u"Address", dataSource))
+        Fail(u"The connection string names no server (Data Source).");
+    dataSource = Trim(dataSource);
+    if (ToLower(dataSource).rfind(u"tcp:", 0) == 0) dataSource = Trim(dataSource.substr(4));
+    if (ToLower(dataSource).rfind(u"np:", 0) == 0)
+        Fail(u"The network library named pipes is not available on this system; use TCP/IP (dbmssocn).");
+    if (dataSource.empty()) Fail(u"The connection string names no server (Data Source).");
+    std::u16string host = dataSource, port;
+    if (auto comma = dataSource.rfind(u','); comma != std::u16string::npos) {
+        host = Trim(dataSource.substr(0, comma));
+        port = Trim(dataSource.substr(comma + 1));
+        for (char16_t c : port)
+            if (c < u'0' || c > u'9') Fail(Format(u"The port \"%s\" of the Data Source is not a number.", port));
+        if (port.empty() || port.size() > 5 || std::stoi(ToUtf8(port)) > 65535 || std::stoi(ToUtf8(port)) == 0)
+            Fail(Format(u"The port \"%s\" of the Data Source is not a valid port.", port));
+    }
+    if (host.empty()) Fail(u"The connection string names no server (Data Source).");
+
+    std::u16string database;
+    if (!FindConnectionStringValue(entries, u"Initial Catalog", database))
+        FindConnectionStringValue(entries, u"Database", database);
+    if (!request.initialCatalog.empty()) database = request.initialCatalog;
+    database = Trim(database);
+
+    std::u16string user, password;
+    if (!FindConnectionStringValue(entries, u"User ID", user)) FindConnectionStringValue(entries, u"UID", user);
+    if (!FindConnectionStringValue(entries, u"Password", password)) FindConnectionStringValue(entries, u"PWD", password);
+    if (!request.user.empty()) user = request.user;
+    if (!request.password.empty()) password = request.password;
+
+    bool encrypt = false;
+    if (FindConnectionStringValue(entries, u"Encrypt", v)) encrypt = Truthy(v) || ToLower(Trim(v)) == u"mandatory" || ToLower(Trim(v)) == u"strict";
+    if (FindConnectionStringValue(entries, u"Use Encryption for Data", v)) encrypt = encrypt || Truthy(v);
+    bool trust = tls.trustServerCertificate;
+    if (FindConnectionStringValue(entries, u"TrustServerCertificate", v) ||
+        FindConnectionStringValue(entries, u"Trust Server Certificate", v))
+        trust = Truthy(v);
+    bool integrated = false;
+    if (FindConnectionStringValue(entries, u"Trusted_Connection", v)) integrated = Truthy(v) || ToLower(Trim(v)) == u"sspi";
+    if (FindConnectionStringValue(entries, u"Integrated Security", v)) integrated = integrated || Truthy(v) || ToLower(Trim(v)) == u"sspi";
+
+    std::u16string out = u"DRIVER=" + OdbcBraced(driver.driver) + u";";
+    if (driver.microsoft) {
+        out += u"Server=" + OdbcBraced(u"tcp:" + host + (port.empty() ? u"" : u"," + port)) + u";";
+        if (!database.empty()) out += u"Database=" + OdbcBraced(database) + u";";
+        if (integrated) out += u"Trusted_Connection=Yes;";
+        else out += u"UID=" + OdbcBraced(user) + u";PWD=" + OdbcBraced(password) + u";";
+        out += encrypt ? u"Encrypt=yes;" : u"Encrypt=no;";
+        out += trust ? u"TrustServerCertificate=yes;" : u"TrustServerCertificate=no;";
+        out += u"APP={zvCoreMSSQLAzure};";
+    } else {
+        out += u"Server=" + OdbcBraced(host) + u";";
+        if (!port.empty()) out += u"Port=" + port + u";";
+        out += u"TDS_Version=7.4;ClientCharset=UTF-8;";
+        if (!database.empty()) out += u"Database=" + OdbcBraced(database) + u";";
+        if (integrated) out += u"Trusted_Connection=Yes;";
+        else out += u"UID=" + OdbcBraced(user) + u";PWD=" + OdbcBraced(password) + u";";
+        if (encrypt) {
+            out += u"Encryption=require;";
+            // FreeTDS accepts any certificate unless it is given a CA file.
+            if (!trust) out += u"ca file=" + OdbcBraced(tls.caFile.empty() ? u"system" : tls.caFile) + u";";
+        } else {
+            out += u"Encryption=request;";
+        }
+        out += u"APP={zvCoreMSSQLAzure};";
+    }
+    return out;
+}
+
+}  // namespace zv
+
+void ZVSetOdbcDriver(std::u16string driver) { zv::DriverSetting() = zv::Trim(driver); }
+std::u16string ZVGetOdbcDriver() { return zv::ResolveOdbcDriver().driver; }
+void ZVSetOdbcTrustServerCertificate(int trust) { zv::TrustSetting() = trust < 0 ? -1 : (trust ? 1 : 0); }

@@ -1,0 +1,47 @@
+#pragma once
+
+// Translation of the sqloledb connection string into the keywords of the
+// chosen ODBC driver (FreeTDS or Microsoft's ODBC Driver 18).
+
+#include <string>
+
+#include "ado/ZVProvider.h"
+#include "frame/ZVExport.h"
+
+namespace zv {
+
+struct OdbcDriverChoice {
+    std::u16string driver;  // a library path or a registered driver name
+    bool microsoft = false; // Microsoft's driver, else FreeTDS
+};
+
+// The driver to use: the library setting, else ZV_ODBC_DRIVER, else
+// FreeTDS's library at the first of its usual paths that exists, else the
+// registered name "FreeTDS".
+ZV_EXPORT OdbcDriverChoice ResolveOdbcDriver();
+ZV_EXPORT OdbcDriverChoice DriverChoiceFor(const std::u16string& driver);
+
+struct OdbcTlsOptions {
+    // Trust the server certificate without checking it.
+    bool trustServerCertificate = false;
+    // For FreeTDS: the CA file, or "system" for the system's store.
+    std::u16string caFile = u"system";
+};
+
+// The TLS options from the library setting and the environment
+// (ZV_ODBC_TRUST_SERVER_CERTIFICATE, ZV_ODBC_CA_FILE).
+ZV_EXPORT OdbcTlsOptions ResolveOdbcTlsOptions();
+
+// An ODBC keyword value in braces, "}" doubled, so that ; { } = cannot end
+// the value or add keywords.
+ZV_EXPORT std::u16string OdbcBraced(const std::u16string& value);
+
+// The ODBC connection string for a provider open request. Throws
+// CZVComError(E_FAIL) for a network library that is not available here
+// (named pipes, SPX, ...), a missing Data Source or a foreign provider name.
+// The user and password of the request, when not empty, take the place of
+// those in the string.
+ZV_EXPORT std::u16string TranslateConnectionString(const ProviderOpenRequest& request, const OdbcDriverChoice& driver,
+                                                   const OdbcTlsOptions& tls);
+
+}  // namespace zv

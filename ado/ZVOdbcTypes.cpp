@@ -1,0 +1,379 @@
+#include "ado/ZVOdbcTypes.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "ado/ZVAdoConstants.h"
+#include "ado/ZVOleDate.h"
+#include "frame/ZVString.h"
+
+namespace zv {
+
+namespace {
+
+constexpr SQLULEN kMaxBoundChars = 4000;
+constexpr SQLULEN kMaxBoundBytes = 8000;
+constexpr SQLLEN kNumberTextBytes = 64;
+
+}  // namespace
+
+OdbcColumnPlan PlanColumn(const std::u16string& name, SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits,
+                          SQLSMALLINT nullable, const std::u16string& typeName) {
+    OdbcColumnPlan plan;
+    ProviderColumn& c = plan.column;
+    c.name = name;
+    c.nullable = nullable != SQL_NO_NULLS;
+    const std::u16string tn = ToLower(typeName);
+    auto fixed = [&](OdbcValueKind kind, SQLSMALLINT cType, SQLLEN bytes, DataTypeEnum type, long size) {
+        plan.kind = kind;
+        plan.cType = cType;
+        plan.bufferBytes = bytes;
+        c.type = type;
+        c.definedSize = size;
+    };
+    auto text = [&](DataTypeEnum type, DataTypeEnum longType, SQLULEN chars) {
+        plan.kind = OdbcValueKind::kText;
+        plan.cType = SQL_C_WCHAR;
+        if (chars == 0 || chars > kMaxBoundChars) {
+            c.isLong = true;
+            c.type = longType;
+            c.definedSize = -1;
+            plan.bufferBytes = 0;
+        } else {
+            c.type = type;
+            c.definedSize = static_cast<long>(chars);
+            plan.bufferBytes = static_cast<SQLLEN>((chars + 1) * sizeof(SQLWCHAR));
+        }
+    };
+    auto binary = [&](DataTypeEnum type, SQLULEN bytes) {
+        plan.kind = OdbcValueKind::kBinary;
+        plan.cType = SQL_C_BINARY;
+        if (bytes == 0 || bytes > kMaxBoundBytes) {
+            c.isLong = true;
+            c.type = adLongVarBinary;
+            c.definedSize = -1;
+            plan.bufferBytes = 0;
+        } else {
+            c.type = type;
+            c.definedSize = static_cast<long>(bytes);
+            plan.bufferBytes = static_cast<SQLLEN>(bytes);
+        }
+    };
+
+    switch (sqlType) {
+    case SQL_BIT: fixed(OdbcValueKind::kBool, SQL_C_BIT, 1, adBoolean, 2); break;
+    case SQL_TINYINT: fixed(OdbcValueKind::kUInt8, SQL_C_UTINYINT, 1, adUnsignedTinyInt, 1); break;
+    case SQL_SMALLINT: fixed(OdbcValueKind::kInt16, SQL_C_SSHORT, 2, adSmallInt, 2); break;
+    case SQL_INTEGER: fixed(OdbcValueKind::kInt32, SQL_C_SLONG, 4, adInteger, 4); break;
+    case SQL_BIGINT: fixed(OdbcValueKind::kInt64, SQL_C_SBIGINT, 8, adBigInt, 8); break;
+    case SQL_REAL: fixed(OdbcValueKind::kReal, SQL_C_FLOAT, 4, adSingle, 4); break;
+    case SQL_FLOAT:
+    case SQL_DOUBLE: fixed(OdbcValueKind::kDouble, SQL_C_DOUBLE, 8, adDouble, 8); break;
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+        if (tn.find(u"money") != std::u16string::npos) {
+            fixed(OdbcValueKind::kMoney, SQL_C_CHAR, kNumberTextBytes, adCurrency, 8);
+        } else {
+            fixed(OdbcValueKind::kDecimal, SQL_C_CHAR, kNumberTextBytes, sqlType == SQL_NUMERIC ? adNumeric : adDecimal,
+                  19);
+        }
+        c.precision = static_cast<std::uint8_t>(columnSize > 38 ? 38 : columnSize);
+        c.scale = static_cast<std::uint8_t>(decimalDigits < 0 ? 0 : (decimalDigits > 38 ? 38 : decimalDigits));
+        break;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
+        if (tn == u"datetime" || tn == u"smalldatetime" || (tn.empty() && decimalDigits <= 3)) {
+            fixed(OdbcValueKind::kDateTime, SQL_C_TYPE_TIMESTAMP, sizeof(SQL_TIMESTAMP_STRUCT), adDBTimeStamp, 16);
+        } else {
+            text(adVarWChar, adLongVarWChar, 40);  // datetime2 and other newer types travel as text
+        }
+        break;
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+    case kSqlSsTime2:
+    case kSqlSsTimestampOffset:
+        text(adVarWChar, adLongVarWChar, 40);
+        break;
+    case SQL_GUID:
+        text(adGUID, adGUID, 38);
+        c.definedSize = 16;
+        break;
+    case SQL_CHAR: text(adChar, adLongVarChar, columnSize); break;
+    case SQL_VARCHAR: text(adVarChar, adLongVarChar, columnSize); break;
+    case SQL_WCHAR: text(adWChar, adLongVarWChar, columnSize); break;
+    case SQL_WVARCHAR: text(adVarWChar, adLongVarWChar, columnSize); break;
+    case SQL_LONGVARCHAR: text(adLongVarChar, adLongVarChar, 0); break;
+    case SQL_WLONGVARCHAR:
+    case kSqlSsXml: text(adLongVarWChar, adLongVarWChar, 0); break;
+    case kSqlSsVariant:
+        text(adVariant, adVariant, 0);
+        break;
+    case SQL_BINARY:
+        binary(adBinary, columnSize);
+        if (tn == u"timestamp" || tn == u"rowversion") {
+            c.isRowVersion = true;
+            c.nullable = false;
+        }
+        break;
+    case SQL_VARBINARY: binary(adVarBinary, columnSize); break;
+    case SQL_LONGVARBINARY: binary(adLongVarBinary, 0); break;
+    default:
+        text(adVarWChar, adLongVarWChar, 0);  // anything else: its text, read whole
+        break;
+    }
+    return plan;
+}
+
+double OleDateFromTimestamp(const SQL_TIMESTAMP_STRUCT& ts) {
+    OleDateParts p;
+    p.year = ts.year;
+    p.month = ts.month;
+    p.day = ts.day;
+    p.hour = ts.hour;
+    p.minute = ts.minute;
+    p.second = ts.second;
+    p.millisecond = static_cast<int>(ts.fraction / 1000000u);
+    double d = 0;
+    if (!OleDateFromParts(p, d))
+        throw CZVComError(DB_E_CANTCONVERTVALUE,
+                          Format(u"The driver returned an invalid date (%d-%d-%d %d:%d:%d).", ts.year, ts.month, ts.day,
+                                 ts.hour, ts.minute, ts.second));
+    return d;
+}
+
+bool TimestampFromOleDate(double date, SQL_TIMESTAMP_STRUCT& ts) {
+    OleDateParts p;
+    if (!OleDateToParts(date, p)) return false;
+    ts.year = static_cast<SQLSMALLINT>(p.year);
+    ts.month = static_cast<SQLUSMALLINT>(p.month);
+    ts.day = static_cast<SQLUSMALLINT>(p.day);
+    ts.hour = static_cast<SQLUSMALLINT>(p.hour);
+    ts.minute = static_cast<SQLUSMALLINT>(p.minute);
+    ts.second = static_cast<SQLUSMALLINT>(p.second);
+    ts.fraction = static_cast<SQLUINTEGER>(p.millisecond) * 1000000u;
+    return true;
+}
+
+namespace {
+
+ZVAdoValue NumberFromText(const OdbcColumnPlan& plan, const char* text, std::size_t length) {
+    std::u16string t;
+    t.reserve(length);
+    for (std::size_t i = 0; i < length && text[i]; ++i) t += static_cast<char16_t>(static_cast<unsigned char>(text[i]));
+    ZVDecimal d;
+    if (!ZVDecimal::Parse(t, d))
+        throw CZVComError(DB_E_CANTCONVERTVALUE,
+                          Format(u"The driver returned \"%s\" for the number column \"%s\".", t, plan.column.name));
+    ZVAdoValue v = ZVAdoValue::FromDecimal(d);
+    return plan.kind == OdbcValueKind::kMoney ? v.ChangeType(VT_CY) : v;
+}
+
+}  // namespace
+
+ZVAdoValue ValueFromBuffer(const OdbcColumnPlan& plan, const void* data, SQLLEN indicator) {
+    if (indicator == SQL_NULL_DATA) return ZVAdoValue::Null();
+    switch (plan.kind) {
+    case OdbcValueKind::kBool: return ZVAdoValue::FromBool(*static_cast<const unsigned char*>(data) != 0);
+    case OdbcValueKind::kUInt8: return ZVAdoValue::FromUI1(*static_cast<const std::uint8_t*>(data));
+    case OdbcValueKind::kInt16: {
+        std::int16_t v;
+        std::memcpy(&v, data, sizeof v);
+        return ZVAdoValue::FromI2(v);
+    }
+    case OdbcValueKind::kInt32: {
+        std::int32_t v;
+        std::memcpy(&v, data, sizeof v);
+        return ZVAdoValue::FromI4(v);
+    }
+    case OdbcValueKind::kInt64: {
+        std::int64_t v;
+        std::memcpy(&v, data, sizeof v);
+        return ZVAdoValue::FromI8(v);
+    }
+    case OdbcValueKind::kReal: {
+        float v;
+        std::memcpy(&v, data, sizeof v);
+        return ZVAdoValue::FromR4(v);
+    }
+    case OdbcValueKind::kDouble: {
+        double v;
+        std::memcpy(&v, data, sizeof v);
+        return ZVAdoValue::FromR8(v);
+    }
+    case OdbcValueKind::kDecimal:
+    case OdbcValueKind::kMoney: {
+        const std::size_t n = indicator < 0 ? std::strlen(static_cast<const char*>(data)) : static_cast<std::size_t>(indicator);
+        return NumberFromText(plan, static_cast<const char*>(data), n);
+    }
+    case OdbcValueKind::kDateTime: {
+        SQL_TIMESTAMP_STRUCT ts;
+        std::memcpy(&ts, data, sizeof ts);
+        return ZVAdoValue::FromDate(OleDateFromTimestamp(ts));
+    }
+    case OdbcValueKind::kText: {
+        std::size_t units = indicator < 0 ? 0 : static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);
+        std::u16string s(units, u'\0');
+        if (units) std::memcpy(s.data(), data, units * sizeof(char16_t));
+        return ZVAdoValue(std::move(s));
+    }
+    case OdbcValueKind::kBinary: {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        return ZVAdoValue::FromBytes(p, indicator < 0 ? 0 : static_cast<std::size_t>(indicator));
+    }
+    }
+    return ZVAdoValue::Null();
+}
+
+ZVAdoValue ValueFromLong(const OdbcColumnPlan& plan, std::vector<std::uint8_t>&& bytes) {
+    if (plan.kind == OdbcValueKind::kBinary) return ZVAdoValue::FromBytes(std::move(bytes));
+    if (plan.kind == OdbcValueKind::kText) {
+        std::u16string s(bytes.size() / sizeof(char16_t), u'\0');
+        if (!s.empty()) std::memcpy(s.data(), bytes.data(), s.size() * sizeof(char16_t));
+        return ZVAdoValue(std::move(s));
+    }
+    return ValueFromBuffer(plan, bytes.data(), static_cast<SQLLEN>(bytes.size()));
+}
+
+SQLSMALLINT SqlTypeFor(DataTypeEnum type) {
+    switch (type) {
+    case adBoolean: return SQL_BIT;
+    case adTinyInt: case adUnsignedTinyInt: return SQL_TINYINT;
+    case adSmallInt: case adUnsignedSmallInt: return SQL_SMALLINT;
+    case adInteger: case adUnsignedInt: return SQL_INTEGER;
+    case adBigInt: case adUnsignedBigInt: return SQL_BIGINT;
+    case adSingle: return SQL_REAL;
+    case adDouble: return SQL_FLOAT;
+    case adCurrency: case adDecimal: return SQL_DECIMAL;
+    case adNumeric: case adVarNumeric: return SQL_NUMERIC;
+    case adDate: case adDBDate: case adDBTime: case adDBTimeStamp: case adFileTime: return SQL_TYPE_TIMESTAMP;
+    case adBinary: case adVarBinary: case adLongVarBinary: return SQL_VARBINARY;
+    default: return SQL_WVARCHAR;
+    }
+}
+
+namespace {
+
+template <typename T>
+void Put(OdbcParamBinding& b, SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN size, T v) {
+    b.cType = cType;
+    b.sqlType = sqlType;
+    b.columnSize = size;
+    b.buffer.resize(sizeof(T));
+    std::memcpy(b.buffer.data(), &v, sizeof(T));
+    b.indicator = sizeof(T);
+}
+
+void PutDecimalText(OdbcParamBinding& b, const ZVDecimal& d) {
+    const std::string text = ToUtf8(d.ToString());
+    b.cType = SQL_C_CHAR;
+    b.sqlType = SQL_DECIMAL;
+    b.columnSize = 38;
+    b.decimalDigits = d.scale;
+    b.buffer.assign(text.begin(), text.end());
+    b.buffer.push_back(0);
+    b.indicator = static_cast<SQLLEN>(text.size());
+}
+
+bool IsBinaryType(DataTypeEnum t) { return t == adBinary || t == adVarBinary || t == adLongVarBinary; }
+
+}  // namespace
+
+OdbcParamBinding BindingFor(const ProviderParameter& p) {
+    OdbcParamBinding b;
+    const ZVAdoValue& v = p.value;
+    switch (v.Type()) {
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_ERROR: {
+        b.sqlType = SqlTypeFor(p.type);
+        b.cType = b.sqlType == SQL_VARBINARY ? SQL_C_BINARY : SQL_C_WCHAR;
+        b.columnSize = 1;
+        if (b.sqlType == SQL_DECIMAL || b.sqlType == SQL_NUMERIC) {
+            b.columnSize = p.precision ? p.precision : 18;
+            b.decimalDigits = static_cast<SQLSMALLINT>(p.scale <= b.columnSize ? p.scale : 0);
+        } else if (b.sqlType == SQL_TYPE_TIMESTAMP) {
+            b.columnSize = 23;
+            b.decimalDigits = 3;
+        } else if (b.sqlType == SQL_WVARCHAR) {
+            b.columnSize = 4000;
+        }
+        b.buffer.assign(2, 0);
+        b.indicator = SQL_NULL_DATA;
+        return b;
+    }
+    case VT_BSTR: {
+        const std::u16string& s = v.StringRef();
+        if (s.empty() && IsBinaryType(p.type)) {
+            b.cType = SQL_C_BINARY;
+            b.sqlType = SQL_VARBINARY;
+            b.columnSize = 1;
+            b.buffer.assign(1, 0);
+            b.indicator = 0;
+            return b;
+        }
+        b.cType = SQL_C_WCHAR;
+        b.sqlType = s.size() > kMaxBoundChars ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+        b.columnSize = s.size() > kMaxBoundChars ? s.size() : kMaxBoundChars;
+        b.buffer.resize((s.size() + 1) * sizeof(char16_t));
+        std::memcpy(b.buffer.data(), s.c_str(), b.buffer.size());
+        b.indicator = static_cast<SQLLEN>(s.size() * sizeof(char16_t));
+        return b;
+    }
+    case VT_ARRAY | VT_UI1: {
+        const auto& bytes = v.BytesRef();
+        b.cType = SQL_C_BINARY;
+        b.sqlType = bytes.size() > kMaxBoundBytes ? SQL_LONGVARBINARY : SQL_VARBINARY;
+        b.columnSize = bytes.size() > kMaxBoundBytes ? bytes.size() : kMaxBoundBytes;
+        b.buffer = bytes;
+        if (b.buffer.empty()) b.buffer.push_back(0);
+        b.indicator = static_cast<SQLLEN>(bytes.size());
+        return b;
+    }
+    case VT_I1: Put<std::int32_t>(b, SQL_C_SLONG, SQL_INTEGER, 10, v.GetI1()); return b;
+    case VT_I2: Put<std::int32_t>(b, SQL_C_SLONG, SQL_INTEGER, 10, v.GetI2()); return b;
+    case VT_I4:
+    case VT_INT: Put<std::int32_t>(b, SQL_C_SLONG, SQL_INTEGER, 10, v.GetI4()); return b;
+    case VT_UI1: Put<std::int32_t>(b, SQL_C_SLONG, SQL_INTEGER, 10, v.GetUI1()); return b;
+    case VT_UI2: Put<std::int32_t>(b, SQL_C_SLONG, SQL_INTEGER, 10, v.GetUI2()); return b;
+    case VT_UI4:
+    case VT_UINT: Put<std::int64_t>(b, SQL_C_SBIGINT, SQL_BIGINT, 19, static_cast<std::int64_t>(v.GetUI4())); return b;
+    case VT_I8: Put<std::int64_t>(b, SQL_C_SBIGINT, SQL_BIGINT, 19, v.GetI8()); return b;
+    case VT_UI8:
+        if (v.GetUI8() <= static_cast<std::uint64_t>(INT64_MAX)) {
+            Put<std::int64_t>(b, SQL_C_SBIGINT, SQL_BIGINT, 19, static_cast<std::int64_t>(v.GetUI8()));
+        } else {
+            PutDecimalText(b, v.ChangeType(VT_DECIMAL).GetDecimal());
+            b.decimalDigits = 0;
+        }
+        return b;
+    case VT_BOOL: Put<unsigned char>(b, SQL_C_BIT, SQL_BIT, 1, v.GetBool() ? 1 : 0); return b;
+    case VT_R4: Put<float>(b, SQL_C_FLOAT, SQL_REAL, 24, v.GetR4()); return b;
+    case VT_R8: {
+        if (!std::isfinite(v.GetR8()))
+            throw CZVComError(DISP_E_OVERFLOW, u"A parameter value is not a finite number.");
+        Put<double>(b, SQL_C_DOUBLE, SQL_FLOAT, 53, v.GetR8());
+        return b;
+    }
+    case VT_CY:
+        PutDecimalText(b, v.ChangeType(VT_DECIMAL).GetDecimal());
+        b.columnSize = 19;
+        b.decimalDigits = 4;
+        return b;
+    case VT_DECIMAL: PutDecimalText(b, v.GetDecimal()); return b;
+    case VT_DATE: {
+        SQL_TIMESTAMP_STRUCT ts{};
+        if (!TimestampFromOleDate(v.GetDate(), ts))
+            throw CZVComError(DISP_E_OVERFLOW, u"A date parameter lies outside the years 1 to 9999.");
+        Put<SQL_TIMESTAMP_STRUCT>(b, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, ts);
+        b.decimalDigits = 3;
+        return b;
+    }
+    default:
+        throw CZVComError(DISP_E_TYPEMISMATCH,
+                          Format(u"A parameter of type %s cannot be sent to the server.", VarTypeName(v.Type())));
+    }
+}
+
+}  // namespace zv

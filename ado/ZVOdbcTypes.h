@@ -1,0 +1,77 @@
+#pragma once
+
+// How result columns of an ODBC driver become access-layer values, and how
+// parameters are bound.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ado/ZVOdbcApi.h"
+#include "ado/ZVProvider.h"
+
+namespace zv {
+
+// How a column is fetched and turned into a value.
+enum class OdbcValueKind {
+    kBool,      // VT_BOOL from SQL_C_BIT
+    kUInt8,     // VT_UI1 (tinyint)
+    kInt16,     // VT_I2
+    kInt32,     // VT_I4
+    kInt64,     // VT_I8
+    kReal,      // VT_R4
+    kDouble,    // VT_R8
+    kDecimal,   // VT_DECIMAL, exact, read as text
+    kMoney,     // VT_CY, read as text
+    kDateTime,  // VT_DATE (datetime, smalldatetime)
+    kText,      // VT_BSTR read as UTF-16
+    kBinary,    // VT_ARRAY|VT_UI1
+};
+
+struct OdbcColumnPlan {
+    ProviderColumn column;
+    OdbcValueKind kind = OdbcValueKind::kText;
+    SQLSMALLINT cType = SQL_C_WCHAR;
+    // Bytes of one value in a bound buffer (terminator included); 0 for
+    // long values that are read in chunks.
+    SQLLEN bufferBytes = 0;
+};
+
+// The plan for a column from what the driver says about it. typeName is the
+// server's type name (SQL_DESC_TYPE_NAME), which tells money from decimal,
+// datetime from datetime2 and timestamp from binary.
+OdbcColumnPlan PlanColumn(const std::u16string& name, SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits,
+                          SQLSMALLINT nullable, const std::u16string& typeName);
+
+// The value of a fetched buffer (indicator SQL_NULL_DATA gives VT_NULL).
+// Throws CZVComError when the driver's data cannot be read (a decimal text
+// that is not a number).
+ZVAdoValue ValueFromBuffer(const OdbcColumnPlan& plan, const void* data, SQLLEN indicator);
+
+// Value for a whole long value read in chunks.
+ZVAdoValue ValueFromLong(const OdbcColumnPlan& plan, std::vector<std::uint8_t>&& bytes);
+
+// OLE dates and ODBC timestamps.
+double OleDateFromTimestamp(const SQL_TIMESTAMP_STRUCT& ts);
+bool TimestampFromOleDate(double date, SQL_TIMESTAMP_STRUCT& ts);
+
+// One bound parameter: the buffer stays alive until the statement ran.
+struct OdbcParamBinding {
+    SQLSMALLINT cType = SQL_C_WCHAR;
+    SQLSMALLINT sqlType = SQL_WVARCHAR;
+    SQLULEN columnSize = 1;
+    SQLSMALLINT decimalDigits = 0;
+    std::vector<std::uint8_t> buffer;
+    SQLLEN indicator = 0;
+};
+
+// The binding of a parameter by its value's type (text as nvarchar, bytes as
+// varbinary, exact decimals as decimal text, ...) and, for NULL values, by
+// its declared data type. Throws CZVComError(DISP_E_TYPEMISMATCH) for values
+// that cannot be sent.
+OdbcParamBinding BindingFor(const ProviderParameter& p);
+
+// The ODBC SQL type for a declared parameter data type.
+SQLSMALLINT SqlTypeFor(DataTypeEnum type);
+
+}  // namespace zv

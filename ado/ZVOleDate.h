@@ -1,0 +1,35 @@
+#pragma once
+
+// OLE dates (days since 1899-12-30 00:00 as a double, the fraction the time
+// of day; before 1899-12-30 the fraction still counts forward from
+// midnight) to and from calendar parts.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "frame/ZVExport.h"
+
+namespace zv {
+
+struct OleDateParts {
+    int year = 1899, month = 12, day = 30;
+    int hour = 0, minute = 0, second = 0;
+    int millisecond = 0;
+};
+
+// Days from 0001-01-01 to 9999-12-31 are valid.
+inline constexpr double kOleDateMin = -657434.0;
+inline constexpr double kOleDateMax = 2958465.99999999;
+
+// False when a part is out of range.
+ZV_EXPORT bool OleDateFromParts(const OleDateParts& parts, double& out);
+// Rounds to the millisecond. False when the date is out of range or not a number.
+ZV_EXPORT bool OleDateToParts(double date, OleDateParts& out);
+// "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS[.fff]]" (or with "T"), "HH:MM[:SS[.fff]]".
+ZV_EXPORT bool ParseOleDate(std::u16string_view text, double& out);
+// "YYYY-MM-DD HH:MM:SS" rounded to the second; the time alone when the
+// date part is 1899-12-30, the date alone at midnight.
+ZV_EXPORT std::u16string FormatOleDate(double date);
+
+}  // namespace zv
