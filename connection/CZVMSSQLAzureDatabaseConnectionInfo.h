@@ -6,7 +6,7 @@
 #include "frame/ZVExport.h"
 
 // Network library of the connection.
-enum AzureConnectionType {
+enum AzureConnectionType : int {
     actTcpIp = 1,            // "host,port" with the TCP/IP library
     actDefaultLibrary = 2,   // host alone, the provider's default library
     actSpx = 3,              // SPX/IPX
@@ -14,12 +14,12 @@ enum AzureConnectionType {
 };
 
 // How the login is made; the connection string always carries user and password.
-enum AzureAuthType {
+enum AzureAuthType : int {
     aatSqlServer = 1,
 };
 
 // Whether the connection is encrypted.
-enum AzureEncryptType {
+enum AzureEncryptType : int {
     aetEncrypt = 1,
     aetNoEncrypt = 2,
 };
@@ -33,7 +33,7 @@ enum AzureEncryptType {
 class ZV_EXPORT CZVMSSQLAzureDatabaseConnectionInfo : public CZVDatabaseConnectionInfo {
 public:
     // Role of this connection in a transfer; the values are the host's.
-    enum ConnectionRole {
+    enum ConnectionRole : int {
         crNone = 0,
         crSource = 1,
         crDestination = 2,

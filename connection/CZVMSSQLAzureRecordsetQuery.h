@@ -26,7 +26,7 @@ class CZVMSSQLAzureDatabaseConnection;
 class ZV_EXPORT CZVMSSQLAzureRecordsetQuery : public CZVRecordsetQuery {
 public:
     // How Create opens a statement.
-    enum cadoOpenEnum {
+    enum cadoOpenEnum : int {
         cadoOpenDefault = 0,    // a statement, static cursor
         cadoOpenStatement = 1,  // the same
         cadoOpenTableName = 2,  // a table name
