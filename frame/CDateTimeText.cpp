@@ -42,6 +42,13 @@ std::u16string LastChars(const std::u16string& s, int width) {
 
 std::u16string Number(int value) { return zv::FromAscii(std::to_string(value)); }
 
+// The number after the given count of zeros.
+std::u16string Padded(std::size_t zeros, int value) {
+    std::u16string s(zeros, u'0');
+    s += Number(value);
+    return s;
+}
+
 // A "T" between a digit and a digit separates date and time (ISO 8601).
 std::u16string IsoSeparatorToBlank(std::u16string s) {
     if (s.find(u' ') != std::u16string::npos) return s;
@@ -123,7 +130,10 @@ int CDateTimeText::Parse(std::u16string text) {
     if (!IsDigits(Without(m_strDate, u"./-")) || !IsDigits(Without(m_strTime, u":")) || !IsDigits(fractionDigits))
         return Finish(0);
 
-    m_strDateTime = zv::Trim(m_strDate + u" " + m_strTime);
+    std::u16string joined = m_strDate;
+    joined += u' ';
+    joined += m_strTime;
+    m_strDateTime = zv::Trim(joined);
 
     CZVDateTime whole;
     if (whole.ParseDateTime(m_strDateTime)) {
@@ -134,7 +144,7 @@ int CDateTimeText::Parse(std::u16string text) {
         m_nHour = whole.GetHour();
         m_nMinute = whole.GetMinute();
         m_nSecond = whole.GetSecond();
-        std::u16string year4 = LastChars(u"000" + Number(m_nYear), 4);
+        std::u16string year4 = LastChars(Padded(3, m_nYear), 4);
         if (m_strDateTime.find(year4) != std::u16string::npos) return Finish(1);
         bool timeOnly = m_nYear == 1899;
         m_nYear = m_nMonth = m_nDay = 0;
@@ -229,9 +239,9 @@ long long CDateTimeText::GetFractionValue(int digits) const {
     return v;
 }
 
-std::u16string CDateTimeText::FormatYear(int width) const { return LastChars(u"000" + Number(m_nYear), width); }
-std::u16string CDateTimeText::FormatMonth(int width) const { return LastChars(u"0" + Number(m_nMonth), width); }
-std::u16string CDateTimeText::FormatDay(int width) const { return LastChars(u"0" + Number(m_nDay), width); }
-std::u16string CDateTimeText::FormatHour(int width) const { return LastChars(u"0" + Number(m_nHour), width); }
-std::u16string CDateTimeText::FormatMinute(int width) const { return LastChars(u"0" + Number(m_nMinute), width); }
-std::u16string CDateTimeText::FormatSecond(int width) const { return LastChars(u"0" + Number(m_nSecond), width); }
+std::u16string CDateTimeText::FormatYear(int width) const { return LastChars(Padded(3, m_nYear), width); }
+std::u16string CDateTimeText::FormatMonth(int width) const { return LastChars(Padded(1, m_nMonth), width); }
+std::u16string CDateTimeText::FormatDay(int width) const { return LastChars(Padded(1, m_nDay), width); }
+std::u16string CDateTimeText::FormatHour(int width) const { return LastChars(Padded(1, m_nHour), width); }
+std::u16string CDateTimeText::FormatMinute(int width) const { return LastChars(Padded(1, m_nMinute), width); }
+std::u16string CDateTimeText::FormatSecond(int width) const { return LastChars(Padded(1, m_nSecond), width); }

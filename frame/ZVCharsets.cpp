@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define ZV_HAVE_SSSE3_PATH 1
+#endif
 
 namespace zv {
 
@@ -180,84 +184,206 @@ inline long DecodeUtf8Sequence(const unsigned char* s, std::size_t n, std::size_
     return static_cast<long>(cp);
 }
 
+
+// ASCII fast paths. A prefix step copies one whole block (8 UTF-16 units or
+// 16 bytes) and reports how many of its leading units are ASCII (1..127);
+// what it wrote past that count is overwritten by the caller afterwards.
+// Callers take a step only while a whole block of input remains, and their
+// worst-case output size always leaves room for a block there. After a
+// fully ASCII block, a bulk run continues block by block while whole blocks
+// are ASCII.
+
 #if defined(__SSE2__)
-inline bool AsciiBlock16(const unsigned char* s, __m128i& v) {
-    v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    int high = _mm_movemask_epi8(v);
-    int zero = _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()));
-    return (high | zero) == 0;
+inline unsigned OkMask16(__m128i v) {  // 8 units -> 16 mask bits
+    const __m128i zero = _mm_setzero_si128();
+    __m128i ok = _mm_andnot_si128(_mm_cmpeq_epi16(v, zero),
+                                  _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80))), zero));
+    return static_cast<unsigned>(_mm_movemask_epi8(ok));
 }
 
-// Eight UTF-16 units, all in 1..127?
-inline bool AsciiBlock8(const char16_t* s, __m128i& v) {
-    v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
-    __m128i bad = _mm_or_si128(_mm_cmpeq_epi16(v, _mm_setzero_si128()),
-                               _mm_xor_si128(_mm_cmpeq_epi16(high, _mm_setzero_si128()), _mm_set1_epi8(-1)));
-    return _mm_movemask_epi8(bad) == 0;
+inline unsigned BadMask8(__m128i v) {  // 16 bytes -> 16 mask bits
+    return static_cast<unsigned>(_mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
 }
 #endif
 
-// Copies a run of ASCII units (1..127) from UTF-16 to bytes. Returns the
-// number of units copied (stops at the first unit that is not ASCII or zero).
+// 8 units without zero and without surrogates?
+inline bool PlainBlock(const char16_t* s) {
+#if defined(__SSE2__)
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    __m128i zero = _mm_cmpeq_epi16(v, _mm_setzero_si128());
+    __m128i sur = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xF800))),
+                                  _mm_set1_epi16(static_cast<short>(0xD800)));
+    return _mm_movemask_epi8(_mm_or_si128(zero, sur)) == 0;
+#else
+    for (int k = 0; k < 8; ++k) {
+        if (s[k] == 0 || (s[k] & 0xF800) == 0xD800) return false;
+    }
+    return true;
+#endif
+}
+
+constexpr std::size_t kUnitBlock = 8;
+constexpr std::size_t kByteBlock = 16;
+
+// UTF-16 -> bytes, one block of 8 units.
+inline std::size_t AsciiPrefixFromUtf16(const char16_t* s, char* o) {
+#if defined(__SSE2__)
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
+    unsigned ok = OkMask16(v);
+    return ok == 0xFFFF ? kUnitBlock : static_cast<std::size_t>(__builtin_ctz(~ok)) / 2;
+#else
+    std::size_t k = 0;
+    while (k < kUnitBlock && s[k] != 0 && s[k] < 0x80) {
+        o[k] = static_cast<char>(s[k]);
+        ++k;
+    }
+    return k;
+#endif
+}
+
 inline std::size_t AsciiRunFromUtf16(const char16_t* s, std::size_t n, char* o) {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    __m128i a, b;
-    while (i + 16 <= n && AsciiBlock8(s + i, a) && AsciiBlock8(s + i + 8, b)) {
+    while (i + 2 * kUnitBlock <= n) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + kUnitBlock));
+        if ((OkMask16(a) & OkMask16(b)) != 0xFFFF) break;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(a, b));
-        i += 16;
-    }
-    if (i + 8 <= n && AsciiBlock8(s + i, a)) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(a, a));
-        i += 8;
+        i += 2 * kUnitBlock;
     }
 #endif
-    while (i < n && s[i] != 0 && s[i] < 0x80) {
-        o[i] = static_cast<char>(s[i]);
-        ++i;
-    }
     return i;
 }
 
-// Copies a run of ASCII bytes (1..127) to UTF-16 units.
+// bytes -> UTF-16, one block of 16 bytes.
+inline std::size_t AsciiPrefixToUtf16(const unsigned char* s, char16_t* o) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
+    unsigned bad = BadMask8(v);
+    return bad == 0 ? kByteBlock : static_cast<std::size_t>(__builtin_ctz(bad));
+#else
+    std::size_t k = 0;
+    while (k < kByteBlock && s[k] != 0 && s[k] < 0x80) {
+        o[k] = s[k];
+        ++k;
+    }
+    return k;
+#endif
+}
+
 inline std::size_t AsciiRunToUtf16(const unsigned char* s, std::size_t n, char16_t* o) {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    __m128i v;
     const __m128i zero = _mm_setzero_si128();
-    while (i + 16 <= n && AsciiBlock16(s + i, v)) {
+    while (i + kByteBlock <= n) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        if (BadMask8(v)) break;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_unpacklo_epi8(v, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i + 8), _mm_unpackhi_epi8(v, zero));
-        i += 16;
+        i += kByteBlock;
     }
 #endif
-    while (i < n && s[i] != 0 && s[i] < 0x80) {
-        o[i] = s[i];
-        ++i;
-    }
     return i;
 }
 
-// Copies a run of ASCII bytes (1..127) unchanged.
+// bytes -> bytes unchanged, one block of 16 bytes.
+inline std::size_t AsciiPrefixBytes(const unsigned char* s, char* o) {
+#if defined(__SSE2__)
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+    unsigned bad = BadMask8(v);
+    return bad == 0 ? kByteBlock : static_cast<std::size_t>(__builtin_ctz(bad));
+#else
+    std::size_t k = 0;
+    while (k < kByteBlock && s[k] != 0 && s[k] < 0x80) {
+        o[k] = static_cast<char>(s[k]);
+        ++k;
+    }
+    return k;
+#endif
+}
+
 inline std::size_t AsciiRunBytes(const unsigned char* s, std::size_t n, char* o) {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    __m128i v;
-    while (i + 16 <= n && AsciiBlock16(s + i, v)) {
+    while (i + kByteBlock <= n) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        if (BadMask8(v)) break;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), v);
-        i += 16;
+        i += kByteBlock;
     }
 #endif
-    while (i < n && s[i] != 0 && s[i] < 0x80) {
-        o[i] = static_cast<char>(s[i]);
-        ++i;
-    }
     return i;
 }
 
+// One ASCII step at s[i] (known ASCII and not zero): a block prefix when a
+// whole block remains, then a bulk run when the block was all ASCII;
+// otherwise the single unit.
+#define ZV_ASCII_STEP(BLOCK, PREFIX, RUN, SINGLE)            \
+    if (i + (BLOCK) <= n) {                                  \
+        std::size_t k_ = PREFIX(s + i, o);                   \
+        i += k_;                                             \
+        o += k_;                                             \
+        if (k_ == (BLOCK)) {                                 \
+            std::size_t r_ = RUN(s + i, n - i, o);           \
+            i += r_;                                         \
+            o += r_;                                         \
+        }                                                    \
+    } else {                                                 \
+        SINGLE;                                              \
+        ++i;                                                 \
+    }
+
 inline bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 inline bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+#define ZV_INLINE_LOOP inline __attribute__((always_inline))
+
+#if defined(ZV_HAVE_SSSE3_PATH)
+// Shuffles that drop the second byte of every ASCII unit of a block of
+// eight 16-bit lanes [first byte, continuation byte]; indexed by the mask
+// of ASCII units.
+struct TwoByteShuffles {
+    alignas(16) unsigned char shuffle[256][16];
+    unsigned char length[256];
+    TwoByteShuffles() {
+        for (int m = 0; m < 256; ++m) {
+            int k = 0;
+            for (int u = 0; u < 8; ++u) {
+                shuffle[m][k++] = static_cast<unsigned char>(2 * u);
+                if (!(m & (1 << u))) shuffle[m][k++] = static_cast<unsigned char>(2 * u + 1);
+            }
+            length[m] = static_cast<unsigned char>(k);
+            while (k < 16) shuffle[m][k++] = 0x80;
+        }
+    }
+};
+const TwoByteShuffles kTwoByte;
+
+// Encodes eight units when all are 1..U+07FF; returns the byte count, or 0
+// (nothing usable written) when the block holds a zero or a larger unit.
+// Writes 16 bytes at o.
+__attribute__((target("ssse3"))) std::size_t TwoByteBlock(const char16_t* s, char* o) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i small = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xF800))), zero);
+    const __m128i nonzero = _mm_xor_si128(_mm_cmpeq_epi16(v, zero), _mm_set1_epi8(-1));
+    if (_mm_movemask_epi8(_mm_and_si128(small, nonzero)) != 0xFFFF) return 0;
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80))), zero);
+    const __m128i lead = _mm_or_si128(_mm_srli_epi16(v, 6), _mm_set1_epi16(0xC0));
+    const __m128i first = _mm_or_si128(_mm_and_si128(ascii, v), _mm_andnot_si128(ascii, lead));
+    const __m128i cont = _mm_or_si128(_mm_and_si128(v, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+    const __m128i words = _mm_or_si128(_mm_and_si128(first, _mm_set1_epi16(0xFF)), _mm_slli_epi16(cont, 8));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ascii, zero))) & 0xFF;
+    const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(kTwoByte.shuffle[mask]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(words, shuffle));
+    return kTwoByte.length[mask];
+}
+#endif
 
 }  // namespace
 
@@ -314,31 +440,78 @@ std::size_t TextLength(const char16_t* s, std::size_t n) {
     return i;
 }
 
-std::size_t Utf16ToUtf8(const char16_t* s, std::size_t n, char* dst) {
-    if (!s) return 0;
-    char* o = dst;
+namespace {
+
+// UTF-16 -> UTF-8 loop. With Blocks, eight units below U+0800 (one- and
+// two-byte characters mixed) are encoded together by a byte shuffle.
+template <bool Blocks>
+ZV_INLINE_LOOP std::size_t Utf16ToUtf8Loop(const char16_t* __restrict s, std::size_t n, char* __restrict dst) {
+    char* __restrict o = dst;
     std::size_t i = 0;
     while (i < n) {
-        std::size_t run = AsciiRunFromUtf16(s + i, n - i, o);
-        i += run;
-        o += run;
-        if (i >= n) break;
-        // Non-ASCII stretch: stay here until the next ASCII unit.
-        while (i < n) {
-            char16_t c = s[i];
-            if (c < 0x80) break;
-            if (IsHigh(c) && i + 1 < n && IsLow(s[i + 1])) {
+        char16_t c = s[i];
+        if (c < 0x80) {
+            if (c == 0) break;
+            ZV_ASCII_STEP(kUnitBlock, AsciiPrefixFromUtf16, AsciiRunFromUtf16, *o++ = static_cast<char>(c))
+            continue;
+        }
+        // A stretch of non-ASCII units.
+        do {
+#if defined(ZV_HAVE_SSSE3_PATH)
+            if constexpr (Blocks) {
+                if (i + kUnitBlock <= n) {
+                    std::size_t len = TwoByteBlock(s + i, o);
+                    if (len) {
+                        o += len;
+                        i += kUnitBlock;
+                        continue;
+                    }
+                }
+            }
+#endif
+            if (c < 0x800) {
+                o[0] = static_cast<char>(0xC0 | (c >> 6));
+                o[1] = static_cast<char>(0x80 | (c & 0x3F));
+                o += 2;
+                ++i;
+            } else if ((c & 0xF800) != 0xD800) {
+                o[0] = static_cast<char>(0xE0 | (c >> 12));
+                o[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                o[2] = static_cast<char>(0x80 | (c & 0x3F));
+                o += 3;
+                ++i;
+            } else if (IsHigh(c) && i + 1 < n && IsLow(s[i + 1])) {
                 char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (s[i + 1] - 0xDC00);
                 o = PutUtf8(o, cp);
                 i += 2;
             } else {
-                o = PutUtf8(o, c);
+                o = PutUtf8(o, c);  // a lone surrogate keeps its three-byte form
                 ++i;
             }
-        }
-        if (i < n && s[i] == 0) break;
+        } while (i < n && (c = s[i]) >= 0x80);
     }
     return static_cast<std::size_t>(o - dst);
+}
+
+#if defined(ZV_HAVE_SSSE3_PATH)
+__attribute__((target("ssse3"))) std::size_t Utf16ToUtf8Ssse3(const char16_t* s, std::size_t n, char* dst) {
+    return Utf16ToUtf8Loop<true>(s, n, dst);
+}
+
+bool HaveSsse3() {
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+#endif
+
+}  // namespace
+
+std::size_t Utf16ToUtf8(const char16_t* s, std::size_t n, char* dst) {
+    if (!s) return 0;
+#if defined(ZV_HAVE_SSSE3_PATH)
+    if (HaveSsse3()) return Utf16ToUtf8Ssse3(s, n, dst);
+#endif
+    return Utf16ToUtf8Loop<false>(s, n, dst);
 }
 
 std::size_t Utf8SizeOfUtf16(const char16_t* s, std::size_t n) {
@@ -366,20 +539,21 @@ std::size_t Utf8ToUtf16(const char* src, std::size_t n, char16_t* dst) {
     char16_t* o = dst;
     std::size_t i = 0;
     while (i < n) {
-        std::size_t run = AsciiRunToUtf16(s + i, n - i, o);
-        i += run;
-        o += run;
-        if (i >= n || s[i] == 0) break;
-        while (i < n && s[i] >= 0x80) {
-            long cp = DecodeUtf8Sequence(s, n, i);
-            if (cp < 0) continue;
-            if (cp >= 0x10000) {
-                cp -= 0x10000;
-                *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-                *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-            } else {
-                *o++ = static_cast<char16_t>(cp);
-            }
+        unsigned char b = s[i];
+        if (b < 0x80) {
+            if (b == 0) break;
+            ZV_ASCII_STEP(kByteBlock, AsciiPrefixToUtf16, AsciiRunToUtf16, *o++ = b)
+            continue;
+        }
+        long cp = DecodeUtf8Sequence(s, n, i);
+        if (cp < 0) continue;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            o[0] = static_cast<char16_t>(0xD800 + (cp >> 10));
+            o[1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+            o += 2;
+        } else {
+            *o++ = static_cast<char16_t>(cp);
         }
     }
     return static_cast<std::size_t>(o - dst);
@@ -393,12 +567,10 @@ std::size_t Utf8ToSingle(const char* src, std::size_t n, const unsigned char* re
     std::size_t i = 0;
     while (i < n) {
         unsigned char b = s[i];
-        if (b == 0) break;
         if (b < 0x80) {
+            if (b == 0) break;
             if (identity) {
-                std::size_t run = AsciiRunBytes(s + i, n - i, o);
-                i += run;
-                o += run;
+                ZV_ASCII_STEP(kByteBlock, AsciiPrefixBytes, AsciiRunBytes, *o++ = static_cast<char>(b))
             } else {
                 *o++ = static_cast<char>(reverse[b]);
                 ++i;
@@ -418,11 +590,24 @@ std::size_t Utf16ToSingle(const char16_t* s, std::size_t n, const unsigned char*
     char* o = dst;
     std::size_t i = 0;
     while (i < n) {
-        if (identity) {
-            std::size_t run = AsciiRunFromUtf16(s + i, n - i, o);
-            i += run;
-            o += run;
-            if (i >= n) break;
+        if (i + kUnitBlock <= n) {
+            if (identity) {
+                std::size_t k = AsciiPrefixFromUtf16(s + i, o);
+                if (k == kUnitBlock) {
+                    i += k;
+                    o += k;
+                    std::size_t r = AsciiRunFromUtf16(s + i, n - i, o);
+                    i += r;
+                    o += r;
+                    continue;
+                }
+            }
+            if (PlainBlock(s + i)) {
+                for (std::size_t k = 0; k < kUnitBlock; ++k) o[k] = static_cast<char>(reverse[s[i + k]]);
+                i += kUnitBlock;
+                o += kUnitBlock;
+                continue;
+            }
         }
         char16_t c = s[i];
         if (c == 0) break;
@@ -444,17 +629,15 @@ std::size_t SingleToUtf8(const char* src, std::size_t n, const char16_t* table, 
     char* o = dst;
     std::size_t i = 0;
     while (i < n) {
-        if (identity) {
-            std::size_t run = AsciiRunBytes(s + i, n - i, o);
-            i += run;
-            o += run;
-            if (i >= n) break;
-        }
         unsigned char b = s[i];
         if (b == 0) break;
-        char16_t cp = table[b];
-        o = PutUtf8(o, cp ? cp : kQuestion);
-        ++i;
+        if (b < 0x80 && identity) {
+            ZV_ASCII_STEP(kByteBlock, AsciiPrefixBytes, AsciiRunBytes, *o++ = static_cast<char>(b))
+        } else {
+            char16_t cp = table[b];
+            o = PutUtf8(o, cp ? cp : kQuestion);
+            ++i;
+        }
     }
     return static_cast<std::size_t>(o - dst);
 }
@@ -466,17 +649,15 @@ std::size_t SingleToUtf16(const char* src, std::size_t n, const char16_t* table,
     char16_t* o = dst;
     std::size_t i = 0;
     while (i < n) {
-        if (identity) {
-            std::size_t run = AsciiRunToUtf16(s + i, n - i, o);
-            i += run;
-            o += run;
-            if (i >= n) break;
-        }
         unsigned char b = s[i];
         if (b == 0) break;
-        char16_t cp = table[b];
-        *o++ = cp ? cp : kQuestion;
-        ++i;
+        if (b < 0x80 && identity) {
+            ZV_ASCII_STEP(kByteBlock, AsciiPrefixToUtf16, AsciiRunToUtf16, *o++ = b)
+        } else {
+            char16_t cp = table[b];
+            *o++ = cp ? cp : kQuestion;
+            ++i;
+        }
     }
     return static_cast<std::size_t>(o - dst);
 }

@@ -4,8 +4,10 @@
 //
 // Every converter reads its source up to the first zero character or the
 // given length, whichever comes first, and writes into a caller-supplied
-// buffer that must hold at least the Max...() units for that length; the
-// result is NOT zero-terminated (the return value is its length in units).
+// buffer that must hold at least the Max...() units for that length (n units
+// for single-byte and UTF-16 results; the fast paths write whole blocks into
+// that room); the result is NOT zero-terminated (the return value is its
+// length in units).
 
 #include <cstddef>
 #include <string>
