@@ -463,7 +463,9 @@ std::u16string CZVMSSQLAzureSelectItemField::BuildWithAliace() {
     using zv::BracketName;
     if (m_strTableAlias.empty()) return BracketName(m_strColumnAlias);
     if (!m_strAsName.empty()) {
-        return BracketName(text) + u"." + BracketName(m_strColumnName) + u" " + BracketName(m_strAsName);
+        // The qualifier is the item's text; without one, the table alias.
+        const std::u16string qualifier = !text.empty() ? text : m_strTableAlias;
+        return BracketName(qualifier) + u"." + BracketName(m_strColumnName) + u" " + BracketName(m_strAsName);
     }
     return BracketName(m_strTableAlias) + u"." +
            BracketName(!m_strColumnAlias.empty() ? m_strColumnAlias : m_strColumnName);

@@ -292,6 +292,23 @@ TEST(SelectItemBuild, Kinds) {
          "[o].[total]"},
         {[]() -> SelectItem* {
              auto* f = new CZVMSSQLAzureSelectItemField();
+             f->SetTableAlias(u"o");
+             f->SetColumnName(u"total");
+             f->SetAsName(u"sum");
+             f->text = u"ord";
+             return f;
+         },
+         "[ord].[total] [sum]"},
+        {[]() -> SelectItem* {
+             auto* f = new CZVMSSQLAzureSelectItemField();
+             f->SetTableAlias(u"o");
+             f->SetColumnName(u"total");
+             f->SetAsName(u"sum");
+             return f;
+         },
+         "[o].[total] [sum]"},
+        {[]() -> SelectItem* {
+             auto* f = new CZVMSSQLAzureSelectItemField();
              f->SetColumnAlias(u"sum]x");
              return f;
          },
