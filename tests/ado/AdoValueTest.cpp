@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "frame/ZVString.h"
+
+#include "ado/ZVAdoConstants.h"
+#include "ado/ZVAdoValue.h"
+#include "ado/ZVOleDate.h"
+
+namespace {
+
+HRESULT ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const CZVComError& e) {
+        return e.Error();
+    }
+    return S_OK;
+}
+
+TEST(AdoValue, ConstructorsCarryTheirTypes) {
+    EXPECT_EQ(ZVAdoValue().Type(), VT_EMPTY);
+    EXPECT_EQ(ZVAdoValue::Null().Type(), VT_NULL);
+    EXPECT_EQ(ZVAdoValue(5).Type(), VT_I4);
+    EXPECT_EQ(ZVAdoValue(5L).Type(), VT_I4);
+    EXPECT_EQ(ZVAdoValue(5000000000L).Type(), VT_I8);
+    EXPECT_EQ(ZVAdoValue(2.5).Type(), VT_R8);
+    EXPECT_EQ(ZVAdoValue(u"x").Type(), VT_BSTR);
+    EXPECT_EQ(ZVAdoValue::FromBytes({1, 2}).Type(), VT_ARRAY | VT_UI1);
+    EXPECT_EQ(ZVAdoValue::Missing().GetError(), DISP_E_PARAMNOTFOUND);
+    EXPECT_EQ(ZVAdoValue::FromBool(true).GetBoolValue(), VARIANT_TRUE);
+    EXPECT_EQ(ZVAdoValue::FromBool(false).GetBoolValue(), VARIANT_FALSE);
+}
+
+TEST(AdoValue, TypedGettersRefuseOtherTypes) {
+    EXPECT_EQ(ErrorOf([] { ZVAdoValue(5).GetString(); }), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(ErrorOf([] { ZVAdoValue(u"5").GetI4(); }), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(ErrorOf([] { ZVAdoValue::Null().GetBytes(); }), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(ZVAdoValue::FromInt(7).GetI4(), 7);  // VT_INT reads as a 32-bit integer
+}
+
+TEST(AdoValue, ToTextConversions) {
+    struct Case {
+        ZVAdoValue value;
+        const char16_t* text;
+    } cases[] = {
+        {ZVAdoValue::FromI1(-128), u"-128"},
+        {ZVAdoValue::FromI2(-32768), u"-32768"},
+        {ZVAdoValue::FromI4(2147483647), u"2147483647"},
+        {ZVAdoValue::FromI8(INT64_MIN), u"-9223372036854775808"},
+        {ZVAdoValue::FromUI8(UINT64_MAX), u"18446744073709551615"},
+        {ZVAdoValue::FromUI1(255), u"255"},
+        {ZVAdoValue::FromR8(3.25), u"3.25"},
+        {ZVAdoValue::FromR8(0.1), u"0.1"},
+        {ZVAdoValue::FromR8(1e20), u"1E+20"},
+        {ZVAdoValue::FromR8(-1.5e-7), u"-1.5E-07"},
+        {ZVAdoValue::FromR4(0.1f), u"0.1"},
+        {ZVAdoValue::FromCurrency(123450000), u"12345"},
+        {ZVAdoValue::FromCurrency(-15), u"-0.0015"},
+        {ZVAdoValue::FromCurrency(125000), u"12.5"},
+        {ZVAdoValue::FromBool(true), u"True"},
+        {ZVAdoValue(), u""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.value.ToString(), c.text) << zv::ToUtf8(zv::VarTypeName(c.value.Type()));
+}
+
+TEST(AdoValue, DecimalKeepsEveryDigit) {
+    ZVDecimal d;
+    ASSERT_TRUE(ZVDecimal::Parse(u"-12345678901234567890123456789.012345678", d));
+    EXPECT_EQ(d.scale, 9);
+    EXPECT_TRUE(d.negative);
+    EXPECT_EQ(ZVAdoValue::FromDecimal(d).ToString(), u"-12345678901234567890123456789.012345678");
+    // 38 digits is the widest a server decimal gets.
+    ASSERT_TRUE(ZVDecimal::Parse(u"99999999999999999999999999999999999999", d));
+    EXPECT_EQ(d.ToString(), u"99999999999999999999999999999999999999");
+    EXPECT_FALSE(ZVDecimal::Parse(u"999999999999999999999999999999999999999", d));  // 39 digits
+    ASSERT_TRUE(ZVDecimal::Parse(u".50", d));
+    EXPECT_EQ(d.ToString(), u"0.50");
+    ASSERT_TRUE(ZVDecimal::Parse(u" 1.5e3 ", d));
+    EXPECT_EQ(d.ToString(), u"1500");
+    for (const char16_t* bad : {u"", u"-", u"1.2.3", u"abc", u"1e", u"12a"}) EXPECT_FALSE(ZVDecimal::Parse(bad, d)) << zv::ToUtf8(bad);
+}
+
+TEST(AdoValue, DecimalEqualityIgnoresTrailingZeros) {
+    ZVDecimal a, b;
+    ASSERT_TRUE(ZVDecimal::Parse(u"1.50", a));
+    ASSERT_TRUE(ZVDecimal::Parse(u"1.5", b));
+    EXPECT_TRUE(a == b);
+    ASSERT_TRUE(ZVDecimal::Parse(u"-0.0", a));
+    ASSERT_TRUE(ZVDecimal::Parse(u"0", b));
+    EXPECT_TRUE(a == b);
+}
+
+TEST(AdoValue, NumericConversionsRoundAndCheckRange) {
+    EXPECT_EQ(ZVAdoValue(2.5).ChangeType(VT_I4).GetI4(), 2);  // half to even
+    EXPECT_EQ(ZVAdoValue(3.5).ChangeType(VT_I4).GetI4(), 4);
+    EXPECT_EQ(ZVAdoValue(u" 42 ").ChangeType(VT_I2).GetI2(), 42);
+    EXPECT_EQ(ZVAdoValue(u"1.25").ChangeType(VT_CY).GetCurrency(), 12500);
+    EXPECT_EQ(ZVAdoValue(u"12.345678").ChangeType(VT_CY).GetCurrency(), 123457);
+    EXPECT_EQ(ZVAdoValue(u"-7").ChangeType(VT_DECIMAL).ToString(), u"-7");
+    EXPECT_EQ(ZVAdoValue::FromCurrency(12345).ChangeType(VT_DECIMAL).ToString(), u"1.2345");
+    EXPECT_DOUBLE_EQ(ZVAdoValue(u"1e3").ToDouble(), 1000.0);
+    EXPECT_TRUE(ZVAdoValue(u"true").ToBool());
+    EXPECT_FALSE(ZVAdoValue(u"0").ToBool());
+    EXPECT_EQ(ZVAdoValue(u"-1").ChangeType(VT_BOOL).GetBoolValue(), VARIANT_TRUE);
+    EXPECT_EQ(ErrorOf([] { ZVAdoValue(300).ChangeType(VT_UI1); }), DISP_E_OVERFLOW);
+    EXPECT_EQ(ErrorOf([] { ZVAdoValue(-1).ChangeType(VT_UI4); }), DISP_E_OVERFLOW);
+    EXPECT_EQ(ErrorOf([] { ZVAdoValue(1e300).ChangeType(VT_R4); }), DISP_E_OVERFLOW);
+    EXPECT_EQ(ErrorOf([] { ZVAdoValue(u"12x").ChangeType(VT_I4); }), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(ErrorOf([] { ZVAdoValue::Null().ChangeType(VT_I4); }), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(ErrorOf([] { ZVAdoValue::FromBytes({1}).ChangeType(VT_BSTR); }), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(ZVAdoValue().ChangeType(VT_I4).GetI4(), 0);
+}
+
+TEST(AdoValue, DatesConvertBothWays) {
+    double d = 0;
+    ASSERT_TRUE(zv::ParseOleDate(u"2026-12-22 14:38:26", d));
+    EXPECT_EQ(ZVAdoValue::FromDate(d).ToString(), u"2026-12-22 14:38:26");
+    EXPECT_EQ(ZVAdoValue(u"2026-12-22 14:38:26").ChangeType(VT_DATE).GetDate(), d);
+    ASSERT_TRUE(zv::ParseOleDate(u"1899-12-30", d));
+    EXPECT_EQ(d, 0.0);
+    ASSERT_TRUE(zv::ParseOleDate(u"1900-01-01", d));
+    EXPECT_EQ(d, 2.0);
+    // Before the epoch the fraction still runs forward from midnight.
+    ASSERT_TRUE(zv::ParseOleDate(u"1899-12-29 06:00:00", d));
+    EXPECT_DOUBLE_EQ(d, -1.25);
+    EXPECT_EQ(zv::FormatOleDate(-1.25), u"1899-12-29 06:00:00");
+    EXPECT_EQ(zv::FormatOleDate(0.5), u"12:00:00");
+    EXPECT_EQ(zv::FormatOleDate(2.0), u"1900-01-01");
+    // Rounded to the second, carrying into the next day.
+    ASSERT_TRUE(zv::ParseOleDate(u"2000-02-29 23:59:59.600", d));
+    EXPECT_EQ(zv::FormatOleDate(d), u"2000-03-01");
+    zv::OleDateParts p;
+    ASSERT_TRUE(zv::OleDateToParts(d, p));
+    EXPECT_EQ(p.millisecond, 600);
+    for (const char16_t* bad : {u"2023-02-29", u"2023-13-01", u"10000-01-01", u"2023-01-01 24:00:00", u"noon"})
+        EXPECT_FALSE(zv::ParseOleDate(bad, d)) << zv::ToUtf8(bad);
+}
+
+}  // namespace
