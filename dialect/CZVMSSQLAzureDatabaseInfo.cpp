@@ -6,6 +6,23 @@ CZVMSSQLAzureDatabaseInfo::CZVMSSQLAzureDatabaseInfo() = default;
 
 CZVMSSQLAzureDatabaseInfo::CZVMSSQLAzureDatabaseInfo(const CZVMSSQLAzureDatabaseInfo& source, int selectedOnly)
     : CZVDatabaseInfo(source, selectedOnly), m_supportedCharSets(source.m_supportedCharSets) {
+    CollectAll();
+}
+
+CZVMSSQLAzureDatabaseInfo& CZVMSSQLAzureDatabaseInfo::operator=(const CZVMSSQLAzureDatabaseInfo& source) {
+    if (this == &source) return *this;
+    m_collectedIndexes.clear();
+    m_collectedForeignKeys.clear();
+    CZVDatabaseInfo::operator=(source);
+    m_supportedCharSets = source.m_supportedCharSets;
+    m_supportedTableTypes.clear();
+    CollectAll();
+    return *this;
+}
+
+void CZVMSSQLAzureDatabaseInfo::CollectAll() {
+    m_collectedIndexes.clear();
+    m_collectedForeignKeys.clear();
     for (CZVTableInfo* table : tables) {
         if (table == nullptr) continue;
         for (CZVIndexInfo* index : table->indexes) m_collectedIndexes.push_back(index);

@@ -17,6 +17,9 @@ public:
     // Deep copy (only the selected objects when selectedOnly is non-zero);
     // collects every index and foreign key of the copied tables.
     CZVMSSQLAzureDatabaseInfo(const CZVMSSQLAzureDatabaseInfo& source, int selectedOnly = 0);
+    // Deep copy as the copy constructor; the collected lists hold this
+    // database's own members afterwards.
+    CZVMSSQLAzureDatabaseInfo& operator=(const CZVMSSQLAzureDatabaseInfo& source);
     ~CZVMSSQLAzureDatabaseInfo() override;
 
     DBTypes GetDBType() const override;
@@ -40,6 +43,8 @@ public:
 
 protected:
     CZVMSSQLAzureTableInfo* NewTableInfo();
+    // Collects every index and every foreign key of the tables.
+    void CollectAll();
 
 private:
     std::vector<std::u16string> m_supportedTableTypes;

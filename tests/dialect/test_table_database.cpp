@@ -94,6 +94,16 @@ TEST(DatabaseDialect, CollectedObjects) {
     for (CZVIndexInfo* index : db->GetCollectedIndexes()) {
         EXPECT_EQ(index->GetTable()->GetDatabase(), db);  // the copy's own members
     }
+
+    CZVMSSQLAzureDatabaseInfo assigned;
+    assigned = *ex.db;
+    EXPECT_EQ(assigned.GetCollectedIndexes().size(), 6u);
+    for (CZVIndexInfo* index : assigned.GetCollectedIndexes()) {
+        EXPECT_EQ(index->GetTable()->GetDatabase(), &assigned);
+    }
+    ex.db.reset();  // the assigned copy does not point into the source
+    EXPECT_EQ(assigned.GetCollectedForeignKeys().size(), 2u);
+    EXPECT_EQ(assigned.GetCollectedForeignKeys()[0]->GetTable()->GetDatabase(), &assigned);
 }
 
 TEST(DatabaseDialect, FixedAnswers) {
