@@ -314,31 +314,30 @@ void CZVDatabaseInfo::UnSerialize(CZVSerializer* store, CZVClassFactory* factory
 
     // The restored lists replace what the description held; the old
     // members are deleted, not dropped.
-    store->OpenSection(u"Queries", 1);
-    std::vector<std::u16string> names = store->GetSectionNames();
-    views.Clear();
-    if (!names.empty()) zv::RequireFactory(factory, u"database views");
-    for (const std::u16string& name : names) {
-        CZVQueryInfo* view = zv::RequireMade(factory->CreateQueryInfo(dbType), u"database view", name);
-        views.push_back(view);
-        store->OpenSection(name, 0);
-        view->UnSerialize(store, factory);
-        store->CloseSection();
+    {
+        zv::SectionScope listSection(store, u"Queries", 1);
+        std::vector<std::u16string> names = store->GetSectionNames();
+        views.Clear();
+        if (!names.empty()) zv::RequireFactory(factory, u"database views");
+        for (const std::u16string& name : names) {
+            CZVQueryInfo* view = zv::RequireMade(factory->CreateQueryInfo(dbType), u"database view", name);
+            views.push_back(view);
+            zv::SectionScope memberSection(store, name, 0);
+            view->UnSerialize(store, factory);
+        }
     }
-    store->CloseSection();
-
-    store->OpenSection(u"Tables", 0);
-    names = store->GetSectionNames();
-    tables.Clear();
-    if (!names.empty()) zv::RequireFactory(factory, u"database tables");
-    for (const std::u16string& name : names) {
-        CZVTableInfo* table = zv::RequireMade(factory->CreateTableInfo(dbType), u"database table", name);
-        tables.push_back(table);
-        store->OpenSection(name, 0);
-        table->UnSerialize(store, factory);
-        store->CloseSection();
+    {
+        zv::SectionScope listSection(store, u"Tables", 0);
+        std::vector<std::u16string> names = store->GetSectionNames();
+        tables.Clear();
+        if (!names.empty()) zv::RequireFactory(factory, u"database tables");
+        for (const std::u16string& name : names) {
+            CZVTableInfo* table = zv::RequireMade(factory->CreateTableInfo(dbType), u"database table", name);
+            tables.push_back(table);
+            zv::SectionScope memberSection(store, name, 0);
+            table->UnSerialize(store, factory);
+        }
     }
-    store->CloseSection();
 }
 
 // ---- options ----

@@ -115,9 +115,8 @@ void CZVFilterInfo::UnSerialize(CZVSerializer* store, CZVClassFactory* factory) 
         CZVFilterItemInfo* item =
             zv::RequireMade(factory->CreateFilterItemInfo(GetDBType()), u"filter condition", name);
         items.push_back(item);
-        store->OpenSection(name, 0);
+        zv::SectionScope itemSection(store, name, 0);
         item->UnSerialize(store);
-        store->CloseSection();
     }
 }
 

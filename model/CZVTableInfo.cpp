@@ -554,17 +554,15 @@ namespace {
 template <class T, class Make>
 void ReadList(CZVSerializer* store, CZVClassFactory* factory, const char16_t* section, const char16_t* what,
               zv::OwnedList<T>& list, Make make) {
-    store->OpenSection(section, 0);
+    zv::SectionScope listSection(store, section, 0);
     std::vector<std::u16string> names = store->GetSectionNames();
     if (!names.empty()) zv::RequireFactory(factory, what);
     for (const std::u16string& name : names) {
         T* member = zv::RequireMade(make(), what, name);
         list.push_back(member);
-        store->OpenSection(name, 0);
+        zv::SectionScope memberSection(store, name, 0);
         member->UnSerialize(store, factory);
-        store->CloseSection();
     }
-    store->CloseSection();
 }
 
 }  // namespace
@@ -598,7 +596,7 @@ void CZVTableInfo::UnSerialize(CZVSerializer* store, CZVClassFactory* factory) {
                  [&] { return factory->CreateForeignKeyInfo(dbType); });
 
     if (store->ExistSection(u"Filter")) {
-        store->OpenSection(u"Filter", 0);
+        zv::SectionScope filterSection(store, u"Filter", 0);
         int filterType = store->ReadInt(u"DBType", 0);
         zv::RequireFactory(factory, u"table filter");
         CZVFilterInfo* filter = zv::RequireMade(factory->CreateFilterInfo(filterType), u"table filter",
@@ -606,6 +604,5 @@ void CZVTableInfo::UnSerialize(CZVSerializer* store, CZVClassFactory* factory) {
         delete m_pFilter;
         m_pFilter = filter;
         filter->UnSerialize(store, factory);
-        store->CloseSection();
     }
 }

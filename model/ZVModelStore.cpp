@@ -1,9 +1,22 @@
 #include "model/ZVModelStore.h"
 
 #include "frame/CZVMSSQLAzureException.h"
+#include "frame/CZVSerializer.h"
 #include "frame/ZVString.h"
 
 namespace zv {
+
+SectionScope::SectionScope(CZVSerializer* store, const std::u16string& name, int create) : m_store(store) {
+    m_store->OpenSection(name, create);
+}
+
+SectionScope::~SectionScope() {
+    try {
+        m_store->CloseSection();
+    } catch (...) {
+        // A store that cannot close the section has nothing left to undo.
+    }
+}
 
 void RequireFactory(CZVClassFactory* factory, const char16_t* what) {
     if (!factory)

@@ -3,8 +3,22 @@
 #include <string>
 
 class CZVClassFactory;
+class CZVSerializer;
 
 namespace zv {
+
+// Opens a section of a store and closes it again when the scope ends, also
+// when reading throws, so that the store is left at the section it was in.
+class SectionScope {
+public:
+    SectionScope(CZVSerializer* store, const std::u16string& name, int create);
+    ~SectionScope();
+    SectionScope(const SectionScope&) = delete;
+    SectionScope& operator=(const SectionScope&) = delete;
+
+private:
+    CZVSerializer* m_store;
+};
 
 // Throws CZVMSSQLAzureException when a description that a settings store
 // asks for cannot be made: no class factory, or the factory gave nothing.
