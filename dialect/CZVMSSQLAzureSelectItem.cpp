@@ -86,6 +86,19 @@ bool IsDigits(const std::u16string& s) {
     return true;
 }
 
+// A string literal of a view: '...' with its quotes doubled, N'...' when the
+// text has characters outside ASCII, which a narrow literal would lose.
+std::u16string ViewLiteral(const std::u16string& text) {
+    bool wide = false;
+    for (char16_t c : text) {
+        if (c > 0x7F) {
+            wide = true;
+            break;
+        }
+    }
+    return zv::TextLiteral(text, wide);
+}
+
 std::u16string Pad2(const std::u16string& s) { return s.size() == 1 ? u"0" + s : s; }
 
 int ToInt(const std::u16string& s) {
@@ -150,7 +163,7 @@ std::u16string CZVMSSQLAzureSelectItem::Build() {
         out = text;
         break;
     case siString:
-        out = zv::TextLiteral(text, false);
+        out = ViewLiteral(text);
         break;
     case siDate:
         out = ConvertDateTimeMSSQL(text);
@@ -295,7 +308,7 @@ std::u16string CZVMSSQLAzureSelectItem::BuildFunction() {
 
     if (!text.empty()) {
         if (out.empty()) {
-            out = zv::TextLiteral(text, false);
+            out = ViewLiteral(text);
         } else if (text.find(kNotSupported) != std::u16string::npos) {
             out = text;
         } else {

@@ -177,6 +177,7 @@ TEST(SelectItemBuild, Kinds) {
         {[]() -> SelectItem* { return Item(siTextAlt, u"x"); }, "x"},
         {[]() -> SelectItem* { return Item(siString, u"abc"); }, "'abc'"},
         {[]() -> SelectItem* { return Item(siString, u"O'Neil'; DROP TABLE t; --"); }, "'O''Neil''; DROP TABLE t; --'"},
+        {[]() -> SelectItem* { return Item(siString, u"\u041c\u0438\u0440"); }, "N'\xd0\x9c\xd0\xb8\xd1\x80'"},
         {[]() -> SelectItem* { return Item(siDate, u"#12/31/2009#"); }, "'20091231'"},
         {[]() -> SelectItem* { return Item(siDate, u"#12/31/2009 10:20:30#"); }, "'20091231 10:20:30'"},
         {[]() -> SelectItem* { return Item(siDate, u"#1/2/2009#"); }, "'20090102'"},
