@@ -688,7 +688,7 @@ unsigned char* ConvertAlloc(const void* src, std::size_t bytes, int from, int to
         capacity = units * 2;  // at most one unit per source byte
     } else if (to == kCsUtf8) {
         if (from == kCsUtf16 && units > 20000000)
-            capacity = Utf8SizeOfUtf16(s16, units);
+            capacity = Utf8SizeOfUtf16(s16, units) + 16;  // the exact size, plus room for one block store
         else
             capacity = units * 3;
     } else {

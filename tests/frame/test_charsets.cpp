@@ -283,3 +283,19 @@ TEST(Lengths, ConvertersReadNoFurtherThanTheGivenLength) {
 }
 
 }  // namespace
+
+namespace {
+
+// Above 20,000,000 units the UTF-8 result is sized exactly; the block
+// paths must still stay inside it.
+TEST(Lengths, LongUtf16TextIsSizedExactly) {
+    std::u16string s(20000000, u'\u00E9');
+    s += u"\u00E9aaaaaaa";
+    CZVVariant v(s, dtString);
+    const char* utf8 = v.GetText(csUTF8);
+    ASSERT_NE(utf8, nullptr);
+    EXPECT_EQ(std::strlen(utf8), 40000000u + 2u + 7u);
+    EXPECT_EQ(std::string(utf8 + 40000000, 9), "\xC3\xA9" "aaaaaaa");
+}
+
+}  // namespace
