@@ -75,6 +75,23 @@ std::u16string OdbcBraced(const std::u16string& value) { return u"{" + ReplaceAl
 
 std::u16string TranslateConnectionString(const ProviderOpenRequest& request, const OdbcDriverChoice& driver,
                                          const OdbcTlsOptions& tls) {
+    return TranslateForDriver(request, driver, tls).connectionString;
+}
+
+namespace {
+// A value written into a configuration file line: no line breaks, no
+// section brackets, no comment characters.
+std::u16string ConfValue(const std::u16string& v, const char16_t* what) {
+    for (char16_t c : v)
+        if (c < 0x20 || c == u'[' || c == u']' || c == u';' || c == u'#' || c == u'=')
+            Fail(Format(u"The %s \"%s\" contains characters that are not allowed there.", what, v));
+    return v;
+}
+}  // namespace
+
+OdbcConnectRecipe TranslateForDriver(const ProviderOpenRequest& request, const OdbcDriverChoice& driver,
+                                     const OdbcTlsOptions& tls) {
+    OdbcConnectRecipe recipe;
     const auto entries = ParseConnectionString(request.connectionString);
     std::u16string v;
 
@@ -142,6 +159,10 @@ std::u16string TranslateConnectionString(const ProviderOpenRequest& request, con
     if (FindConnectionStringValue(entries, u"Trusted_Connection", v)) integrated = Truthy(v) || ToLower(Trim(v)) == u"sspi";
     if (FindConnectionStringValue(entries, u"Integrated Security", v)) integrated = integrated || Truthy(v) || ToLower(Trim(v)) == u"sspi";
 
+    for (char16_t c : host)
+        if (c < 0x20 || c == u'{' || c == u'}' || c == u';' || c == u'=' || c == u'[' || c == u']')
+            Fail(Format(u"The server name \"%s\" contains characters that are not allowed in a host name.", host));
+
     std::u16string out = u"DRIVER=" + OdbcBraced(driver.driver) + u";";
     if (driver.microsoft) {
         out += u"Server=" + OdbcBraced(u"tcp:" + host + (port.empty() ? u"" : u"," + port)) + u";";
@@ -152,22 +173,29 @@ std::u16string TranslateConnectionString(const ProviderOpenRequest& request, con
         out += trust ? u"TrustServerCertificate=yes;" : u"TrustServerCertificate=no;";
         out += u"APP={zvCoreMSSQLAzure};";
     } else {
-        out += u"Server=" + OdbcBraced(host) + u";";
-        if (!port.empty()) out += u"Port=" + port + u";";
+        const bool checkCertificate = encrypt && !trust;
+        if (checkCertificate) {
+            // The certificate settings travel in a private configuration section.
+            std::u16string conf = Format(u"[%s]\n\thost = %s\n", kFreeTdsSection, host);
+            if (!port.empty()) conf += Format(u"\tport = %s\n", port);
+            conf += u"\ttds version = 7.4\n\tencryption = require\n";
+            conf += Format(u"\tca file = %s\n", ConfValue(tls.caFile.empty() ? u"system" : tls.caFile, u"CA file"));
+            conf += u"\tcheck certificate hostname = yes\n";
+            recipe.freetdsConf = ToUtf8(conf);
+            out += u"Servername=" + OdbcBraced(kFreeTdsSection) + u";";
+        } else {
+            out += u"Server=" + OdbcBraced(host) + u";";
+            if (!port.empty()) out += u"Port=" + port + u";";
+        }
         out += u"TDS_Version=7.4;ClientCharset=UTF-8;";
         if (!database.empty()) out += u"Database=" + OdbcBraced(database) + u";";
         if (integrated) out += u"Trusted_Connection=Yes;";
         else out += u"UID=" + OdbcBraced(user) + u";PWD=" + OdbcBraced(password) + u";";
-        if (encrypt) {
-            out += u"Encryption=require;";
-            // FreeTDS accepts any certificate unless it is given a CA file.
-            if (!trust) out += u"ca file=" + OdbcBraced(tls.caFile.empty() ? u"system" : tls.caFile) + u";";
-        } else {
-            out += u"Encryption=request;";
-        }
+        out += encrypt ? u"Encryption=require;" : u"Encryption=request;";
         out += u"APP={zvCoreMSSQLAzure};";
     }
-    return out;
+    recipe.connectionString = std::move(out);
+    return recipe;
 }
 
 }  // namespace zv

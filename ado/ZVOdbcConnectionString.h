@@ -44,4 +44,18 @@ ZV_EXPORT std::u16string OdbcBraced(const std::u16string& value);
 ZV_EXPORT std::u16string TranslateConnectionString(const ProviderOpenRequest& request, const OdbcDriverChoice& driver,
                                                    const OdbcTlsOptions& tls);
 
+// FreeTDS takes its certificate settings ("ca file", "check certificate
+// hostname") only from a freetds.conf section, not from the connection
+// string. For an encrypted FreeTDS connection that checks the certificate
+// the translation therefore also gives the text of a private configuration
+// file whose section names the server; the connection string then refers to
+// that section with Servername instead of Server and Port.
+struct OdbcConnectRecipe {
+    std::u16string connectionString;
+    std::string freetdsConf;  // UTF-8; empty when not needed
+};
+ZV_EXPORT OdbcConnectRecipe TranslateForDriver(const ProviderOpenRequest& request, const OdbcDriverChoice& driver,
+                                               const OdbcTlsOptions& tls);
+inline constexpr const char16_t* kFreeTdsSection = u"zvCoreMSSQLAzure";
+
 }  // namespace zv
