@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 
-#include "frame/ZVExport.h"
 
 namespace zv {
 
@@ -32,26 +31,26 @@ constexpr int kCsUtf16 = 1000;
 
 // The byte table of a single-byte charset: charsets 3 to 26 their own, every
 // other value (2 and 0 included) ISO-8859-1.
-ZV_EXPORT const char16_t* ByteTable(int charset);
+const char16_t* ByteTable(int charset);
 
 // The table used when charset 2 text is converted to UTF-16: the ANSI code
 // page, Windows-1252 unless changed by SetAnsiCodePage or the environment
 // variable ZV_ANSI_CODEPAGE (read once, on first use).
-ZV_EXPORT const char16_t* AnsiTable();
+const char16_t* AnsiTable();
 // Windows code page number of the ANSI table (1252 by default).
-ZV_EXPORT int GetAnsiCodePage();
+int GetAnsiCodePage();
 // Chooses the ANSI code page by its Windows number; returns 0 (and changes
 // nothing) for a code page without a table here.
-ZV_EXPORT int SetAnsiCodePage(int codePage);
+int SetAnsiCodePage(int codePage);
 
 // Reverse table (code unit -> byte, "?" where the set lacks the character)
 // of a single-byte charset, from a process-wide cache of five tables
 // replaced round robin. Valid until five more charsets have been asked for.
-ZV_EXPORT const unsigned char* ReverseTable(int charset);
+const unsigned char* ReverseTable(int charset);
 // Diagnostics for tests: how many reverse tables were built so far, and
 // emptying the cache.
-ZV_EXPORT long ReverseTableBuildCount();
-ZV_EXPORT void ClearReverseTableCache();
+long ReverseTableBuildCount();
+void ClearReverseTableCache();
 
 // Worst-case output sizes (units, terminator not included).
 inline std::size_t MaxUtf8FromUtf16(std::size_t n) { return n * 3; }
@@ -59,45 +58,45 @@ inline std::size_t MaxUtf8FromSingle(std::size_t n) { return n * 3; }
 inline std::size_t MaxUtf16FromUtf8(std::size_t n) { return n; }
 
 // Source length up to the first zero (or n).
-ZV_EXPORT std::size_t TextLength(const char* s, std::size_t n);
-ZV_EXPORT std::size_t TextLength(const char16_t* s, std::size_t n);
+std::size_t TextLength(const char* s, std::size_t n);
+std::size_t TextLength(const char16_t* s, std::size_t n);
 
 // UTF-16 -> UTF-8 (surrogate pairs become four bytes; a lone surrogate is
 // written as its three-byte form).
-ZV_EXPORT std::size_t Utf16ToUtf8(const char16_t* src, std::size_t n, char* dst);
+std::size_t Utf16ToUtf8(const char16_t* src, std::size_t n, char* dst);
 // Exact UTF-8 size of a UTF-16 text (up to its first zero).
-ZV_EXPORT std::size_t Utf8SizeOfUtf16(const char16_t* src, std::size_t n);
+std::size_t Utf8SizeOfUtf16(const char16_t* src, std::size_t n);
 // UTF-8 -> UTF-16. Malformed input produces no character: a stray
 // continuation byte, a byte 0xF8 to 0xFF, a sequence cut short by the end of
 // the text or by a byte that is not a continuation byte (decoding resumes at
 // that byte), and a code point above U+10FFFF.
-ZV_EXPORT std::size_t Utf8ToUtf16(const char* src, std::size_t n, char16_t* dst);
+std::size_t Utf8ToUtf16(const char* src, std::size_t n, char16_t* dst);
 // UTF-8 -> single-byte (code points above U+FFFF become "?").
-ZV_EXPORT std::size_t Utf8ToSingle(const char* src, std::size_t n, const unsigned char* reverse, char* dst);
+std::size_t Utf8ToSingle(const char* src, std::size_t n, const unsigned char* reverse, char* dst);
 // UTF-16 -> single-byte through a reverse table; a surrogate pair becomes
 // one "?".
-ZV_EXPORT std::size_t Utf16ToSingle(const char16_t* src, std::size_t n, const unsigned char* reverse, char* dst);
+std::size_t Utf16ToSingle(const char16_t* src, std::size_t n, const unsigned char* reverse, char* dst);
 // Single-byte -> UTF-8 / UTF-16 / single-byte; bytes without a character
 // become "?".
-ZV_EXPORT std::size_t SingleToUtf8(const char* src, std::size_t n, const char16_t* table, char* dst);
-ZV_EXPORT std::size_t SingleToUtf16(const char* src, std::size_t n, const char16_t* table, char16_t* dst);
-ZV_EXPORT std::size_t SingleToSingle(const char* src, std::size_t n, const char16_t* table,
-                                     const unsigned char* reverse, char* dst);
+std::size_t SingleToUtf8(const char* src, std::size_t n, const char16_t* table, char* dst);
+std::size_t SingleToUtf16(const char* src, std::size_t n, const char16_t* table, char16_t* dst);
+std::size_t SingleToSingle(const char* src, std::size_t n, const char16_t* table,
+                         const unsigned char* reverse, char* dst);
 
 // Converts a text into a newly allocated buffer (new[]) followed by two zero
 // bytes; outBytes receives the byte length without them. Null for a null
 // source.
-ZV_EXPORT unsigned char* ConvertAlloc(const void* src, std::size_t bytes, int fromCharset, int toCharset,
-                                      std::size_t& outBytes);
+unsigned char* ConvertAlloc(const void* src, std::size_t bytes, int fromCharset, int toCharset,
+                          std::size_t& outBytes);
 
 // Whole-text conversion between any two charsets of the value type, as the
 // value does it. src/bytes: the source bytes (UTF-16 as little-endian code
 // units in native order). The result holds the converted bytes without a
 // terminator.
-ZV_EXPORT std::string ConvertText(const void* src, std::size_t bytes, int fromCharset, int toCharset);
+std::string ConvertText(const void* src, std::size_t bytes, int fromCharset, int toCharset);
 
 // Convenience forms over strings.
-ZV_EXPORT std::u16string Utf8ToUtf16(std::string_view s);
-ZV_EXPORT std::string Utf16ToUtf8(std::u16string_view s);
+std::u16string Utf8ToUtf16(std::string_view s);
+std::string Utf16ToUtf8(std::u16string_view s);
 
 }  // namespace zv
