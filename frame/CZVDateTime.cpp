@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -85,25 +86,28 @@ Parts FromOle(double value) {
 
 // ---- the day/month order of numeric dates ---------------------------------
 
-int g_dateOrder = CZVDateTime::doLocale;
-int g_localeOrder = -1;  // resolved lazily from LC_TIME
+std::atomic<int> g_dateOrder{CZVDateTime::doLocale};
+
+// The order of the LC_TIME locale's date format, read once.
+int ReadLocaleOrder() {
+    int order = CZVDateTime::doMonthDay;
+    locale_t loc = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
+    if (loc != static_cast<locale_t>(0)) {
+        const char* fmt = nl_langinfo_l(D_FMT, loc);
+        std::string f = fmt ? fmt : "";
+        std::size_t d = f.find("%d");
+        if (d == std::string::npos) d = f.find("%e");
+        std::size_t m = f.find("%m");
+        // "%d.%m.%Y", "%d/%m/%y": day first.
+        if (d != std::string::npos && m != std::string::npos && d < m) order = CZVDateTime::doDayMonth;
+        freelocale(loc);
+    }
+    return order;
+}
 
 int LocaleOrder() {
-    if (g_localeOrder < 0) {
-        g_localeOrder = CZVDateTime::doMonthDay;
-        locale_t loc = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
-        if (loc != static_cast<locale_t>(0)) {
-            const char* fmt = nl_langinfo_l(D_FMT, loc);
-            std::string f = fmt ? fmt : "";
-            std::size_t d = f.find_first_of("de");
-            std::size_t m = f.find('m');
-            // "%d.%m.%Y", "%d/%m/%y": day first.
-            if (d != std::string::npos && m != std::string::npos && d < m && f.find("%d") != std::string::npos)
-                g_localeOrder = CZVDateTime::doDayMonth;
-            freelocale(loc);
-        }
-    }
-    return g_localeOrder;
+    static const int order = ReadLocaleOrder();
+    return order;
 }
 
 // ---- text scanner ---------------------------------------------------------
@@ -352,4 +356,7 @@ void CZVDateTime::SetDateOrder(int order) {
 
 int CZVDateTime::GetDateOrder() { return g_dateOrder; }
 
-int CZVDateTime::GetEffectiveDateOrder() { return g_dateOrder == doLocale ? LocaleOrder() : g_dateOrder; }
+int CZVDateTime::GetEffectiveDateOrder() {
+    int order = g_dateOrder;
+    return order == doLocale ? LocaleOrder() : order;
+}

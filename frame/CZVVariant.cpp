@@ -325,8 +325,11 @@ double CZVVariant::GetDouble() {
     bool changed = false;
     if (m_nCharSet == csUTF16) {
         for (int i = 0; i + 1 < m_nLength; i += 2) {
-            if (m_pData[i] == ',' && m_pData[i + 1] == 0) {
-                m_pData[i] = '.';
+            char16_t c;
+            std::memcpy(&c, m_pData + i, sizeof c);
+            if (c == u',') {
+                c = u'.';
+                std::memcpy(m_pData + i, &c, sizeof c);
                 changed = true;
             }
         }
@@ -358,7 +361,11 @@ CZVDateTime CZVVariant::GetDateTime() {
 bool CZVVariant::NumericTextSkipped() const {
     if (m_nLength == 0) return true;
     unsigned first = m_pData[0];
-    if (m_nCharSet == csUTF16 && m_nLength >= 2 && m_pData[1] != 0) return false;
+    if (m_nCharSet == csUTF16) {
+        char16_t c;
+        std::memcpy(&c, m_pData, sizeof c);
+        first = c;
+    }
     return first == 0 || first == 'E' || first == 'e';
 }
 
@@ -383,7 +390,6 @@ bool AuxEqual(const unsigned char* a, int na, const unsigned char* b, int nb) {
 }  // namespace
 
 bool CZVVariant::operator==(const CZVVariant& other) const {
-    if (this == &other) return true;
     if (!m_pData && !other.m_pData) return true;
     if (!m_pData || !other.m_pData) return false;
     if (m_nType != other.m_nType) return false;
@@ -394,7 +400,6 @@ bool CZVVariant::operator==(const CZVVariant& other) const {
 bool CZVVariant::operator!=(const CZVVariant& other) const { return !(*this == other); }
 
 int CZVVariant::IsEqual(const CZVVariant& other) const {
-    if (this == &other) return 1;
     if (!m_pData && !other.m_pData) return 1;
     if (!m_pData || !other.m_pData) return 0;
     if (!SameContent(other)) return 0;

@@ -73,6 +73,8 @@ public:
     CZVVariant& operator=(const CZVVariant& other);
 
     void SetBinary(const unsigned char* bytes, int length, int type);
+    // Zero-terminated 8-bit text in the given charset (for charset 1000:
+    // UTF-16 code units up to a zero unit).
     void SetString(const char* text, int charset, int type);
     void SetString(const char16_t* text, int type);
     void SetString(const std::u16string& text, int type);

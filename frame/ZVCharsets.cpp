@@ -1,5 +1,6 @@
 #include "frame/ZVCharsets.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -72,8 +73,8 @@ int TableOfCodePage(int codePage) {
 }
 
 struct AnsiState {
-    int codePage = 1252;
-    int table = kTableWin1252;
+    std::atomic<int> codePage{1252};
+    std::atomic<int> table{kTableWin1252};
     AnsiState() {
         const char* env = std::getenv("ZV_ANSI_CODEPAGE");
         if (!env) return;
@@ -108,9 +109,12 @@ struct ReverseCache {
     long builds = 0;
 };
 
+// One cache per thread: a thread never sees a table that another thread is
+// rebuilding. With the library used from one thread, as it normally is,
+// this is the one cache of the process.
 ReverseCache& Reverse() {
-    static ReverseCache* cache = new ReverseCache;  // lives for the whole process
-    return *cache;
+    static thread_local ReverseCache cache;
+    return cache;
 }
 
 void BuildReverse(const char16_t* table, unsigned char* out) {
@@ -398,8 +402,8 @@ int GetAnsiCodePage() { return Ansi().codePage; }
 int SetAnsiCodePage(int codePage) {
     int t = TableOfCodePage(codePage);
     if (t < 0) return 0;
-    Ansi().codePage = codePage;
     Ansi().table = t;
+    Ansi().codePage = codePage;
     return 1;
 }
 

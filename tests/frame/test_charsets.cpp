@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/CZVVariant.h"
@@ -296,6 +297,27 @@ TEST(Lengths, LongUtf16TextIsSizedExactly) {
     ASSERT_NE(utf8, nullptr);
     EXPECT_EQ(std::strlen(utf8), 40000000u + 2u + 7u);
     EXPECT_EQ(std::string(utf8 + 40000000, 9), "\xC3\xA9" "aaaaaaa");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReverseTables, EachThreadKeepsItsOwnCache) {
+    zv::ReverseTable(csWin1250);
+    const long mine = zv::ReverseTableBuildCount();
+    std::string other;
+    std::thread t([&] {
+        for (int cs : {csWin1250, csWin1251, csKOI8R, csCP866, csCP850, csMacCE, csSWE7}) {
+            other += Utf16To(u"\u0410\u00C4", cs);
+        }
+    });
+    std::string here;
+    for (int round = 0; round < 100; ++round) here = Utf16To(u"\u20AC\u00C4", csWin1250);
+    t.join();
+    EXPECT_EQ(zv::ReverseTableBuildCount(), mine);  // the other thread built into its own cache
+    EXPECT_EQ(here, "\x80\xC4");
+    EXPECT_EQ(other, "?\xC4" "\xC0?" "\xE1?" "\x80?" "?\x8E" "?\x80" "?[");
 }
 
 }  // namespace
