@@ -323,6 +323,14 @@ TEST(Variant, Equality) {
     }
 }
 
+TEST(Variant, NaNNumberIsNotEqualToItself) {
+    CZVVariant nan(std::nan(""), dtNumber);
+    EXPECT_FALSE(nan == nan);
+    EXPECT_EQ(nan.IsEqual(nan), 0);
+    CZVVariant text(u"abc", dtString);
+    EXPECT_TRUE(text == text);
+}
+
 TEST(Variant, AuxTakesPartInEquality) {
     const unsigned char x[] = {1}, y[] = {2};
     CZVVariant a(u"v", dtString), b(u"v", dtString);
