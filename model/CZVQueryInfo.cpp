@@ -17,7 +17,17 @@ CZVQueryInfo* CloneView(const CZVQueryInfo* view) {
     return result;
 }
 
-bool IsStar(const std::u16string& text) { return text == u"*"; }
+const std::u16string kStar(1, u'*');
+
+bool IsStar(const std::u16string& text) { return text == kStar; }
+
+// The column references of an item tree, depth first.
+void CollectFieldItems(const zv::OwnedList<SelectItem>& items, std::vector<SelectItemField*>& out) {
+    for (SelectItem* item : items) {
+        if (auto* field = dynamic_cast<SelectItemField*>(item)) out.push_back(field);
+        CollectFieldItems(item->children, out);
+    }
+}
 
 // Gives every nested statement of an item tree the database.
 void SetItemsDatabase(zv::OwnedList<SelectItem>& items, CZVDatabaseInfo* database);
@@ -436,7 +446,7 @@ void CZVQueryInfo::ResolveItem(SelectItem* item) {
         if (!table.empty() && !column.empty()) {
             if (IsStar(column)) {
                 if (CZVSourceInfo* src = FindSourceBySrcName(table)) field->SetTableName(src->GetName());
-                field->text = u"*";
+                field->text = kStar;
                 return;
             }
             if (ResolveThroughView(field, FindSourceBySrcName(table))) {
@@ -515,13 +525,7 @@ bool CZVQueryInfo::ColumnInFromList(SelectItemField* item) {
     std::u16string table = item->GetSourceTable();
     std::u16string column = item->GetSourceColumn();
     std::vector<SelectItemField*> pending;
-    std::vector<SelectItem*> stack(fromList.begin(), fromList.end());
-    while (!stack.empty()) {
-        SelectItem* node = stack.back();
-        stack.pop_back();
-        if (auto* field = dynamic_cast<SelectItemField*>(node)) pending.push_back(field);
-        for (SelectItem* child : node->children) stack.push_back(child);
-    }
+    CollectFieldItems(fromList, pending);
     for (SelectItemField* from : pending) {
         std::u16string name = from->GetSourceTable();
         if (name.empty()) continue;
