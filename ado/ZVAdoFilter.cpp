@@ -290,6 +290,11 @@ private:
             lit.kind = Literal::kNull;
             return lit;
         }
+        if (Keyword(u"TRUE") || Keyword(u"FALSE")) {
+            lit.kind = Literal::kNumber;
+            lit.text = (s[i - 1] == u'e' || s[i - 1] == u'E') && (s[i - 2] == u's' || s[i - 2] == u'S') ? u"0" : u"1";
+            return lit;
+        }
         const std::size_t start = i;
         if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) ++i;
         while (i < s.size() && ((s[i] >= u'0' && s[i] <= u'9') || s[i] == u'.' || s[i] == u'e' || s[i] == u'E' ||

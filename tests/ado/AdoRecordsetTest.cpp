@@ -108,6 +108,7 @@ TEST_F(AdoRecordset, FilterForms) {
         {u"born >= #2000-01-01# AND born < '2010-06-01'", {u"Anna", u"bert"}},
         {u"born = #2010-01-01 12:00:00#", {u"bert"}},
         {u"id = 1.0", {u"Anna"}},
+        {u"id = TRUE OR id = false", {u"Anna"}},
         {u"name = 'nobody'", {}},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,246 @@
+// The ODBC provider against real drivers that need no server: SQLite's ODBC
+// driver on an in-memory database, and FreeTDS against a closed port. Tests
+// against a real SQL Server run only when ZV_TEST_MSSQL_HOST is set.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sys/stat.h>
+
+#include "AdoTestSupport.h"
+#include "ado/ZVOdbcSession.h"
+#include "support/ServerEnv.h"
+
+using adotest::ErrorOf;
+
+namespace {
+
+const char* kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+
+bool Exists(const char* path) {
+    struct stat st;
+    return ::stat(path, &st) == 0;
+}
+
+// A provider whose sessions connect with a raw ODBC connection string.
+class RawOdbcProvider : public zv::Provider {
+public:
+    explicit RawOdbcProvider(std::u16string cs) : m_cs(std::move(cs)) {}
+    std::unique_ptr<zv::ProviderSession> Open(const zv::ProviderOpenRequest& r) override {
+        return zv::OdbcSession::Connect(m_cs, r.loginTimeoutSeconds);
+    }
+
+private:
+    std::u16string m_cs;
+};
+
+class OdbcSqlite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Exists(kSqliteDriver)) GTEST_SKIP() << "SQLite ODBC driver not installed (Debian package libsqliteodbc)";
+        connection.SetProvider(std::make_shared<RawOdbcProvider>(
+            u"DRIVER={" + zv::FromUtf8(kSqliteDriver) + u"};Database=:memory:;"));
+        connection.Open(u"", u"", u"");
+        connection.Execute(u"CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, code VARCHAR(10), amount DOUBLE, "
+                           u"data BLOB, flag BIT)",
+                           adExecuteNoRecords);
+    }
+
+    ZVAdoCommand Insert() {
+        ZVAdoCommand cmd;
+        cmd.SetActiveConnection(connection);
+        cmd.SetCommandText(u"INSERT INTO t (id, name, code, amount, data, flag) VALUES (?, ?, ?, ?, ?, ?)");
+        for (DataTypeEnum t : {adInteger, adVarWChar, adVarWChar, adDouble, adLongVarBinary, adBoolean})
+            cmd.GetParameters().Append(cmd.CreateParameter(u"", t, adParamInput, 0));
+        return cmd;
+    }
+
+    ZVAdoConnection connection;
+};
+
+TEST_F(OdbcSqlite, PreparedInsertsAndTypedReadBack) {
+    ZVAdoCommand cmd = Insert();
+    const std::u16string longText = std::u16string(70000, u'\u00e9') + u"\U0001F600 end";
+    const std::vector<std::uint8_t> bytes = {0, 1, 2, 254, 255};
+    auto p = cmd.GetParameters();
+    p.GetItem(0).SetValue(ZVAdoValue(1));
+    p.GetItem(1).AppendChunk(ZVAdoValue(longText.substr(0, 30000)));
+    p.GetItem(1).AppendChunk(ZVAdoValue(longText.substr(30000)));
+    p.GetItem(2).SetValue(ZVAdoValue(u"\U00010348x"));  // outside the BMP
+    p.GetItem(3).SetValue(ZVAdoValue(2.5));
+    p.GetItem(4).AppendChunk(ZVAdoValue::FromBytes(bytes));
+    p.GetItem(5).SetValue(ZVAdoValue::FromBool(true));
+    cmd.Execute(adExecuteNoRecords);
+    p.GetItem(0).SetValue(ZVAdoValue(2));
+    for (int i = 1; i < 6; ++i) p.GetItem(i).SetValue(ZVAdoValue::Null());
+    cmd.Execute(adExecuteNoRecords);
+
+    ZVAdoRecordset rs;
+    rs.Open(u"SELECT id, name, code, amount, data, flag FROM t ORDER BY id", connection, adOpenStatic, adLockOptimistic,
+            adCmdText);
+    ASSERT_EQ(rs.GetRecordCount(), 2);
+    auto f = rs.GetFields();
+    EXPECT_EQ(f.GetItem(u"id").GetValue(), ZVAdoValue::FromI4(1));
+    EXPECT_EQ(f.GetItem(u"name").GetValue().GetString(), longText);  // a long value read whole
+    EXPECT_EQ(f.GetItem(u"code").GetValue().GetString(), u"\U00010348x");
+    EXPECT_EQ(f.GetItem(u"amount").GetValue(), ZVAdoValue(2.5));
+    EXPECT_EQ(f.GetItem(u"data").GetValue().GetBytes(), bytes);
+    EXPECT_EQ(f.GetItem(u"flag").GetValue().GetBoolValue(), VARIANT_TRUE);
+    rs.MoveNext();
+    for (int i = 1; i < 6; ++i) EXPECT_TRUE(f.GetItem(i).GetValue().IsNull()) << i;
+}
+
+TEST_F(OdbcSqlite, ManyRowsThroughBlockFetchAndRowCounts) {
+    ZVAdoCommand cmd = Insert();
+    auto p = cmd.GetParameters();
+    for (int i = 1; i <= 1500; ++i) {
+        p.GetItem(0).SetValue(ZVAdoValue(i));
+        p.GetItem(1).SetValue(ZVAdoValue(zv::Format(u"n%d", i)));
+        p.GetItem(2).SetValue(i % 3 ? ZVAdoValue(zv::Format(u"c%d", i)) : ZVAdoValue::Null());
+        p.GetItem(3).SetValue(ZVAdoValue(i / 4.0));
+        p.GetItem(4).SetValue(ZVAdoValue::Null());
+        p.GetItem(5).SetValue(ZVAdoValue::FromBool(i % 2 == 0));
+        cmd.Execute(adExecuteNoRecords);
+    }
+    // Only bounded columns: fetched in row arrays.
+    ZVAdoRecordset rs = connection.Execute(u"SELECT id, code, amount, flag FROM t ORDER BY id");
+    ASSERT_EQ(rs.GetRecordCount(), 1500);
+    long sum = 0, nulls = 0;
+    while (!rs.IsEOF()) {
+        sum += rs.GetFields().GetItem(0).GetValue().GetI4();
+        if (rs.GetFields().GetItem(1).GetValue().IsNull()) ++nulls;
+        rs.MoveNext();
+    }
+    EXPECT_EQ(sum, 1500L * 1501 / 2);
+    EXPECT_EQ(nulls, 500);
+    rs.MoveLast();
+    EXPECT_TRUE(rs.GetFields().GetItem(u"code").GetValue().IsNull());  // 1500 is a multiple of 3
+    rs.MovePrevious();
+    EXPECT_EQ(rs.GetFields().GetItem(u"code").GetValue(), ZVAdoValue(u"c1499"));
+    rs.SetFilter(u"flag = true AND amount >= 374");  // 1496, 1498 and 1500
+    EXPECT_EQ(rs.GetRecordCount(), 3);
+    long affected = 0;
+    connection.Execute(u"DELETE FROM t WHERE id > 1000", &affected, adExecuteNoRecords);
+    EXPECT_EQ(affected, 500);
+    connection.Execute(u"DELETE FROM t WHERE id > 1000", &affected, adExecuteNoRecords);
+    EXPECT_EQ(affected, 0);
+}
+
+TEST_F(OdbcSqlite, DeleteThroughTheRecordsetUsesTheKey) {
+    connection.Execute(u"INSERT INTO t (id, name) VALUES (1, 'a'), (2, 'b'), (3, 'c')", adExecuteNoRecords);
+    ZVAdoRecordset rs;
+    rs.Open(u"t", connection, adOpenKeyset, adLockOptimistic, adCmdTable);
+    ASSERT_EQ(rs.GetRecordCount(), 3);
+    rs.MoveNext();
+    rs.Delete(adAffectCurrent);
+    rs.Update();
+    EXPECT_EQ(rs.GetRecordCount(), 2);
+    ZVAdoRecordset left = connection.Execute(u"SELECT group_concat(id) AS ids FROM t");
+    EXPECT_EQ(left.GetFields().GetItem(0).GetValue().ToString(), u"1,3");
+    // A row deleted behind the cursor's back is reported, not ignored.
+    connection.Execute(u"DELETE FROM t WHERE id = 3", adExecuteNoRecords);
+    rs.MoveNext();
+    EXPECT_EQ(ErrorOf([&] { rs.Delete(); }), DB_E_CANTLOCATEROW);
+}
+
+TEST_F(OdbcSqlite, ErrorsCarryTheDriversDiagnostics) {
+    std::u16string text;
+    EXPECT_EQ(ErrorOf([&] { connection.Execute(u"SELECT * FROM nowhere"); }, &text), DB_E_ERRORSINCOMMAND);
+    EXPECT_NE(text.find(u"no such table: nowhere"), std::u16string::npos) << zv::ToUtf8(text);
+    EXPECT_NE(text.find(u"SQLSTATE"), std::u16string::npos);
+    // The session stays usable after a failed statement.
+    EXPECT_EQ(connection.Execute(u"SELECT 41 + 1").GetFields().GetItem(0).GetValue().ToInt64(), 42);
+    // A statement without a result set gives a closed recordset.
+    EXPECT_EQ(connection.Execute(u"CREATE TABLE u (a INTEGER)").GetState(), adStateClosed);
+    // A value longer than the size the driver declared is refused, never cut.
+    connection.Execute(u"INSERT INTO t (id, data) VALUES (9, zeroblob(1000))", adExecuteNoRecords);
+    EXPECT_EQ(ErrorOf([&] { connection.Execute(u"SELECT id, data FROM t"); }, &text), DB_E_CANTCONVERTVALUE);
+    EXPECT_NE(text.find(u"\"data\""), std::u16string::npos);
+}
+
+TEST_F(OdbcSqlite, PreparedStatementsSurviveAndDieWithTheSession) {
+    ZVAdoCommand cmd;
+    cmd.SetActiveConnection(connection);
+    cmd.SetCommandText(u"SELECT ? + 1 AS v");
+    ZVAdoParameter p = cmd.CreateParameter(u"v", adInteger, adParamInput, 4, ZVAdoValue(1));
+    cmd.GetParameters().Append(p);
+    EXPECT_EQ(cmd.Execute().GetFields().GetItem(0).GetValue().ToInt64(), 2);
+    p.SetValue(ZVAdoValue(10));
+    EXPECT_EQ(cmd.Execute().GetFields().GetItem(0).GetValue().ToInt64(), 11);
+    connection.Close();
+    EXPECT_EQ(ErrorOf([&] { cmd.Execute(); }), zv::AdoErrorCode(adErrObjectClosed));
+}
+
+TEST(OdbcFreeTds, ClosedPortGivesAClearErrorQuickly) {
+    if (!Exists("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so") && std::getenv("ZV_ODBC_DRIVER") == nullptr)
+        GTEST_SKIP() << "FreeTDS ODBC driver not installed (Debian package tdsodbc)";
+    zv::ScopedDefaultProvider odbc(zv::CreateOdbcProvider());
+    ZVAdoConnection c;
+    c.SetConnectionTimeout(60);
+    const auto start = std::chrono::steady_clock::now();
+    std::u16string text;
+    const HRESULT hr = ErrorOf(
+        [&] {
+            c.Open(u"Provider=sqloledb; Data Source= 127.0.0.1,1; Database=master; User ID= u; Password= secret ;"
+                   u"Trusted_Connection=No; Encrypt=yes;Network Library=dbmssocn;",
+                   u"u", u"secret", 0);
+        },
+        &text);
+    EXPECT_EQ(hr, E_FAIL);
+    EXPECT_NE(text.find(u"SQLSTATE 08"), std::u16string::npos) << zv::ToUtf8(text);
+    EXPECT_EQ(text.find(u"secret"), std::u16string::npos);
+    EXPECT_EQ(c.GetState(), adStateClosed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(std::getenv("FREETDSCONF"), nullptr);  // the private configuration is gone again
+}
+
+TEST(OdbcFreeTds, NamedPipesAreRefusedBeforeConnecting) {
+    zv::ScopedDefaultProvider odbc(zv::CreateOdbcProvider());
+    ZVAdoConnection c;
+    std::u16string text;
+    EXPECT_EQ(ErrorOf([&] { c.Open(u"Provider=sqloledb; Data Source= h; Database=master;Network Library=dbnmpntw;"); }, &text),
+              E_FAIL);
+    EXPECT_NE(text.find(u"named pipes"), std::u16string::npos);
+}
+
+// --- A real server (ZV_TEST_MSSQL_HOST ...).
+
+std::u16string ServerConnectionString(const zvtest::ServerEnv& env) {
+    return zv::FromUtf8("Provider=sqloledb; Data Source= " + env.host + "," + std::to_string(env.port) +
+                        "; Initial Catalog = " + env.database + "; User ID= " + env.user + "; Password= \"" + env.password +
+                        "\" ;Trusted_Connection=No; Encrypt=yes;Network Library=dbmssocn;");
+}
+
+TEST(OdbcServer, TypesBatchesAndCatalog) {
+    ZV_REQUIRE_SERVER(env);
+    zv::ScopedDefaultProvider odbc(zv::CreateOdbcProvider());
+    ZVSetOdbcTrustServerCertificate(env.trustCertificate ? 1 : -1);
+    ZVAdoConnection c;
+    c.SetConnectionTimeout(60);
+    c.Open(ServerConnectionString(env), zv::FromUtf8(env.user), zv::FromUtf8(env.password), 0);
+    ZVAdoRecordset rs = c.Execute(
+        u"SET NOCOUNT OFF; DECLARE @t TABLE (a int); INSERT INTO @t VALUES (1); "
+        u"SELECT CAST(12345678901234567890123456789.123456789 AS decimal(38,9)) AS d, CAST(12.3456 AS money) AS m, "
+        u"CAST('2026-12-22T10:11:12.997' AS datetime) AS dt, CAST(1 AS bit) AS b, CAST(255 AS tinyint) AS ti, "
+        u"N'\U0001F600' AS s, REPLICATE(CAST(N'x' AS nvarchar(max)), 100000) AS big, CAST(0x0102 AS varbinary(10)) AS bin, "
+        u"CAST(NULL AS int) AS n, NEWID() AS g, CAST('2026-01-02' AS date) AS dd");
+    auto f = rs.GetFields();
+    EXPECT_EQ(f.GetItem(u"d").GetValue().ToString(), u"12345678901234567890123456789.123456789");
+    EXPECT_EQ(f.GetItem(u"m").GetValue().GetCurrency(), 123456);
+    EXPECT_EQ(f.GetItem(u"dt").GetValue().Type(), VT_DATE);
+    EXPECT_EQ(f.GetItem(u"b").GetValue().GetBoolValue(), VARIANT_TRUE);
+    EXPECT_EQ(f.GetItem(u"ti").GetValue().GetUI1(), 255);
+    EXPECT_EQ(f.GetItem(u"s").GetValue().GetString(), u"\U0001F600");
+    EXPECT_EQ(f.GetItem(u"big").GetValue().GetString().size(), 100000u);
+    EXPECT_EQ(f.GetItem(u"bin").GetValue().GetBytes(), (std::vector<std::uint8_t>{1, 2}));
+    EXPECT_TRUE(f.GetItem(u"n").GetValue().IsNull());
+    EXPECT_EQ(f.GetItem(u"g").GetValue().GetString().size(), 36u);
+    EXPECT_EQ(f.GetItem(u"dd").GetValue().GetString(), u"2026-01-02");
+    // An error in a later statement of a batch is raised.
+    EXPECT_NE(ErrorOf([&] { c.Execute(u"SELECT 1; SELECT * FROM zv_no_such_table_here;"); }), S_OK);
+    // A statement without a result set: a closed recordset.
+    EXPECT_EQ(c.Execute(u"EXEC sp_helpindex N'sys.objects'").GetState(), adStateClosed);
+    EXPECT_FALSE(c.GetDefaultDatabase().empty());
+    c.Close();
+}
+
+}  // namespace
