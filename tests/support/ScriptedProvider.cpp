@@ -146,6 +146,7 @@ std::unique_ptr<zv::ScopedDefaultProvider> ScriptedProvider::Install() {
 
 void ScriptedProvider::ExpectQuery(std::u16string sql, zv::ProviderResult result) {
     Script s;
+    s.succeeds = true;
     s.result = std::move(result);
     m_exact[std::move(sql)] = std::move(s);
 }
@@ -161,6 +162,7 @@ void ScriptedProvider::FailOn(std::u16string sql, HRESULT hr, std::u16string des
 
 void ScriptedProvider::ExpectQueryContaining(std::u16string fragment, zv::ProviderResult result) {
     Script s;
+    s.succeeds = true;
     s.result = std::move(result);
     m_containing.emplace_back(std::move(fragment), std::move(s));
 }
@@ -174,6 +176,7 @@ void ScriptedProvider::FailOnContaining(std::u16string fragment, HRESULT hr, std
 
 void ScriptedProvider::QueueResult(zv::ProviderResult result) {
     Script s;
+    s.succeeds = true;
     s.result = std::move(result);
     m_queue.push_back(std::move(s));
 }
@@ -238,8 +241,8 @@ std::unique_ptr<zv::ProviderSession> ScriptedProvider::Open(const zv::ProviderOp
 }
 
 zv::ProviderResult ScriptedProvider::Answer(const Script& s, const std::u16string& sql) const {
-    if (!s.result) throw CZVComError(s.hr, s.description.empty() ? u"scripted failure: " + sql : s.description);
-    return *s.result;
+    if (!s.succeeds) throw CZVComError(s.hr, s.description.empty() ? u"scripted failure: " + sql : s.description);
+    return s.result;
 }
 
 zv::ProviderResult ScriptedProvider::Run(RecordedStatement statement) {

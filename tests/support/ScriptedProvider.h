@@ -119,7 +119,8 @@ public:
 private:
     ScriptedProvider() = default;
     struct Script {
-        std::optional<zv::ProviderResult> result;
+        bool succeeds = false;
+        zv::ProviderResult result;
         HRESULT hr = 0;
         std::u16string description;
     };
