@@ -458,7 +458,7 @@ void CZVQueryInfo::ResolveItem(SelectItem* item) {
             if (!src) {
                 CZVQueryInfo* owner = nullptr;
                 if (FindOwnColumn(table, std::u16string(), &owner) && owner) {
-                    src = this;
+                    src = owner;
                     own = true;
                 }
             }

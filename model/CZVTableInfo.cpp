@@ -354,8 +354,15 @@ void CZVTableInfo::SetFilter(CZVFilterInfo* filter) {
         filter = filter->Clone();
     }
     if (!filter) return;
-    for (std::size_t i = filter->items.size(); i-- > 0;)
-        if (!GetFieldBySrcName(filter->items[i]->GetFieldID())) filter->items.Remove(i);
+    // Each kept condition tests this table's column, never a column of the
+    // table the filter was copied from.
+    for (std::size_t i = filter->items.size(); i-- > 0;) {
+        CZVFilterItemInfo* item = filter->items[i];
+        if (CZVFieldInfo* field = GetFieldBySrcName(item->GetFieldID()))
+            item->SetField(field);
+        else
+            filter->items.Remove(i);
+    }
     if (!filter->items.empty() || !filter->GetSQLQuery().empty())
         m_pFilter = filter;
     else

@@ -260,6 +260,12 @@ TEST(TableInfo, SetFilterKeepsOnlyConditionsOnKnownColumns) {
     ASSERT_EQ(f.table->GetFilter()->GetItemCount(), 1);
     EXPECT_U16EQ(f.table->GetFilter()->GetItem(0)->GetFieldID(), u"a");
     EXPECT_EQ(filter.GetItemCount(), 2);  // the argument is left alone
+    EXPECT_EQ(f.table->GetFilter()->GetItem(0)->GetField(), f.table->fields[0]);
+
+    // A copied table's conditions test the copy's columns.
+    std::unique_ptr<CZVTableInfo> copy(dynamic_cast<CZVTableInfo*>(f.table->Clone(0)));
+    ASSERT_NE(copy->GetFilter(), nullptr);
+    EXPECT_EQ(copy->GetFilter()->GetItem(0)->GetField(), copy->fields[0]);
 
     CZVGenericFilterInfo sqlOnly;
     sqlOnly.SetSQLQuery(u"A > 1");
