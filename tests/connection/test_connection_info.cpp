@@ -279,3 +279,36 @@ TEST_F(ConnectionInfoTest, CredentialsAreProtectedInTheFileStore) {
 }
 
 }  // namespace
+
+#include "model/CZVGenericInfo.h"
+
+namespace {
+
+TEST(ConnectionInfoNames, FillNameSetTakesSelectedTables) {
+    CZVGenericDatabaseInfo db;
+    const struct {
+        const char16_t* name;
+        const char16_t* src;
+        int selected;
+    } tables[] = {{u"Orders", u"src_orders", 1}, {u"Skipped", u"src_skipped", 0}, {u"Lines", u"src_lines", 1}};
+    for (const auto& t : tables) {
+        auto* table = new CZVGenericTableInfo();
+        table->SetName(t.name);
+        table->SetSrcName(t.src);
+        db.AddTable(table);
+        table->SetSelected(t.selected);
+    }
+    CZVMSSQLAzureDatabaseConnectionInfo byName;
+    byName.FillNameSet(&db, 0);
+    EXPECT_EQ(byName.GetNameSet(),
+              (CZVDatabaseConnectionInfo::NameSet{{u"Lines", u"Lines"}, {u"Orders", u"Orders"}}));
+    CZVMSSQLAzureDatabaseConnectionInfo bySource;
+    bySource.FillNameSet(&db, 1);
+    EXPECT_EQ(bySource.HasName(u"src_orders"), 1);
+    EXPECT_EQ(bySource.HasName(u"src_skipped"), 0);
+    EXPECT_EQ(bySource.GetNameSet().size(), 2u);
+    bySource.FillNameSet(nullptr, 0);
+    EXPECT_EQ(bySource.GetNameSet().size(), 2u);
+}
+
+}  // namespace
