@@ -230,6 +230,12 @@ struct CZVFileSerializer::Impl {
         for (const Value& v : section.values) {
             json entry = {{"key", zv::ToUtf8(v.key)}};
             if (v.locked) {
+                // Sealed under another key: writing new values under this one
+                // would leave a file that no single key opens.
+                if (!passphrase.empty())
+                    Fail(zv::Format(u"Settings file \"%s\" is not saved: the protected value \"%s\" cannot be "
+                                    u"opened with the current key",
+                                    this->path, v.key));
                 entry["protected"] = Base64Encode(v.sealed);
             } else if (v.isInt) {
                 entry["int"] = v.intValue;

@@ -20,8 +20,9 @@
 // the environment variable ZVMSSQL_SETTINGS_KEY. There is no built-in key:
 // without a passphrase, writing a protected value throws (an empty one is
 // stored as it is), and protected values of a loaded file stay sealed
-// (reading them throws; Save writes them back unchanged). A wrong passphrase or an altered value is detected when
-// the value is read.
+// (reading them throws; Save writes them back unchanged). A wrong passphrase
+// or an altered value is detected when the value is read; Save refuses to
+// write a store whose sealed values the current passphrase cannot open.
 //
 // Layout of the file:
 //   { "format": "zvCoreMSSQLAzure settings", "version": 1,

@@ -226,6 +226,11 @@ TEST_F(StoreTest, KeyFromEnvironmentAndNoKeyNoSecret) {
     CZVFileSerializer wrongKey(path, u"not-the-key");
     wrongKey.OpenSection(u"Connection", 0);
     EXPECT_THROW(wrongKey.ReadString(u"UserPasswd", u"", 1), CZVMSSQLAzureException);
+    // Saving would mix two keys in one file: refused, the file stays as it was.
+    wrongKey.WriteString(u"UserPass", u"new", 1);
+    const std::string before = Slurp(path);
+    EXPECT_THROW(wrongKey.Save(), CZVMSSQLAzureException);
+    EXPECT_EQ(Slurp(path), before);
 }
 
 TEST_F(StoreTest, SealedValueMovedToAnotherKeyIsRejected) {
