@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 
 #include "ModelTestSupport.h"
@@ -20,8 +19,20 @@ TEST(ObjectInfo, NewObjectHasInitialStateAndBracedUpperCaseGuid) {
     EXPECT_EQ(field.GetDBType(), dbNone);
     std::string id = U8(field.GetID());
     ASSERT_EQ(id.size(), 38u);
-    EXPECT_TRUE(std::regex_match(id, std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\})")))
-        << id;
+    // {XXXXXXXX-XXXX-4XXX-YXXX-XXXXXXXXXXXX}: upper-case hex, version 4, RFC variant.
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        char c = id[i];
+        if (i == 0)
+            EXPECT_EQ(c, '{') << id;
+        else if (i == 37)
+            EXPECT_EQ(c, '}') << id;
+        else if (i == 9 || i == 14 || i == 19 || i == 24)
+            EXPECT_EQ(c, '-') << id;
+        else
+            EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) << id;
+    }
+    EXPECT_EQ(id[15], '4') << id;
+    EXPECT_NE(std::string("89AB").find(id[20]), std::string::npos) << id;
 }
 
 TEST(ObjectInfo, IdsAreUniqueAndCopiesKeepThem) {
