@@ -4,7 +4,15 @@
 namespace zv {
 
 std::u16string QuoteName(const std::u16string& name) {
-    return u"[" + ReplaceAll(name, u"]", u"]]") + u"]";
+    std::u16string out;
+    out.reserve(name.size() + 2);
+    out += u'[';
+    for (char16_t c : name) {
+        out += c;
+        if (c == u']') out += u']';
+    }
+    out += u']';
+    return out;
 }
 
 bool SplitMultipartName(const std::u16string& text, std::vector<std::u16string>& parts) {

@@ -101,10 +101,21 @@ std::u16string MaskConnectionStringPassword(const std::u16string& text) {
         const std::u16string k = KeyForm(e.key);
         if (k == u"password" || k == u"pwd") continue;
         std::u16string v = e.value;
-        if (v.find_first_of(u";'\"") != std::u16string::npos || (!v.empty() && (IsBlank(v.front()) || IsBlank(v.back()))))
-            v = u"\"" + ReplaceAll(v, u"\"", u"\"\"") + u"\"";
+        if (v.find_first_of(u";'\"") != std::u16string::npos || (!v.empty() && (IsBlank(v.front()) || IsBlank(v.back())))) {
+            std::u16string q;
+            q.reserve(v.size() + 2);
+            q += u'"';
+            for (char16_t c : v) {
+                q += c;
+                if (c == u'"') q += u'"';
+            }
+            q += u'"';
+            v = std::move(q);
+        }
         if (!out.empty()) out += u";";
-        out += ReplaceAll(e.key, u"=", u"==") + u"=" + v;
+        out += ReplaceAll(e.key, u"=", u"==");
+        out += u'=';
+        out += v;
     }
     return out;
 }

@@ -71,7 +71,17 @@ OdbcTlsOptions ResolveOdbcTlsOptions() {
     return o;
 }
 
-std::u16string OdbcBraced(const std::u16string& value) { return u"{" + ReplaceAll(value, u"}", u"}}") + u"}"; }
+std::u16string OdbcBraced(const std::u16string& value) {
+    std::u16string out;
+    out.reserve(value.size() + 2);
+    out += u'{';
+    for (char16_t c : value) {
+        out += c;
+        if (c == u'}') out += u'}';
+    }
+    out += u'}';
+    return out;
+}
 
 std::u16string TranslateConnectionString(const ProviderOpenRequest& request, const OdbcDriverChoice& driver,
                                          const OdbcTlsOptions& tls) {
