@@ -202,7 +202,8 @@ std::u16string CZVMSSQLAzureDatabaseConnection::GetDBMSVersion() {
 void CZVMSSQLAzureDatabaseConnection::CreateGetVersion() {
     m_nVersion = 1;
     try {
-        m_Connection.Execute(u" select * from sys.columns", 0);
+        // Only whether the view can be queried matters: the rows are not read.
+        m_Connection.Execute(u" select * from sys.columns", adExecuteNoRecords);
     } catch (const CZVComError&) {
         m_nVersion = 0;
     }

@@ -299,9 +299,10 @@ CZVVariant CZVMSSQLAzureRecordsetQuery::Value2CZV(ZVAdoValue value) {
             case VT_R4:
             case VT_R8: return CZVVariant(value.ToString(), dtNumber);
             case VT_CY: {
-                char buffer[64];
-                std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value.GetCurrency()) / 10000.0);
-                return Narrow(buffer, dtNumber);
+                // exact from the scaled integer, six decimals as "%f" writes them
+                CZVVariant money;
+                money.SetCurrency(value.GetCurrency(), dtNumber);
+                return money;
             }
             case VT_DECIMAL: return CZVVariant(value.GetDecimal().ToString(), dtNumber);
             case VT_DATE: return Narrow(OleDateText(value.GetDate()), dtDateTime);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -232,6 +233,16 @@ TEST_F(ConnectionTest, VersionTextAndGeneration) {
     EXPECT_EQ(c.GetDBMSVersion(), u"short");
     m_provider->FailOn(u"SELECT @@Version", E_FAIL, u"lost");
     EXPECT_THROW(c.GetDBMSVersion(), CZVMSSQLAzureException);
+
+    // the probe only asks whether the view answers: its rows are not read
+    m_provider->ClearStatements();
+    c.CreateGetVersion();
+    const auto& probe = m_provider->Statements();
+    auto it = std::find_if(probe.begin(), probe.end(),
+                           [](const zvtest::RecordedStatement& st) { return st.sql == u" select * from sys.columns"; });
+    ASSERT_NE(it, probe.end());
+    EXPECT_FALSE(it->wantRows);
+    EXPECT_EQ(c.GetMSSQLVersion(), 1);
 
     m_provider->FailOn(u" select * from sys.columns", DB_E_ERRORSINCOMMAND, u"Invalid object name");
     c.CreateGetVersion();

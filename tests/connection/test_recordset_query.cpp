@@ -269,6 +269,9 @@ TEST_F(QueryTest, ValuesBecomeLibraryValues) {
         {"float", ZVAdoValue::FromR8(1.5), dtNumber, 0, u"1.5"},
         {"real", ZVAdoValue::FromR4(0.25f), dtNumber, 0, u"0.25"},
         {"money", ZVAdoValue::FromCurrency(12345678), dtNumber, csASCII, u"1234.567800"},
+        // the largest money value does not survive a double
+        {"money max", ZVAdoValue::FromCurrency(922337203685477807LL), dtNumber, csASCII, u"92233720368547.780700"},
+        {"money min", ZVAdoValue::FromCurrency(-922337203685477808LL), dtNumber, csASCII, u"-92233720368547.780800"},
         {"decimal", ZVAdoValue::FromDecimal(dec), dtNumber, 0, u"-12345678901234567890.123456789"},
         // 2024-02-29 13:45:59.997 (OLE date 45351 + time)
         {"datetime", ZVAdoValue::FromDate(45351.0 + (13 * 3600 + 45 * 60 + 59.997) / 86400.0), dtDateTime, csASCII,
