@@ -14,50 +14,6 @@
 
 namespace {
 
-// The host's own text conversions (UTF-16 to UTF-8 and back).
-std::string Text(const std::u16string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        char32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::u16string Wide(const std::string& s) {
-    std::u16string out;
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char b = static_cast<unsigned char>(s[i]);
-        int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-        char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-        ++i;
-        for (int k = 0; k < extra && i < s.size(); ++k, ++i) c = (c << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-    }
-    return out;
-}
 
 CZVGenericFieldInfo* Column(const char16_t* name, const char16_t* type, long length, int nullable) {
     auto* field = new CZVGenericFieldInfo();
@@ -122,28 +78,28 @@ std::unique_ptr<CZVDatabaseInfo> BuildDescription() {
 }
 
 void Print(CZVDatabaseInfo& db) {
-    std::cout << "Database " << Text(db.GetName()) << " (schema '" << Text(db.GetSchemaName()) << "', version '"
-              << Text(db.GetVersion()) << "', max threads " << int(db.GetMaxThreads()) << ")\n";
+    std::cout << "Database " << zv::ToUtf8(db.GetName()) << " (schema '" << zv::ToUtf8(db.GetSchemaName()) << "', version '"
+              << zv::ToUtf8(db.GetVersion()) << "', max threads " << int(db.GetMaxThreads()) << ")\n";
     for (CZVTableInfo* table : db.tables) {
-        std::cout << "  Table " << Text(table->GetName()) << (table->GetSelected() ? "" : " (not selected)")
+        std::cout << "  Table " << zv::ToUtf8(table->GetName()) << (table->GetSelected() ? "" : " (not selected)")
                   << ": structure " << table->GetCopyStructure() << ", data " << table->GetCopyData()
                   << ", sync insert/update/drop " << table->GetSyncInsert() << "/" << table->GetSyncUpdate() << "/"
                   << table->GetSyncDrop() << "\n";
         for (CZVFieldInfo* field : table->fields)
-            std::cout << "    Column " << Text(field->GetName()) << " " << Text(field->GetType())
+            std::cout << "    Column " << zv::ToUtf8(field->GetName()) << " " << zv::ToUtf8(field->GetType())
                       << (field->GetLength() >= 0 ? "(" + std::to_string(field->GetLength()) + ")" : "")
-                      << "  mapped as '" << Text(field->GetTypeMappedString()) << "'\n";
-        for (CZVIndexInfo* index : table->indexes) std::cout << "    Index " << Text(index->GetName()) << "\n";
+                      << "  mapped as '" << zv::ToUtf8(field->GetTypeMappedString()) << "'\n";
+        for (CZVIndexInfo* index : table->indexes) std::cout << "    Index " << zv::ToUtf8(index->GetName()) << "\n";
         for (CZVForeignKeyInfo* key : table->foreignKeys)
-            std::cout << "    Foreign key " << Text(key->GetName()) << "\n";
+            std::cout << "    Foreign key " << zv::ToUtf8(key->GetName()) << "\n";
         if (CZVFilterInfo* filter = table->GetFilter())
             for (int i = 0; i < filter->GetItemCount(); ++i) {
                 CZVFilterItemInfo* item = filter->GetItem(i);
-                std::cout << "    Filter on " << Text(item->GetFieldID()) << " (condition " << item->GetCondition()
-                          << ") with " << Text(item->GetValue().GetStringValue()) << "\n";
+                std::cout << "    Filter on " << zv::ToUtf8(item->GetFieldID()) << " (condition " << item->GetCondition()
+                          << ") with " << zv::ToUtf8(item->GetValue().GetStringValue()) << "\n";
             }
     }
-    for (CZVQueryInfo* view : db.views) std::cout << "  View " << Text(view->GetName()) << "\n";
+    for (CZVQueryInfo* view : db.views) std::cout << "  View " << zv::ToUtf8(view->GetName()) << "\n";
 }
 
 }  // namespace
@@ -155,7 +111,7 @@ int main(int argc, char** argv) {
     try {
         std::unique_ptr<CZVDatabaseInfo> db = BuildDescription();
         {
-            CZVFileSerializer store(Wide(path));
+            CZVFileSerializer store(zv::FromUtf8(path));
             store.DeleteSection(u"Database");
             store.OpenSection(u"Database", 1);
             db->Serialize(&store);
@@ -164,7 +120,7 @@ int main(int argc, char** argv) {
         }
         std::cout << "Saved to " << path << "\n";
 
-        CZVFileSerializer store(Wide(path));
+        CZVFileSerializer store(zv::FromUtf8(path));
         CZVGenericClassFactory factory;
         CZVGenericDatabaseInfo loaded;
         store.OpenSection(u"Database", 0);
@@ -173,7 +129,7 @@ int main(int argc, char** argv) {
         loaded.AdoptMembers();
         Print(loaded);
     } catch (CZVMSSQLAzureException& e) {
-        std::cerr << "Failed: " << Text(e.GetErrMessage()) << "\n";
+        std::cerr << "Failed: " << zv::ToUtf8(e.GetErrMessage()) << "\n";
         ZVMSSQLAzureDestroy();
         return 1;
     }

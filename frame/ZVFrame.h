@@ -1,7 +1,7 @@
 #pragma once
 
 // Library frame: entry points, messages, the exception, the value type and
-// the settings-store interfaces.
+// the settings-store interfaces; the UTF-16 string helpers.
 #include "frame/CDateTimeText.h"
 #include "frame/CZVClassFactory.h"
 #include "frame/CZVDateTime.h"
@@ -13,3 +13,4 @@
 #include "frame/CZVVariant.h"
 #include "frame/ZVExport.h"
 #include "frame/ZVModule.h"
+#include "frame/ZVString.h"

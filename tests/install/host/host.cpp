@@ -9,7 +9,7 @@ int main() {
         throw CZVMSSQLAzureException(4);
     } catch (CZVException& e) {
         std::u16string text = e.GetErrMessage();
-        std::cout << std::string(text.begin(), text.end()) << std::endl;
+        std::cout << zv::ToUtf8(text) << std::endl;
     }
     ZVMSSQLAzureDestroy();
     return 0;
