@@ -37,6 +37,7 @@ ZVAdoField ZVAdoFields::GetItem(const char16_t* name) const { return GetItem(std
 
 ZVAdoField ZVAdoFields::GetItem(const ZVAdoValue& v) const {
     if (v.Type() == VT_BSTR) return GetItem(v.StringRef());
+    if (v.Type() == VT_I4 || v.Type() == VT_INT) return GetItem(static_cast<long>(v.GetI4()));
     std::int64_t i = 0;
     try {
         i = v.ToInt64();

@@ -1,6 +1,7 @@
 #include "ado/ZVAdoValue.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -45,13 +46,33 @@ uint128 Pow10(int n) {
 const uint128 kMaxMagnitude = Pow10(38) - 1;
 
 std::string DigitsOf(uint128 m) {
-    if (m == 0) return "0";
-    std::string s;
-    while (m) {
-        s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
-        m /= 10;
+    char buf[48];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    // 64-bit pieces first: far cheaper than dividing the whole 128 bits.
+    while (m > UINT64_MAX) {
+        std::uint64_t low = static_cast<std::uint64_t>(m % 10000000000000000000ull);
+        m /= 10000000000000000000ull;
+        for (int i = 0; i < 19; ++i) {
+            *--p = static_cast<char>('0' + low % 10);
+            low /= 10;
+        }
     }
-    return s;
+    std::uint64_t rest = static_cast<std::uint64_t>(m);
+    do {
+        *--p = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest);
+    return std::string(p, end);
+}
+
+std::u16string AsciiText(const char* p, const char* end) { return std::u16string(p, end); }
+
+template <typename T>
+std::u16string IntegerText(T v) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return AsciiText(buf, r.ptr);
 }
 
 // Rounds magnitude / 10^drop half to even.
@@ -128,11 +149,15 @@ ZVDecimal DecimalFromDouble(double d, VARTYPE from) {
     return dec;
 }
 
+// As printf's "%.<digits>G": up to that many significant digits, trailing
+// zeros dropped, "E+nn" for very large or small values.
 std::u16string FormatDouble(double d, int digits) {
+    if (!std::isfinite(d)) return std::isnan(d) ? u"NAN" : (d < 0 ? u"-INF" : u"INF");
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*G", digits, d);
-    // "1E+020" style exponents of some C libraries: keep at least two digits.
-    return zv::FromAscii(buf);
+    const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, digits);
+    for (char* p = buf; p != r.ptr; ++p)
+        if (*p == 'e') *p = 'E';
+    return AsciiText(buf, r.ptr);
 }
 
 }  // namespace
@@ -402,8 +427,8 @@ ZVAdoValue ZVAdoValue::ChangeType(VARTYPE to) const {
         }
         case VT_DECIMAL: return ZVAdoValue(n.dec.ToString());
         default:
-            if (IsSignedInt(m_vt)) return ZVAdoValue(zv::Format(u"%d", m_lo.i));
-            if (IsUnsignedInt(m_vt)) return ZVAdoValue(zv::Format(u"%u", m_lo.u));
+            if (IsSignedInt(m_vt)) return ZVAdoValue(IntegerText(m_lo.i));
+            if (IsUnsignedInt(m_vt)) return ZVAdoValue(IntegerText(m_lo.u));
             Mismatch(m_vt, to);
         }
     }
@@ -482,7 +507,10 @@ std::u16string ZVAdoValue::ToString() const {
     if (m_vt == VT_BSTR) return m_payload->text;
     return ChangeType(VT_BSTR).StringRef();
 }
-std::int64_t ZVAdoValue::ToInt64() const { return ChangeType(VT_I8).m_lo.i; }
+std::int64_t ZVAdoValue::ToInt64() const {
+    if (m_vt == VT_I4 || m_vt == VT_I8 || m_vt == VT_I2 || m_vt == VT_I1 || m_vt == VT_INT) return m_lo.i;
+    return ChangeType(VT_I8).m_lo.i;
+}
 double ZVAdoValue::ToDouble() const { return ChangeType(VT_R8).m_lo.d; }
 bool ZVAdoValue::ToBool() const { return ChangeType(VT_BOOL).m_lo.i != 0; }
 
