@@ -18,6 +18,9 @@ std::u16string HResultText(HRESULT hr) {
     case 0x8007000Eu: return u"Not enough memory resources are available to complete this operation.";
     case 0x80070057u: return u"The parameter is incorrect.";
     case 0x80020004u: return u"Parameter not found.";
+    case 0x80020005u: return u"Type mismatch.";
+    case 0x80020008u: return u"Bad variable type.";
+    case 0x8002000Au: return u"Out of present range.";
     default: break;
     }
     if (u >= 0x80040200u && u <= 0x8004FFFFu && (u & 0xFFFFu) != 0x0200u)

@@ -140,3 +140,12 @@ TEST(AdoValue, DatesConvertBothWays) {
 }
 
 }  // namespace
+
+namespace {
+TEST(AdoErrorTexts, KnownCodesHaveTheirText) {
+    EXPECT_EQ(zv::HResultText(DISP_E_TYPEMISMATCH), u"Type mismatch.");
+    EXPECT_EQ(zv::HResultText(DISP_E_OVERFLOW), u"Out of present range.");
+    EXPECT_EQ(zv::HResultText(DB_E_ERRORSINCOMMAND), u"IDispatch error #3092");
+    EXPECT_EQ(CZVComError(E_POINTER, u"x").ErrorMessage(), u"Invalid pointer");
+}
+}  // namespace
