@@ -1,6 +1,7 @@
 #include "ado/ZVOdbcTypes.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "ado/ZVAdoConstants.h"
@@ -363,11 +364,24 @@ OdbcParamBinding BindingFor(const ProviderParameter& p) {
         return b;
     case VT_DECIMAL: PutDecimalText(b, v.GetDecimal()); return b;
     case VT_DATE: {
-        SQL_TIMESTAMP_STRUCT ts{};
-        if (!TimestampFromOleDate(v.GetDate(), ts))
+        // As ISO 8601 text, which the server converts to the type it is
+        // compared with or stored in (so a datetime column keeps its own
+        // rounding) whatever DATEFORMAT says.
+        OleDateParts d;
+        if (!OleDateToParts(v.GetDate(), d))
             throw CZVComError(DISP_E_OVERFLOW, u"A date parameter lies outside the years 1 to 9999.");
-        Put<SQL_TIMESTAMP_STRUCT>(b, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, ts);
-        b.decimalDigits = 3;
+        char text[32];
+        const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", d.year, d.month, d.day,
+                                    d.hour, d.minute, d.second, d.millisecond);
+        b.cType = SQL_C_WCHAR;
+        b.sqlType = SQL_WVARCHAR;
+        b.columnSize = 30;
+        b.buffer.assign(static_cast<std::size_t>(n + 1) * sizeof(char16_t), 0);
+        for (int i = 0; i < n; ++i) {
+            const char16_t c = static_cast<char16_t>(text[i]);
+            std::memcpy(b.buffer.data() + static_cast<std::size_t>(i) * sizeof(char16_t), &c, sizeof c);
+        }
+        b.indicator = static_cast<SQLLEN>(n * sizeof(char16_t));
         return b;
     }
     default:

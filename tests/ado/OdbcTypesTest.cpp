@@ -151,11 +151,9 @@ TEST(OdbcTypes, ParameterBindings) {
     EXPECT_EQ(b.buffer[0], 1);
     double when = 0;
     ASSERT_TRUE(zv::ParseOleDate(u"2026-12-22 10:00:00.250", when));
-    b = bind(ZVAdoValue::FromDate(when));
-    SQL_TIMESTAMP_STRUCT ts;
-    std::memcpy(&ts, b.buffer.data(), sizeof ts);
-    EXPECT_EQ(ts.hour, 10);
-    EXPECT_EQ(ts.fraction, 250000000u);
+    b = bind(ZVAdoValue::FromDate(when));  // ISO text: the server converts it to the column's own type
+    EXPECT_EQ(b.cType, SQL_C_WCHAR);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(b.buffer.data())), u"2026-12-22T10:00:00.250");
     EXPECT_EQ(ErrorOf([&] { bind(ZVAdoValue(1e308 * 10)); }), DISP_E_OVERFLOW);
     EXPECT_EQ(ErrorOf([&] { bind(ZVAdoValue::FromDate(1e9)); }), DISP_E_OVERFLOW);
 }
