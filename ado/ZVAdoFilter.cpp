@@ -1,6 +1,7 @@
 #include "ado/ZVAdoFilter.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "ado/ZVAdoImpl.h"
 #include "ado/ZVOleDate.h"
@@ -127,6 +128,39 @@ bool AdoFilter::Node::Matches(const ProviderRow& row) const {
 }
 
 namespace {
+
+// "m/d/yyyy" with an optional time, the form #date# literals of filters
+// are customarily written in.
+bool ParseUsDate(const std::u16string& text, double& out) {
+    const std::u16string t = Trim(text);
+    std::size_t i = 0;
+    int part[3] = {0, 0, 0};
+    for (int k = 0; k < 3; ++k) {
+        const std::size_t start = i;
+        while (i < t.size() && t[i] >= u'0' && t[i] <= u'9' && i - start < 4) part[k] = part[k] * 10 + (t[i++] - u'0');
+        if (i == start) return false;
+        if (k < 2) {
+            if (i >= t.size() || t[i] != u'/') return false;
+            ++i;
+        } else if (i - start != 4) {
+            return false;
+        }
+    }
+    OleDateParts p;
+    p.month = part[0];
+    p.day = part[1];
+    p.year = part[2];
+    double day = 0;
+    if (!OleDateFromParts(p, day)) return false;
+    if (i == t.size()) {
+        out = day;
+        return true;
+    }
+    // The time, through the ISO reader.
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.year, p.month, p.day);
+    return ParseOleDate(FromAscii(buf) + t.substr(i), out);
+}
 
 class Parser {
 public:
@@ -355,7 +389,7 @@ private:
         case ColumnKind::kDate:
             if (lit.kind == Literal::kNumber) {
                 ParseNumber(lit.text, n->number);
-            } else if (!ParseOleDate(lit.text, n->number)) {
+            } else if (!ParseOleDate(lit.text, n->number) && !ParseUsDate(lit.text, n->number)) {
                 Fail(Format(u"\"%s\" is not a date", lit.text));
             }
             break;

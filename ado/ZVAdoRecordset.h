@@ -61,8 +61,10 @@ public:
 
     // Filter expression: comparisons of a field with a literal
     // (= < > <= >= <>, LIKE with * or % wildcards), joined with AND and OR,
-    // with parentheses. Literals: 'text' (quote doubled), #date#, numbers,
+    // with parentheses. Literals: 'text' (quote doubled), #date#
+    // (yyyy-mm-dd or m/d/yyyy, a time may follow), numbers, TRUE, FALSE,
     // NULL (only with = and <>). Field names may be written [in brackets].
+    // Text compares without regard to case.
     // An empty text or SetFilter(adFilterNone) clears it. Anything else
     // throws CZVComError(adErrInvalidArgument) with a description of what is
     // wrong, and leaves the previous filter in place. After setting a filter

@@ -107,6 +107,8 @@ TEST_F(AdoRecordset, FilterForms) {
         {u"[Name] = 'bert'", {u"bert"}},
         {u"born >= #2000-01-01# AND born < '2010-06-01'", {u"Anna", u"bert"}},
         {u"born = #2010-01-01 12:00:00#", {u"bert"}},
+        {u"born < #1/1/2000#", {u"anders"}},
+        {u"born = #1/1/2010 12:00:00#", {u"bert"}},
         {u"id = 1.0", {u"Anna"}},
         {u"id = TRUE OR id = false", {u"Anna"}},
         {u"name = 'nobody'", {}},
@@ -126,7 +128,7 @@ TEST_F(AdoRecordset, UnsupportedFiltersFailClearlyAndKeepThePreviousOne) {
     rs.SetFilter(u"age > 20");
     for (const char16_t* bad : {u"nosuch = 1", u"age = 'old'", u"age ! 3", u"age != 3", u"name = 'open", u"(age = 1",
                                 u"age = 1 AND", u"age = 1 XOR age = 2", u"age IN (1, 2)", u"age > NULL", u"age LIKE 3",
-                                u"born = #yesterday#", u"age = 1)", u"= 3", u"name"}) {
+                                u"born = #yesterday#", u"born = #13/1/2000#", u"born = #1/1/99#", u"age = 1)", u"= 3", u"name"}) {
         std::u16string text;
         EXPECT_EQ(ErrorOf([&] { rs.SetFilter(bad); }, &text), zv::AdoErrorCode(adErrInvalidArgument)) << zv::ToUtf8(bad);
         EXPECT_NE(text.find(bad), std::u16string::npos) << zv::ToUtf8(text);
