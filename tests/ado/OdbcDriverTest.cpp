@@ -174,6 +174,8 @@ TEST(OdbcFreeTds, ClosedPortGivesAClearErrorQuickly) {
     if (!Exists("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so") && std::getenv("ZV_ODBC_DRIVER") == nullptr)
         GTEST_SKIP() << "FreeTDS ODBC driver not installed (Debian package tdsodbc)";
     zv::ScopedDefaultProvider odbc(zv::CreateOdbcProvider());
+    const char* before = std::getenv("FREETDSCONF");
+    const std::string previous = before ? before : "";
     ZVAdoConnection c;
     c.SetConnectionTimeout(60);
     const auto start = std::chrono::steady_clock::now();
@@ -190,7 +192,9 @@ TEST(OdbcFreeTds, ClosedPortGivesAClearErrorQuickly) {
     EXPECT_EQ(text.find(u"secret"), std::u16string::npos);
     EXPECT_EQ(c.GetState(), adStateClosed);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_EQ(std::getenv("FREETDSCONF"), nullptr);  // the private configuration is gone again
+    // The private configuration is gone again.
+    const char* after = std::getenv("FREETDSCONF");
+    EXPECT_EQ(after ? std::string(after) : std::string(), previous);
 }
 
 TEST(OdbcFreeTds, NamedPipesAreRefusedBeforeConnecting) {
