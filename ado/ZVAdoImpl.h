@@ -108,7 +108,5 @@ public:
 // Splits "name", "[s].[n]", "s.n", "[c].[s].[n]" into its parts; false when
 // the text is not such a name.
 bool SplitMultipartName(const std::u16string& text, std::vector<std::u16string>& parts);
-// "[" + name with every "]" doubled + "]".
-std::u16string QuoteName(const std::u16string& name);
 
 }  // namespace zv

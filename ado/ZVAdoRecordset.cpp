@@ -2,6 +2,7 @@
 
 #include "ado/ZVAdoFilter.h"
 #include "ado/ZVAdoImpl.h"
+#include "frame/ZVSqlQuote.h"
 #include "frame/ZVString.h"
 
 namespace zv {
@@ -146,10 +147,10 @@ void AdoRecordsetImpl::DeleteCurrent() {
         ThrowAdo(adErrFeatureNotAvailable, u"The row cannot be identified: the result has no columns that can be compared.");
 
     std::u16string table;
-    if (!tableCatalog.empty()) table = QuoteName(tableCatalog) + u".";
-    if (!tableSchema.empty()) table += QuoteName(tableSchema) + u".";
+    if (!tableCatalog.empty()) table = BracketName(tableCatalog) + u".";
+    if (!tableSchema.empty()) table += BracketName(tableSchema) + u".";
     else if (!tableCatalog.empty()) table += u".";
-    table += QuoteName(tableName);
+    table += BracketName(tableName);
 
     // Without a key, identical rows cannot be told apart: remove exactly one.
     ProviderRequest request;
@@ -162,7 +163,7 @@ void AdoRecordsetImpl::DeleteCurrent() {
         const ZVAdoValue& v = rows[row][c];
         if (!first) request.sql += u" AND ";
         first = false;
-        const std::u16string name = QuoteName(col.baseColumn.empty() ? col.name : col.baseColumn);
+        const std::u16string name = BracketName(col.baseColumn.empty() ? col.name : col.baseColumn);
         if (v.IsEmptyOrNull()) {
             request.sql += name + u" IS NULL";
             continue;

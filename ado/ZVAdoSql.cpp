@@ -1,19 +1,8 @@
 #include "ado/ZVAdoImpl.h"
+#include "frame/ZVSqlQuote.h"
 #include "frame/ZVString.h"
 
 namespace zv {
-
-std::u16string QuoteName(const std::u16string& name) {
-    std::u16string out;
-    out.reserve(name.size() + 2);
-    out += u'[';
-    for (char16_t c : name) {
-        out += c;
-        if (c == u']') out += u']';
-    }
-    out += u']';
-    return out;
-}
 
 bool SplitMultipartName(const std::u16string& text, std::vector<std::u16string>& parts) {
     parts.clear();
@@ -83,7 +72,7 @@ std::u16string StatementFor(const std::u16string& text, long commandType, std::s
         std::u16string name;
         for (std::size_t i = 0; i < parts.size(); ++i) {
             if (i) name += u".";
-            name += QuoteName(parts[i]);
+            name += BracketName(parts[i]);
         }
         return u"SELECT * FROM " + name;
     }

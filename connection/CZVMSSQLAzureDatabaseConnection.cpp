@@ -4,6 +4,7 @@
 #include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
 #include "connection/CZVMSSQLAzureRecordsetQuery.h"
 #include "frame/CZVMSSQLAzureException.h"
+#include "frame/ZVSqlQuote.h"
 #include "frame/ZVString.h"
 
 CLogTrace CZVMSSQLAzureDatabaseConnection::m_uLog;
@@ -61,7 +62,7 @@ CZVMSSQLAzureDatabaseConnection::~CZVMSSQLAzureDatabaseConnection() {
 }
 
 std::u16string CZVMSSQLAzureDatabaseConnection::QuoteName(const std::u16string& name) {
-    return u"[" + zv::ReplaceAll(name, u"]", u"]]") + u"]";
+    return zv::BracketName(name);
 }
 
 std::u16string CZVMSSQLAzureDatabaseConnection::GetSpecialSymbols() { return u"|'\"\\:/*<>"; }
@@ -147,7 +148,7 @@ int CZVMSSQLAzureDatabaseConnection::ExistDB(std::u16string name) {
     try {
         CZVMSSQLAzureRecordsetQuery query;
         query.Create(this,
-                     zv::Format(u"select * from sys.databases where name = N'%s'", zv::ReplaceAll(name, u"'", u"''")),
+                     zv::Format(u"select * from sys.databases where name = N'%s'", zv::EscapeLiteral(name)),
                      CZVMSSQLAzureRecordsetQuery::cadoOpenDefault);
         return query.GetRecordCount() != 0 ? 1 : 0;
     } catch (...) {

@@ -8,6 +8,7 @@
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"
 #include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
 #include "frame/CZVMSSQLAzureException.h"
+#include "frame/ZVSqlQuote.h"
 #include "frame/ZVString.h"
 
 CLogTrace CZVMSSQLAzureRecordsetQuery::m_uLog;
@@ -345,7 +346,7 @@ std::u16string CZVMSSQLAzureRecordsetQuery::GetSQLType(ZVAdoValue value) {
 }
 
 int CZVMSSQLAzureRecordsetQuery::SetFilter(std::u16string fieldName, std::u16string value) {
-    return SetFilter(fieldName + u"= '" + zv::ReplaceAll(std::move(value), u"'", u"''") + u"'");
+    return SetFilter(fieldName + u"= '" + zv::EscapeLiteral(value) + u"'");
 }
 
 int CZVMSSQLAzureRecordsetQuery::SetFilter(std::u16string expression) {

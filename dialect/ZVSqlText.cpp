@@ -7,36 +7,9 @@ namespace zv {
 
 namespace {
 
-std::u16string Doubled(std::u16string_view text, char16_t what) {
-    std::u16string out;
-    out.reserve(text.size() + 2);
-    for (char16_t c : text) {
-        out.push_back(c);
-        if (c == what) out.push_back(c);
-    }
-    return out;
-}
-
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 }  // namespace
-
-std::u16string EscapeBracketName(std::u16string_view name) { return Doubled(name, u']'); }
-
-std::u16string BracketName(std::u16string_view name) { return u"[" + Doubled(name, u']') + u"]"; }
-
-std::u16string EscapeQuotedName(std::u16string_view name) { return Doubled(name, u'"'); }
-
-std::u16string QuotedName(std::u16string_view name) { return u"\"" + Doubled(name, u'"') + u"\""; }
-
-std::u16string EscapeLiteral(std::u16string_view text) { return Doubled(text, u'\''); }
-
-std::u16string TextLiteral(std::u16string_view text, bool national) {
-    std::u16string out = national ? u"N'" : u"'";
-    out += Doubled(text, u'\'');
-    out += u'\'';
-    return out;
-}
 
 bool IsPlainNumber(std::u16string_view t) {
     size_t i = 0, n = t.size();
