@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "ado/ZVAdoImpl.h"
-#include "ado/ZVOleDate.h"
+#include "frame/ZVOleDate.h"
 #include "frame/ZVString.h"
 
 namespace zv {

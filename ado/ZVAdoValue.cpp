@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "ado/ZVAdoConstants.h"
-#include "ado/ZVOleDate.h"
+#include "frame/ZVOleDate.h"
 #include "frame/ZVString.h"
 
 struct ZVAdoValue::Payload {

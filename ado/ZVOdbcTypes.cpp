@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "ado/ZVAdoConstants.h"
-#include "ado/ZVOleDate.h"
+#include "frame/ZVOleDate.h"
 #include "frame/ZVString.h"
 
 namespace zv {

@@ -10,77 +10,29 @@
 #include <ctime>
 #include <string>
 
+#include "frame/ZVOleDate.h"
 #include "frame/ZVString.h"
 
 namespace {
 
-constexpr std::int64_t kMsPerDay = 86400000;
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(y + (month <= 2));
-}
-
-const std::int64_t kOleEpoch = DaysFromCivil(1899, 12, 30);
-
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(int y, int m) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && IsLeap(y) ? 29 : days[m - 1];
-}
-
 bool InRange(int year, int month, int day, int hour, int minute, int second) {
-    return year >= 100 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month) &&
-           hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
+    return year >= 100 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+           day <= zv::DaysInMonth(year, month) && hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 &&
+           second >= 0 && second <= 59;
 }
 
-// OLE date of a day and a time of day in milliseconds: the integer part
-// counts days from 1899-12-30, the fraction is the time (also for negative
-// days, where it is subtracted).
-double ToOle(int year, int month, int day, std::int64_t msOfDay) {
-    const double days = static_cast<double>(DaysFromCivil(year, month, day) - kOleEpoch);
-    const double time = static_cast<double>(msOfDay) / static_cast<double>(kMsPerDay);
-    return days >= 0 ? days + time : days - time;
+// OLE date of parts already checked by InRange.
+double ToOle(int year, int month, int day, int hour, int minute, int second, int ms = 0) {
+    double value = 0.0;
+    zv::OleDateFromParts(zv::OleDateParts{year, month, day, hour, minute, second, ms}, value);
+    return value;
 }
 
-struct Parts {
-    int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0, ms = 0;
-};
-
-Parts FromOle(double value) {
-    Parts p;
-    if (!std::isfinite(value)) return p;
-    double whole = std::trunc(value);
-    std::int64_t days = static_cast<std::int64_t>(whole);
-    std::int64_t ms = std::llround(std::fabs(value - whole) * static_cast<double>(kMsPerDay));
-    if (ms >= kMsPerDay) {
-        ms -= kMsPerDay;
-        days += value < 0 ? -1 : 1;
-    }
-    CivilFromDays(days + kOleEpoch, p.year, p.month, p.day);
-    p.hour = static_cast<int>(ms / 3600000);
-    p.minute = static_cast<int>(ms / 60000 % 60);
-    p.second = static_cast<int>(ms / 1000 % 60);
-    p.ms = static_cast<int>(ms % 1000);
+// Parts of an OLE date, rounded to the millisecond; 1899-12-30 00:00 for a
+// value that is no date.
+zv::OleDateParts FromOle(double value) {
+    zv::OleDateParts p;
+    if (!zv::OleDateToParts(value, p)) p = zv::OleDateParts();
     return p;
 }
 
@@ -230,7 +182,7 @@ CZVDateTime::CZVDateTime(double value) : m_value(value), m_status(dtsValid) {}
 
 CZVDateTime::CZVDateTime(int year, int month, int day, int hour, int minute, int second) {
     if (InRange(year, month, day, hour, minute, second)) {
-        m_value = ToOle(year, month, day, (hour * 3600LL + minute * 60LL + second) * 1000LL);
+        m_value = ToOle(year, month, day, hour, minute, second);
         m_status = dtsValid;
     } else {
         m_value = 0.0;
@@ -256,13 +208,13 @@ int CZVDateTime::GetDay() const { return FromOle(m_value).day; }
 int CZVDateTime::GetHour() const { return FromOle(m_value).hour; }
 int CZVDateTime::GetMinute() const { return FromOle(m_value).minute; }
 int CZVDateTime::GetSecond() const { return FromOle(m_value).second; }
-int CZVDateTime::GetMillisecond() const { return FromOle(m_value).ms; }
+int CZVDateTime::GetMillisecond() const { return FromOle(m_value).millisecond; }
 
 std::u16string CZVDateTime::Format(std::u16string format) const {
     if (m_status == dtsNull) return std::u16string();
     if (m_status == dtsInvalid) return u"Invalid DateTime";
     if (format.empty()) return std::u16string();
-    Parts p = FromOle(m_value);
+    const zv::OleDateParts p = FromOle(m_value);
     std::tm tm{};
     tm.tm_year = p.year - 1900;
     tm.tm_mon = p.month - 1;
@@ -270,9 +222,9 @@ std::u16string CZVDateTime::Format(std::u16string format) const {
     tm.tm_hour = p.hour;
     tm.tm_min = p.minute;
     tm.tm_sec = p.second;
-    std::int64_t days = DaysFromCivil(p.year, p.month, p.day);
+    const std::int64_t days = zv::DaysFromCivil(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day));
     tm.tm_wday = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
-    tm.tm_yday = static_cast<int>(days - DaysFromCivil(p.year, 1, 1));
+    tm.tm_yday = static_cast<int>(days - zv::DaysFromCivil(p.year, 1, 1));
     tm.tm_isdst = 0;
     // %Y always with four digits (strftime writes "100" for the year 100).
     std::string f;
@@ -340,7 +292,7 @@ bool CZVDateTime::ParseDateTime(std::u16string text) {
     }
     if (!sc.End() || (!hasDate && !hasTime)) return false;
     if (!InRange(year, month, day, hour, minute, second)) return false;
-    m_value = ToOle(year, month, day, (hour * 3600LL + minute * 60LL + second) * 1000LL + ms);
+    m_value = ToOle(year, month, day, hour, minute, second, ms);
     m_status = dtsValid;
     return true;
 }

@@ -31,6 +31,19 @@ TEST(DateTime, DaysSince18991230) {
     EXPECT_EQ(d.GetHour(), 18);
     EXPECT_EQ(d.GetMinute(), 0);
     EXPECT_EQ(d.GetSecond(), 1);
+    // A time that rounds up to midnight moves to the next calendar day, also
+    // before 1899-12-30 where the fraction counts forward from the day's start.
+    const struct { double value; int month, day, hour; } roundUp[] = {
+        {45052.0 + 0.9999999999, 5, 7, 0},
+        {-1.9999999999, 12, 30, 0},
+        {-2.9999999999, 12, 29, 0},
+    };
+    for (const auto& c : roundUp) {
+        CZVDateTime r(c.value);
+        EXPECT_EQ(r.GetMonth(), c.month) << c.value;
+        EXPECT_EQ(r.GetDay(), c.day) << c.value;
+        EXPECT_EQ(r.GetHour(), c.hour) << c.value;
+    }
 }
 
 TEST(DateTime, OutOfRangeFieldsGiveAnInvalidDate) {

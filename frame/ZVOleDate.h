@@ -22,6 +22,11 @@ struct OleDateParts {
 inline constexpr double kOleDateMin = -657434.0;
 inline constexpr double kOleDateMax = 2958465.99999999;
 
+// Days since 1970-01-01 of a proleptic Gregorian date.
+ZV_EXPORT std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day);
+// Days of a month (1 to 12) of a year.
+ZV_EXPORT int DaysInMonth(int year, int month);
+
 // False when a part is out of range.
 ZV_EXPORT bool OleDateFromParts(const OleDateParts& parts, double& out);
 // Rounds to the millisecond. False when the date is out of range or not a number.

@@ -1,4 +1,4 @@
-#include "ado/ZVOleDate.h"
+#include "frame/ZVOleDate.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,9 +6,7 @@
 #include "frame/ZVString.h"
 
 namespace zv {
-namespace {
 
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -17,6 +15,8 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
+
+namespace {
 
 void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
     z += 719468;
@@ -33,13 +33,13 @@ void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
 
 const std::int64_t kOleEpoch = DaysFromCivil(1899, 12, 30);
 
+}  // namespace
+
 int DaysInMonth(int y, int m) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (m == 2) return (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0)) ? 29 : 28;
     return days[m - 1];
 }
-
-}  // namespace
 
 bool OleDateFromParts(const OleDateParts& p, double& out) {
     if (p.year < 1 || p.year > 9999 || p.month < 1 || p.month > 12 || p.day < 1 ||
