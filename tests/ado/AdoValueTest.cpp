@@ -7,7 +7,7 @@
 
 #include "ado/ZVAdoConstants.h"
 #include "ado/ZVAdoValue.h"
-#include "ado/ZVOleDate.h"
+#include "frame/ZVOleDate.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "AdoTestSupport.h"
 #include "ado/ZVOdbcDiagnostics.h"
 #include "ado/ZVOdbcTypes.h"
-#include "ado/ZVOleDate.h"
+#include "frame/ZVOleDate.h"
 
 using adotest::ErrorOf;
 
