@@ -161,10 +161,22 @@ std::u16string CZVMSSQLAzureIndexInfo::CreateSpatialIndex() {
 
 void CZVMSSQLAzureIndexInfo::ParseIndexInfo(std::u16string& definition) {
     if (definition.empty()) return;
-    size_t close = definition.rfind(u')');
+    // sp_helpindex lists keys as "a, b(-)": "(-)" after a name marks a
+    // descending column and is not the list's closing parenthesis.
+    auto isDescMarker = [&](size_t i) {
+        return i >= 2 && definition[i] == u')' && definition[i - 1] == u'-' && definition[i - 2] == u'(';
+    };
+    size_t close = std::u16string::npos;
+    for (size_t i = definition.size(); i-- > 0;) {
+        if (definition[i] == u')' && !isDescMarker(i)) {
+            close = i;
+            break;
+        }
+    }
     // Without a closing parenthesis the whole text is the list.
     size_t start = close == std::u16string::npos ? definition.size() : close;
     bool quoted = false;
+    bool descending = false;
     std::u16string name;
     auto append = [&]() {
         // Blanks around a quoted name ("a, \"b\"") are removed before its
@@ -178,13 +190,20 @@ void CZVMSSQLAzureIndexInfo::ParseIndexInfo(std::u16string& definition) {
         if (!n.empty()) {
             auto* entry = new CZVMSSQLAzureIndexFieldInfo();
             entry->FieldName = n;
+            if (descending) entry->SetOrder(0);
             fields.push_back(entry);
         }
         name.clear();
         quoted = false;
+        descending = false;
     };
     for (size_t i = start; i-- > 0;) {
         const char16_t c = definition[i];
+        if (!quoted && isDescMarker(i) && zv::Trim(name).empty()) {
+            descending = true;
+            i -= 2;
+            continue;
+        }
         if (c == u'"') {
             quoted = !quoted;
             name.insert(name.begin(), c);

@@ -128,6 +128,36 @@ TEST(IndexDDL, ParseIndexInfo) {
     }
 }
 
+// Key lists as sp_helpindex returns them: no parentheses around the list,
+// "(-)" after a descending column.
+TEST(IndexDDL, ParseIndexInfoReadsDescendingMarkers) {
+    struct Case {
+        const char16_t* definition;
+        std::vector<std::pair<std::string, int>> entries;  // name and order, in entry order
+    };
+    const Case cases[] = {
+        {u"col1, col2(-)", {{"col2", 0}, {"col1", 1}}},
+        {u"col1(-), col2", {{"col2", 1}, {"col1", 0}}},
+        {u"id", {{"id", 1}}},
+        {u"created(-)", {{"created", 0}}},
+        {u"(a, b(-))", {{"b", 0}, {"a", 1}}},
+        {u"CREATE INDEX x ON t (a(-), b)", {{"b", 1}, {"a", 0}}},
+        {u"\"x(-)\", y", {{"y", 1}, {"x(-)", 1}}},  // inside quotes it is part of the name
+    };
+    for (const Case& c : cases) {
+        CZVMSSQLAzureIndexInfo index;
+        std::u16string text = c.definition;
+        index.ParseIndexInfo(text);
+        std::vector<std::pair<std::string, int>> got;
+        for (CZVIndexFieldInfo* e : index.fields) {
+            auto* azure = dynamic_cast<CZVMSSQLAzureIndexFieldInfo*>(e);
+            ASSERT_NE(azure, nullptr);
+            got.emplace_back(U8(e->FieldName), azure->GetOrder());
+        }
+        EXPECT_EQ(got, c.entries) << U8(c.definition);
+    }
+}
+
 TEST(ForeignKeyDDL, Actions) {
     CZVMSSQLAzureForeignKeyInfo key;
     EXPECT_EQ(key.GetAction(0), faCascade);
