@@ -292,9 +292,9 @@ std::u16string CZVMSSQLAzureSelectItem::BuildFunction() {
             out = zv::Format(u"%s %s %s %s %s", first, name, second, third, fourth);
         } else if (is(u"alias")) {
             name = u"AS";
-            out = zv::Format(u"%s %s %s%s%s", first, u"AS", openQuote, second, closeQuote);
+            out = zv::Format(u"%s %s %s%s%s", first, u"AS", openQuote, QuotedAliasName(second), closeQuote);
         } else if (is(u"as")) {
-            out = zv::Format(u"%s %s %s%s%s ", first, name, openQuote, second, closeQuote);
+            out = zv::Format(u"%s %s %s%s%s ", first, name, openQuote, QuotedAliasName(second), closeQuote);
         } else if (is(u"on")) {
             out = second.empty() ? zv::Format(u"%s %s ", name, first) : zv::Format(u"%s %s %s ", first, name, second);
         } else if (!second.empty() || is(u"IS NULL")) {
@@ -321,6 +321,12 @@ std::u16string CZVMSSQLAzureSelectItem::BuildFunction() {
         else if (lastTextIs(u"YES")) out = u" 1";
     }
     return out;
+}
+
+// The alias name written between the item's quotes: a "]" inside brackets
+// is doubled so that the name cannot end the brackets early.
+std::u16string CZVMSSQLAzureSelectItem::QuotedAliasName(const std::u16string& aliasName) const {
+    return closeQuote == u"]" ? zv::EscapeBracketName(aliasName) : aliasName;
 }
 
 std::u16string CZVMSSQLAzureSelectItem::ConvertDateTimeMSSQL(std::u16string value) {

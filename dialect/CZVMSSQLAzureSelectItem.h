@@ -35,6 +35,7 @@ public:
 protected:
     // The nested statement of a sub-query or UNION item; none here.
     virtual CZVQueryInfo* NestedQuery() const;
+    std::u16string QuotedAliasName(const std::u16string& aliasName) const;
 };
 
 // A nested SELECT written in parentheses; owns its statement.

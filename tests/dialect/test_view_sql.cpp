@@ -246,6 +246,10 @@ TEST(SelectItemBuild, Kinds) {
         {[]() -> SelectItem* { return Function(u"as", {Item(siText, u"a"), Item(siText, u"b")}, 1); }, "a as [b]"},
         {[]() -> SelectItem* { return Function(u"alias", {Item(siText, u"a"), Item(siText, u"b")}, 1); },
          "a AS [b]"},
+        {[]() -> SelectItem* { return Function(u"as", {Item(siText, u"a"), Item(siText, u"b]; DROP TABLE t; --")}, 1); },
+         "a as [b]]; DROP TABLE t; --]"},
+        {[]() -> SelectItem* { return Function(u"alias", {Item(siText, u"a"), Item(siText, u"x]y")}, 1); },
+         "a AS [x]]y]"},
         {[]() -> SelectItem* { return Function(u"on", {Item(siText, u"a=b")}, 1); }, "on a=b"},
         {[]() -> SelectItem* {
              return Function(u"LIKE", {Item(siText, u"a"), Item(siText, u"'x%'"), Item(siText, u"")}, 1, 1);
