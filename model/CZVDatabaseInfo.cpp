@@ -266,6 +266,7 @@ void CZVDatabaseInfo::Serialize(CZVSerializer* store) {
         view->Serialize(store, 0);
         store->CloseSection();
     }
+    zv::DeleteStaleMembers(store, u"Query", n);
     store->CloseSection();
 
     n = 0;
@@ -275,6 +276,7 @@ void CZVDatabaseInfo::Serialize(CZVSerializer* store) {
         table->Serialize(store);
         store->CloseSection();
     }
+    zv::DeleteStaleMembers(store, u"Table", n);
     store->CloseSection();
 }
 

@@ -102,6 +102,7 @@ void CZVFilterInfo::Serialize(CZVSerializer* store) {
         item->Serialize(store);
         store->CloseSection();
     }
+    zv::DeleteStaleMembers(store, u"Condition", n);
 }
 
 void CZVFilterInfo::UnSerialize(CZVSerializer* store, CZVClassFactory* factory) {

@@ -524,6 +524,7 @@ void CZVTableInfo::Serialize(CZVSerializer* store) {
         field->Serialize(store);
         store->CloseSection();
     }
+    zv::DeleteStaleMembers(store, u"Field", n);
     store->CloseSection();
 
     n = 0;
@@ -533,6 +534,7 @@ void CZVTableInfo::Serialize(CZVSerializer* store) {
         index->Serialize(store);
         store->CloseSection();
     }
+    zv::DeleteStaleMembers(store, u"Index", n);
     store->CloseSection();
 
     n = 0;
@@ -542,6 +544,7 @@ void CZVTableInfo::Serialize(CZVSerializer* store) {
         key->Serialize(store);
         store->CloseSection();
     }
+    zv::DeleteStaleMembers(store, u"ForeignKey", n);
     store->CloseSection();
 
     if (!m_pFilter) {

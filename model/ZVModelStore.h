@@ -27,6 +27,11 @@ template <class T>
 T* RequireMade(T* made, const char16_t* what, const std::u16string& section);
 void ThrowNotMade(const char16_t* what, const std::u16string& section);
 
+// Called in a list section just written with the members prefix1 ..
+// prefixCount: deletes every other subsection, so that the members of an
+// earlier, longer list written into the same store are not read back.
+void DeleteStaleMembers(CZVSerializer* store, const std::u16string& prefix, int count);
+
 template <class T>
 T* RequireMade(T* made, const char16_t* what, const std::u16string& section) {
     if (!made) ThrowNotMade(what, section);

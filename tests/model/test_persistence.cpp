@@ -76,6 +76,42 @@ TEST(Persistence, RoundTripThroughTheFileStore) {
     EXPECT_EQ(Dump(loaded), Dump(direct));
 }
 
+TEST(Persistence, WritingASmallerTreeIntoTheSameStoreLeavesNoStaleMembers) {
+    // A host saves its choices into the store it read them from; members it
+    // removed in between must not come back on the next load.
+    std::unique_ptr<CZVGenericDatabaseInfo> db(MakeSampleDatabase());
+    CZVMemorySerializer store;
+    Write(*db, store);
+
+    db->RemoveQuery(db->views.back());
+    db->RemoveTable(db->tables.back());
+    CZVTableInfo* orders = db->GetTableBySrcName(u"Orders");
+    ASSERT_NE(orders, nullptr);
+    orders->RemoveField(orders->fields.back());
+    orders->RemoveIndex(orders->indexes.back());
+    orders->RemoveForeignKey(orders->foreignKeys.back());
+    orders->GetFilter()->RemoveItem(1);
+    Write(*db, store);
+
+    CZVGenericClassFactory factory;
+    auto restored = Read(store, &factory);
+    ExpectSameDatabase(*db, *restored, false);
+    ASSERT_EQ(restored->tables.size(), 2u);
+    EXPECT_EQ(restored->views.size(), 1u);
+    CZVTableInfo* restoredOrders = restored->GetTableBySrcName(u"Orders");
+    ASSERT_NE(restoredOrders, nullptr);
+    EXPECT_EQ(restoredOrders->fields.size(), 2u);
+    EXPECT_TRUE(restoredOrders->indexes.empty());
+    EXPECT_TRUE(restoredOrders->foreignKeys.empty());
+    ASSERT_NE(restoredOrders->GetFilter(), nullptr);
+    EXPECT_EQ(restoredOrders->GetFilter()->GetItemCount(), 1);
+
+    // The store is the one a fresh write gives.
+    CZVMemorySerializer fresh;
+    Write(*db, fresh);
+    EXPECT_EQ(Dump(store), Dump(fresh));
+}
+
 TEST(Persistence, SectionLayoutOfADatabase) {
     std::unique_ptr<CZVGenericDatabaseInfo> db(MakeSampleDatabase());
     CZVMemorySerializer store;
