@@ -124,6 +124,18 @@ bool ParseSingleLiteral(const std::u16string& text, std::u16string& content) {
     return false;
 }
 
+// SQL Server's unseparated date form yyyymmdd (with an optional time after a
+// blank or T), as catalogs return defaults such as ('20200101'), rewritten
+// as yyyy-mm-dd for the date parser; any other text is returned unchanged.
+std::u16string IsoFromCompactDate(const std::u16string& text) {
+    if (text.size() < 8) return text;
+    for (size_t i = 0; i < 8; ++i) {
+        if (text[i] < u'0' || text[i] > u'9') return text;
+    }
+    if (text.size() > 8 && text[8] != u' ' && text[8] != u'T' && text[8] != u't') return text;
+    return text.substr(0, 4) + u"-" + text.substr(4, 2) + u"-" + text.substr(6);
+}
+
 }  // namespace
 
 CZVMSSQLAzureFieldInfo::CZVMSSQLAzureFieldInfo() = default;
@@ -399,7 +411,7 @@ void CZVMSSQLAzureFieldInfo::SetDefault(std::u16string value, std::u16string /*t
             text = u"getdate()";
         } else if (!zv::EqualsNoCase(text, u"getdate()")) {
             CZVDateTime date;
-            if (!date.ParseDateTime(text) || date.GetStatus() != CZVDateTime::dtsValid || date.GetYear() < 1753) {
+            if (!date.ParseDateTime(IsoFromCompactDate(text)) || date.GetStatus() != CZVDateTime::dtsValid || date.GetYear() < 1753) {
                 m_default = CZVVariant(CZVDateTime(1753, 1, 1, 0, 0, 0), dtDateTime);
                 return;
             }
