@@ -83,10 +83,14 @@ bool OleDateToParts(double date, OleDateParts& out) {
 }
 
 namespace {
+// Reads exactly count digits, or with count < 0 one to nine digits (a
+// longer run is no field of a date and would overflow).
 bool Digits(std::u16string_view s, std::size_t& i, int count, int& value) {
     value = 0;
     int n = 0;
-    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9' && (count < 0 || n < count)) {
+    const int most = count < 0 ? 9 : count;
+    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') {
+        if (n == most) return count >= 0;
         value = value * 10 + (s[i] - u'0');
         ++i;
         ++n;

@@ -6,6 +6,7 @@
 
 #include "frame/CDateTimeText.h"
 #include "frame/CZVDateTime.h"
+#include "frame/ZVOleDate.h"
 
 namespace {
 
@@ -138,6 +139,19 @@ TEST(DateTime, FractionIsKeptToTheMillisecond) {
     ASSERT_TRUE(d.ParseDateTime(u"2023-05-06 07:08:09.1239"));
     EXPECT_EQ(d.GetSecond(), 9);
     EXPECT_EQ(d.GetMillisecond(), 123);
+}
+
+// Long digit runs are no date field; 4294967308 would wrap to 12 in an int.
+TEST(OleDateText, LongDigitRunsAreRejected) {
+    double d = 0;
+    for (const char16_t* bad : {u"2023-4294967308-01", u"2023-12-4294967297", u"4294967306:00",
+                                u"2023-01-01 4294967306:00", u"99999999999999999999:00"})
+        EXPECT_FALSE(zv::ParseOleDate(bad, d)) << std::u16string(bad).size();
+    ASSERT_TRUE(zv::ParseOleDate(u"2023-012-01 010:05", d));  // leading zeros still read
+    zv::OleDateParts p;
+    ASSERT_TRUE(zv::OleDateToParts(d, p));
+    EXPECT_EQ(p.month, 12);
+    EXPECT_EQ(p.hour, 10);
 }
 
 // ---- CDateTimeText -------------------------------------------------------
