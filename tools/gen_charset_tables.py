@@ -125,8 +125,9 @@ def swe7():
 
 
 def mac_roman():
-    # Apple's published table maps the Apple logo to U+F8FF.
-    return setting(from_iconv("MACINTOSH"), {240: 0xF8FF})
+    # Apple's published table maps the Apple logo to U+F8FF and 198 to
+    # INCREMENT U+2206 (glibc still has the older GREEK CAPITAL DELTA).
+    return setting(from_iconv("MACINTOSH"), {198: 0x2206, 240: 0xF8FF})
 
 
 def win1252():

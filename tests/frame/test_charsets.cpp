@@ -70,7 +70,7 @@ const TableEntry kTableEntries[] = {
     {csKOI8R, 0xC1, 0x0430}, {csKOI8R, 0xE1, 0x0410},
     {csKOI8Alt, 0xC1, 0x0430},
     {csMacCE, 0x80, 0x00C4}, {csMacCE, 0x81, 0x0100},
-    {csMacRoman, 0x80, 0x00C4}, {csMacRoman, 0xA5, 0x2022},
+    {csMacRoman, 0x80, 0x00C4}, {csMacRoman, 0xA5, 0x2022}, {csMacRoman, 198, 0x2206}, {csMacRoman, 240, 0xF8FF},
     {csSWE7, 64, 0x00C9}, {csSWE7, 91, 0x00C4}, {csSWE7, 92, 0x00D6}, {csSWE7, 93, 0x00C5}, {csSWE7, 94, 0x00DC},
     {csSWE7, 96, 0x00E9}, {csSWE7, 123, 0x00E4}, {csSWE7, 124, 0x00F6}, {csSWE7, 125, 0x00E5},
     {csSWE7, 126, 0x00FC}, {csSWE7, 127, 0}, {csSWE7, 200, 0}, {csSWE7, 'A', u'A'},
