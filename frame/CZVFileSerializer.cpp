@@ -240,6 +240,12 @@ struct CZVFileSerializer::Impl {
             } else if (v.isInt) {
                 entry["int"] = v.intValue;
             } else if (v.isProtected && !(v.text.empty() && passphrase.empty())) {
+                // A value can reach the tree without WriteString (assignment
+                // through the base store): never seal it under an empty key.
+                if (passphrase.empty())
+                    Fail(zv::Format(u"Settings file \"%s\" is not saved: the protected value \"%s\" cannot be "
+                                    u"stored without a key; set %s or pass a passphrase",
+                                    this->path, v.key, zv::FromAscii(CZVFileSerializer::KeyVariable())));
                 std::string plain = zv::ToUtf8(v.text);
                 entry["protected"] = Base64Encode(Seal(Key(), BoundName(path, v.key), plain));
                 OPENSSL_cleanse(plain.data(), plain.size());

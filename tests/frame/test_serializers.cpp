@@ -233,6 +233,19 @@ TEST_F(StoreTest, KeyFromEnvironmentAndNoKeyNoSecret) {
     EXPECT_EQ(Slurp(path), before);
 }
 
+TEST_F(StoreTest, CredentialsCopiedInWithoutAKeyAreNotSaved) {
+    const auto path = File("copied.json");
+    CZVMemorySerializer memory;
+    memory.WriteString(u"Host", u"db.example", 0);
+    memory.WriteString(u"UserPasswd", u"hunter2", 1);
+    CZVFileSerializer file(path);
+    ASSERT_EQ(file.HasKey(), 0);
+    // Assignment through the base store bypasses WriteString's check.
+    static_cast<CZVMemorySerializer&>(file) = memory;
+    EXPECT_THROW(file.Save(), CZVMSSQLAzureException);
+    EXPECT_FALSE(fs::exists(zv::ToUtf8(path)));
+}
+
 TEST_F(StoreTest, SealedValueMovedToAnotherKeyIsRejected) {
     const auto path = File("moved.json");
     {
