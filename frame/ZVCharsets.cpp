@@ -615,13 +615,8 @@ std::size_t Utf16ToSingle(const char16_t* s, std::size_t n, const unsigned char*
         }
         char16_t c = s[i];
         if (c == 0) break;
-        if (IsHigh(c) && i + 1 < n && IsLow(s[i + 1])) {
-            *o++ = static_cast<char>(kQuestion);
-            i += 2;
-        } else {
-            *o++ = static_cast<char>(reverse[c]);
-            ++i;
-        }
+        *o++ = static_cast<char>(reverse[c]);
+        ++i;
     }
     return static_cast<std::size_t>(o - dst);
 }

@@ -73,8 +73,8 @@ std::size_t Utf8SizeOfUtf16(const char16_t* src, std::size_t n);
 std::size_t Utf8ToUtf16(const char* src, std::size_t n, char16_t* dst);
 // UTF-8 -> single-byte (code points above U+FFFF become "?").
 std::size_t Utf8ToSingle(const char* src, std::size_t n, const unsigned char* reverse, char* dst);
-// UTF-16 -> single-byte through a reverse table; a surrogate pair becomes
-// one "?".
+// UTF-16 -> single-byte through a reverse table, unit by unit (a
+// surrogate pair becomes "??", as each of its units lacks a byte).
 std::size_t Utf16ToSingle(const char16_t* src, std::size_t n, const unsigned char* reverse, char* dst);
 // Single-byte -> UTF-8 / UTF-16 / single-byte; bytes without a character
 // become "?".

@@ -170,15 +170,14 @@ TEST(Utf8Encoding, AgreesWithReferenceAcrossBlockBoundaries) {
             ASSERT_EQ(utf8, zv::ToUtf8(s));
             ASSERT_EQ(Utf8To16(utf8), s);
             ASSERT_EQ(zv::Utf8SizeOfUtf16(s.data(), s.size()), utf8.size());
-            // single-byte: every unit maps to one byte, a pair to one "?"
+            // single-byte: every unit maps to one byte, so a pair gives "??"
             std::string w = Utf16To(s, csWin1251);
             std::string back16 = zv::ConvertText(w.data(), w.size(), csWin1251, csUTF16);
             std::u16string expected;
             for (std::size_t i = 0; i < s.size(); ++i) {
                 char16_t c = s[i];
-                if (c >= 0xD800 && c <= 0xDBFF) {
+                if (c >= 0xD800 && c <= 0xDFFF) {
                     expected += u'?';
-                    ++i;
                 } else if (c < 0x80 || c == 0x0416) {  // Windows-1251 here has no euro
                     expected += c;
                 } else {
@@ -195,7 +194,7 @@ TEST(Utf8Encoding, AgreesWithReferenceAcrossBlockBoundaries) {
 TEST(SingleByte, ConversionsBetweenSets) {
     EXPECT_EQ(Utf16To(u"\u20AC", csWin1250), "\x80");
     EXPECT_EQ(Utf16To(u"\u20AC", csISO8859_2), "?");
-    EXPECT_EQ(Utf16To(u"a\U0001F600b", csWin1250), "a?b");
+    EXPECT_EQ(Utf16To(u"a\U0001F600b", csWin1250), "a??b");  // each code unit on its own
     EXPECT_EQ(zv::ConvertText("\x80", 1, csWin1250, csUTF8), "\xE2\x82\xAC");
     EXPECT_EQ(zv::ConvertText("A\xC8", 2, csASCII, csUTF8), "A?");      // no character: "?"
     EXPECT_EQ(zv::ConvertText("\xC8", 1, csASCII, csWin1250), "?");
@@ -279,7 +278,7 @@ TEST(Lengths, ConvertersReadNoFurtherThanTheGivenLength) {
     std::unique_ptr<char16_t[]> u(new char16_t[3]{u'a', 0xD83D, 0xDE00});
     EXPECT_EQ(zv::ConvertText(u.get(), 6, csUTF16, csUTF8), "a\xF0\x9F\x98\x80");
     EXPECT_EQ(zv::ConvertText(u.get(), 4, csUTF16, csUTF8), "a\xED\xA0\xBD");  // pair cut by the length
-    EXPECT_EQ(zv::ConvertText(u.get(), 6, csUTF16, csWin1250), "a?");
+    EXPECT_EQ(zv::ConvertText(u.get(), 6, csUTF16, csWin1250), "a??");
     EXPECT_EQ(zv::ConvertText(nullptr, 5, csUTF8, csUTF16), "");
 }
 
