@@ -409,7 +409,7 @@ void CZVMSSQLAzureFieldInfo::SetDefault(std::u16string value, std::u16string /*t
             text = u"1753-01-01 00:00:00";
         } else if (zv::EqualsNoCase(text, u"CURRENT_TIMESTAMP")) {
             text = u"getdate()";
-        } else if (!zv::EqualsNoCase(text, u"getdate()")) {
+        } else if (!zv::IsClockFunction(text)) {
             CZVDateTime date;
             if (!date.ParseDateTime(IsoFromCompactDate(text)) || date.GetStatus() != CZVDateTime::dtsValid || date.GetYear() < 1753) {
                 m_default = CZVVariant(CZVDateTime(1753, 1, 1, 0, 0, 0), dtDateTime);

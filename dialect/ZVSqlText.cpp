@@ -39,6 +39,19 @@ std::u16string BareTypeName(std::u16string_view sqlType) {
     return t;
 }
 
+bool IsClockFunction(std::u16string_view text) {
+    static const char16_t* const kNames[] = {u"getdate()",       u"getutcdate()",        u"sysdatetime()",
+                                             u"sysutcdatetime()", u"sysdatetimeoffset()", u"CURRENT_TIMESTAMP"};
+    for (const char16_t* name : kNames) {
+        if (EqualsNoCase(text, name)) return true;
+    }
+    return false;
+}
+
+bool IsGuidFunction(std::u16string_view text) {
+    return EqualsNoCase(text, u"newid()") || EqualsNoCase(text, u"newsequentialid()");
+}
+
 }  // namespace zv
 
 namespace {
@@ -70,6 +83,10 @@ std::u16string FormatSQLValue(CZVVariant* value, std::u16string sqlType, int for
     }
     case dtString: {
         std::u16string text = TextOf(*value);
+        if (forDefault && ((bare == u"UNIQUEIDENTIFIER" && zv::IsGuidFunction(text)) ||
+                           (bare == u"DATETIMEOFFSET" && zv::IsClockFunction(text)))) {
+            return text;
+        }
         if (forDefault && text == u"NULL") text.clear();
         return zv::TextLiteral(text, national);
     }
@@ -86,6 +103,7 @@ std::u16string FormatSQLValue(CZVVariant* value, std::u16string sqlType, int for
     default: {
         std::u16string text = TextOf(*value);
         if (zv::EqualsNoCase(text, u"CURRENT_TIMESTAMP") || zv::EqualsNoCase(text, u"getdate()")) return text;
+        if (forDefault && zv::IsClockFunction(text)) return text;
         if (forDefault && text == u"NULL") text.clear();
         return zv::TextLiteral(text, false);
     }

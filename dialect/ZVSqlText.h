@@ -18,6 +18,13 @@ ZV_EXPORT bool IsPlainNumber(std::u16string_view text);
 // The bare type name of an SQL type text in upper case ("varchar(20)" gives
 // VARCHAR, "VARBINARY(MAX)" stays VARBINARY(MAX)).
 ZV_EXPORT std::u16string BareTypeName(std::u16string_view sqlType);
+// SQL Server's clock functions as a column default calls them: getdate(),
+// getutcdate(), sysdatetime(), sysutcdatetime(), sysdatetimeoffset() and
+// CURRENT_TIMESTAMP (any case).
+ZV_EXPORT bool IsClockFunction(std::u16string_view text);
+// newid() and newsequentialid() (any case), the defaults of
+// UNIQUEIDENTIFIER columns.
+ZV_EXPORT bool IsGuidFunction(std::u16string_view text);
 
 }  // namespace zv
 
@@ -34,7 +41,9 @@ ZV_EXPORT std::u16string BareTypeName(std::u16string_view sqlType);
 //   else '...'.
 // forDefault: the value is a column default; then the text "NULL" (exact
 // case) is written as an empty literal (NULL for numbers and booleans), as
-// other systems store an empty default that way. Row and filter values keep
-// the text "NULL" as it is.
+// other systems store an empty default that way, and the server's own
+// default functions stay calls: clock functions for dates (and
+// DATETIMEOFFSET), newid() and newsequentialid() for UNIQUEIDENTIFIER. Row
+// and filter values keep the text "NULL" as it is.
 ZV_EXPORT std::u16string FormatSQLValue(CZVVariant* value, std::u16string sqlType, int forDefault = 0);
 ZV_EXPORT std::u16string FormatSQLValue(const CZVVariant& value, std::u16string sqlType, int forDefault = 0);

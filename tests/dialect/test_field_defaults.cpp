@@ -49,6 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
         // MySQL and other systems.
         DefaultCase{u"DATETIME", 0, u"CURRENT_TIMESTAMP", false, u"getdate()"},
         DefaultCase{u"DATETIME", 0, u"current_timestamp", false, u"getdate()"},
+        DefaultCase{u"DATETIME2", 0, u"(sysdatetime())", false, u"sysdatetime()"},
+        DefaultCase{u"DATETIME", 0, u"(getutcdate())", false, u"getutcdate()"},
+        DefaultCase{u"UNIQUEIDENTIFIER", 0, u"(newid())", false, u"newid()"},
         DefaultCase{u"DATETIME", 0, u"0000-00-00 00:00:00", false, u"1753-01-01 00:00:00"},
         DefaultCase{u"DATE", 0, u"0000-00-00", false, u"1753-01-01 00:00:00"},
         DefaultCase{u"TIME", 0, u"00:00:00", false, u"1753-01-01 00:00:00"},
@@ -94,6 +97,30 @@ TEST(SetDefaultValue, TakesTheTextOrNull) {
     f.SetDefault(std::u16string(u"1"), u"");
     f.SetDefault(static_cast<CZVVariant*>(nullptr), u"");
     EXPECT_TRUE(f.GetDefault()->IsNull());
+}
+
+// Defaults read back from SQL Server's catalog give the same clause again.
+TEST(SetDefaultText, ServerFunctionsStayCalls) {
+    struct Case {
+        const char16_t* type;
+        const char16_t* catalog;
+        const char* clause;
+    };
+    const Case cases[] = {
+        {u"UNIQUEIDENTIFIER", u"(newid())", "UNIQUEIDENTIFIER NOT NULL  DEFAULT newid()"},
+        {u"uniqueidentifier", u"(newsequentialid())", "UNIQUEIDENTIFIER NOT NULL  DEFAULT newsequentialid()"},
+        {u"DATETIME2", u"(sysdatetime())", "DATETIME2 NOT NULL  DEFAULT sysdatetime()"},
+        {u"DATETIMEOFFSET", u"(sysdatetimeoffset())", "DATETIMEOFFSET NOT NULL  DEFAULT sysdatetimeoffset()"},
+        {u"DATETIME", u"(getdate())", "DATETIME NOT NULL  DEFAULT getdate()"},
+        {u"DATETIME", u"('20200101')", "DATETIME NOT NULL  DEFAULT '20200101'"},
+    };
+    for (const Case& c : cases) {
+        CZVMSSQLAzureFieldInfo f;
+        f.SetSQLType(c.type);
+        f.SetNULLable(0);
+        f.SetDefault(std::u16string(c.catalog), u"");
+        EXPECT_EQ(U8(f.GetSQLTypeString()), c.clause) << U8(c.catalog);
+    }
 }
 
 TEST(FieldConstructor, FromNameExtraDefault) {

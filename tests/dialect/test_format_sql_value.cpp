@@ -78,7 +78,17 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{u"getdate(); DROP TABLE t", dtDateTime, u"DATETIME", 0, u"'getdate(); DROP TABLE t'"},
         TextCase{u"2009'--", dtDateTime, u"DATETIME", 0, u"'2009''--'"},
         TextCase{u"NULL", dtDateTime, u"DATETIME", 1, u"''"},
-        TextCase{u"NULL", dtDateTime, u"DATETIME", 0, u"'NULL'"}));
+        TextCase{u"NULL", dtDateTime, u"DATETIME", 0, u"'NULL'"},
+        // The server's own default functions stay calls in defaults only.
+        TextCase{u"newid()", dtString, u"UNIQUEIDENTIFIER", 1, u"newid()"},
+        TextCase{u"NEWSEQUENTIALID()", dtString, u"uniqueidentifier", 1, u"NEWSEQUENTIALID()"},
+        TextCase{u"newid()", dtString, u"UNIQUEIDENTIFIER", 0, u"N'newid()'"},
+        TextCase{u"newid()", dtString, u"NVARCHAR", 1, u"N'newid()'"},
+        TextCase{u"newid(); DROP TABLE t", dtString, u"UNIQUEIDENTIFIER", 1, u"N'newid(); DROP TABLE t'"},
+        TextCase{u"sysdatetimeoffset()", dtString, u"DATETIMEOFFSET", 1, u"sysdatetimeoffset()"},
+        TextCase{u"sysdatetime()", dtDateTime, u"DATETIME2", 1, u"sysdatetime()"},
+        TextCase{u"GETUTCDATE()", dtDateTime, u"DATETIME", 1, u"GETUTCDATE()"},
+        TextCase{u"sysdatetime()", dtDateTime, u"DATETIME2", 0, u"'sysdatetime()'"}));
 
 TEST(FormatSQLValue, NullValueIsNullKeyword) {
     CZVVariant nothing;
