@@ -76,9 +76,12 @@ CZVQueryInfo::CZVQueryInfo(const CZVQueryInfo& source, int /*flag*/) : CZVSource
 
 CZVQueryInfo& CZVQueryInfo::operator=(const CZVQueryInfo& source) {
     if (this == &source) return *this;
+    // source may be one of this view's nested statements, which are
+    // deleted here: take the copy first.
+    CZVQueryInfo copy(source);
     DeleteStatement();
-    CZVSourceInfo::operator=(source);
-    CopyFrom(source);
+    CZVSourceInfo::operator=(copy);
+    CopyFrom(copy);
     return *this;
 }
 

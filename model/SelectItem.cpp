@@ -81,7 +81,23 @@ SelectItemField::SelectItemField(std::u16string sourceTable, std::u16string sour
     : SelectItem(siField), m_strSourceTable(std::move(sourceTable)), m_strSourceColumn(std::move(sourceColumn)) {}
 
 SelectItemField::SelectItemField(const SelectItemField& other) = default;
-SelectItemField& SelectItemField::operator=(const SelectItemField& other) = default;
+
+SelectItemField& SelectItemField::operator=(const SelectItemField& other) {
+    if (this == &other) return *this;
+    // other may lie in this item's subtree, which the base assignment
+    // replaces: take the copy first.
+    SelectItemField copy(other);
+    SelectItem::operator=(copy);
+    m_strSourceTable = std::move(copy.m_strSourceTable);
+    m_strSourceColumn = std::move(copy.m_strSourceColumn);
+    m_strTableName = std::move(copy.m_strTableName);
+    m_strColumnName = std::move(copy.m_strColumnName);
+    m_strTableAlias = std::move(copy.m_strTableAlias);
+    m_strColumnAlias = std::move(copy.m_strColumnAlias);
+    m_strAsName = std::move(copy.m_strAsName);
+    m_strOwner = std::move(copy.m_strOwner);
+    return *this;
+}
 SelectItemField::~SelectItemField() = default;
 
 SelectItem* SelectItemField::Clone() const {
@@ -141,8 +157,12 @@ SelectItemSubQuery::SelectItemSubQuery(const SelectItemSubQuery& other)
 
 SelectItemSubQuery& SelectItemSubQuery::operator=(const SelectItemSubQuery& other) {
     if (this == &other) return *this;
-    SelectItem::operator=(other);
-    SetQuery(CloneQuery(other.m_pQuery));
+    // other may lie in this item's subtree or statement, which are
+    // replaced here: take the copy first.
+    SelectItemSubQuery copy(other);
+    SelectItem::operator=(copy);
+    SetQuery(copy.m_pQuery);
+    copy.m_pQuery = nullptr;
     return *this;
 }
 
@@ -163,8 +183,12 @@ SelectItemUnion::SelectItemUnion(const SelectItemUnion& other)
 
 SelectItemUnion& SelectItemUnion::operator=(const SelectItemUnion& other) {
     if (this == &other) return *this;
-    SelectItem::operator=(other);
-    SetQuery(CloneQuery(other.m_pQuery));
+    // other may lie in this item's subtree or statement, which are
+    // replaced here: take the copy first.
+    SelectItemUnion copy(other);
+    SelectItem::operator=(copy);
+    SetQuery(copy.m_pQuery);
+    copy.m_pQuery = nullptr;
     return *this;
 }
 

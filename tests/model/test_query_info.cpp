@@ -401,6 +401,41 @@ TEST(QueryInfo, CopyIsDeepIndependentAndDropsTheSpareValue) {
     EXPECT_EQ(db3->views[0]->subViews[0]->GetDatabase(), db3.get());
 }
 
+TEST(QueryInfo, AssigningFromANestedPartCopiesItBeforeReplacingIt) {
+    // A node replaced by one of its own children (a nested statement lifted
+    // into its parent) must be copied before the old subtree goes.
+    auto* inner = new CZVQueryInfo();
+    inner->SetName(u"Inner");
+    inner->selectList.push_back(MakeFieldItem(u"T", u"c"));
+    auto* outer = new CZVQueryInfo();
+    outer->SetName(u"Outer");
+    outer->subViews.push_back(inner);
+    *outer = *inner;
+    EXPECT_U16EQ(outer->GetName(), u"Inner");
+    ASSERT_EQ(outer->selectList.size(), 1u);
+    EXPECT_TRUE(outer->subViews.empty());
+    delete outer;
+
+    auto* innerQuery = new CZVQueryInfo();
+    innerQuery->SetName(u"InnerQuery");
+    SelectItemSubQuery parent(new CZVQueryInfo());
+    parent.AddChild(new SelectItemSubQuery(innerQuery));
+    parent = *static_cast<SelectItemSubQuery*>(parent.children[0]);
+    ASSERT_NE(parent.GetQuery(), nullptr);
+    EXPECT_U16EQ(parent.GetQuery()->GetName(), u"InnerQuery");
+    EXPECT_NE(parent.GetQuery(), innerQuery);
+    EXPECT_TRUE(parent.children.empty());
+
+    SelectItemField field(u"T", u"a");
+    auto* child = MakeFieldItem(u"U", u"b");
+    child->SetAsName(u"B");
+    field.AddChild(child);
+    field = *static_cast<SelectItemField*>(field.children[0]);
+    EXPECT_U16EQ(field.GetSourceTable(), u"U");
+    EXPECT_U16EQ(field.GetAsName(), u"B");
+    EXPECT_TRUE(field.children.empty());
+}
+
 TEST(QueryInfo, ConfigureTakesOverMappingState) {
     CZVQueryInfo source;
     source.SetName(u"New");
