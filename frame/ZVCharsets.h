@@ -17,10 +17,18 @@
 namespace zv {
 
 // Tables: byte -> code point (0: the byte has no character).
-// Index 0 is ISO-8859-1, 1 to 24 are charsets 3 to 26, 25 is Windows-1252.
-constexpr int kSingleByteTableCount = 26;
+// Index 0 is ISO-8859-1, 1 to 24 are charsets 3 to 26, 25 is Windows-1252;
+// 26 to 30 are the full code pages 1251, 1256, 866, 28597 and 28598 for the
+// ANSI conversion (the charset tables 9, 10, 14, 17 and 18 leave out some
+// of their characters).
+constexpr int kSingleByteTableCount = 31;
 constexpr int kTableLatin1 = 0;
 constexpr int kTableWin1252 = 25;
+constexpr int kTableCodePage1251 = 26;
+constexpr int kTableCodePage1256 = 27;
+constexpr int kTableCodePage866 = 28;
+constexpr int kTableCodePage28597 = 29;
+constexpr int kTableCodePage28598 = 30;
 extern const char16_t kSingleByteTables[kSingleByteTableCount][256];
 
 // Charset codes as plain ints (the enumeration lives in CZVVariant.h).

@@ -136,6 +136,12 @@ def win1252():
     return setting(from_iconv("WINDOWS-1252"), {b: b for b in (129, 141, 143, 144, 157)})
 
 
+def win1251_ansi():
+    # The code page itself, with the euro sign at 136; the byte it leaves
+    # unassigned maps to the control character of the same value.
+    return setting(from_iconv("WINDOWS-1251"), {152: 152})
+
+
 def tis620():
     t = from_iconv("TIS-620")
     return none_at(t, *range(127, 161))
@@ -143,7 +149,8 @@ def tis620():
 
 # (table index, name, builder). Index 0 is ISO-8859-1 (charset 2 and every
 # unknown charset), 1 to 24 are charsets 3 to 26, 25 is Windows-1252 (the
-# default ANSI code page).
+# default ANSI code page). 26 to 30 are the code pages whose charset tables
+# above leave out characters, as the ANSI conversion of charset 2 needs them.
 TABLES = [
     ("ISO-8859-1", latin1),
     ("ISO-8859-2", lambda: from_iconv("ISO-8859-2")),
@@ -171,6 +178,11 @@ TABLES = [
     ("SWE7", swe7),
     ("TIS-620", tis620),
     ("Windows-1252", win1252),
+    ("Windows-1251 (code page)", win1251_ansi),
+    ("Windows-1256 (code page)", lambda: from_iconv("WINDOWS-1256")),
+    ("CP866 (code page)", lambda: from_iconv("CP866")),
+    ("ISO-8859-7 (code page 28597)", lambda: from_iconv("ISO-8859-7")),
+    ("ISO-8859-8 (code page 28598)", lambda: from_iconv("ISO-8859-8")),
 ]
 
 

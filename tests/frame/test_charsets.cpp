@@ -215,6 +215,26 @@ TEST(SingleByte, AnsiCodePageAppliesOnlyWhenConvertingToUtf16) {
     ASSERT_EQ(CZVVariant::SetAnsiCodePage(1251), 1);
     u = zv::ConvertText("\xC0", 1, csANSI, csUTF16);
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(u.data()), u.size() / 2), u"\u0410");
+
+    // The code pages keep the characters that charsets 9, 10, 14, 17 and 18
+    // leave out.
+    const struct {
+        int codePage;
+        const char* bytes;
+        std::u16string text;
+    } full[] = {
+        {1251, "\x88\xC0", u"\u20AC\u0410"},
+        {1256, "\x8A\xC0\xFF", u"\u0679\u06C1\u06D2"},
+        {866, "\xFC\xFD", u"\u2116\u00A4"},
+        {28597, "\xA1\xA4", u"\u2018\u20AC"},
+        {28598, "\xAF\xFD", u"\u00AF\u200E"},
+    };
+    for (const auto& c : full) {
+        ASSERT_EQ(CZVVariant::SetAnsiCodePage(c.codePage), 1) << c.codePage;
+        u = zv::ConvertText(c.bytes, std::strlen(c.bytes), csANSI, csUTF16);
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(u.data()), u.size() / 2), c.text) << c.codePage;
+    }
+    EXPECT_EQ(zv::ByteTable(csWin1251)[0x88], 0);  // the charset itself is unchanged
     ASSERT_EQ(CZVVariant::SetAnsiCodePage(1252), 1);
 }
 
