@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <map>
 
@@ -152,6 +153,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
     }
 
     if (!out.settingsFile.empty()) {
+        // The file store reads a missing file as an empty store, which would
+        // quietly turn a mistyped name into port 0 and empty credentials.
+        std::error_code ec;
+        if (!std::filesystem::exists(out.settingsFile, ec)) {
+            error = "the settings file does not exist: " + out.settingsFile;
+            return false;
+        }
         CZVFileSerializer file(zv::FromUtf8(out.settingsFile));
         out.settings.UnSerialize(&file);
     }

@@ -93,7 +93,8 @@ TEST_F(ToolTest, SettingsFileRoundTripKeepsThePasswordSealed) {
 
 TEST_F(ToolTest, BadOptionsAreRefused) {
     const char* cases[] = {"settings --port 0", "settings --port 70000", "settings --netlib carrier-pigeon",
-                           "settings --encrypt maybe", "settings --colour blue", "settings --host", "frobnicate"};
+                           "settings --encrypt maybe", "settings --colour blue", "settings --host", "frobnicate",
+                           "settings --settings /nonexistent/zv-settings.json"};
     for (const char* args : cases) {
         ToolRun r = Tool("", args);
         EXPECT_EQ(r.rc, 2) << args << ": " << r.out;
