@@ -117,7 +117,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
     for (size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         if (arg.rfind("--", 0) != 0) {
-            error = "unexpected argument: " + arg;
+            // Most likely the rest of a password with blanks: never echo it.
+            const bool afterPassword =
+                (i >= 2 && args[i - 2] == "--password") || (i >= 1 && args[i - 1].rfind("--password=", 0) == 0);
+            error = afterPassword ? "unexpected argument after the password (quote a password that contains blanks)"
+                                  : "unexpected argument: " + arg;
             return false;
         }
         arg = arg.substr(2);

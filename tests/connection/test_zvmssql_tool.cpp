@@ -101,6 +101,17 @@ TEST_F(ToolTest, BadOptionsAreRefused) {
     }
 }
 
+TEST_F(ToolTest, RestOfAnUnquotedPasswordIsNotEchoed) {
+    ToolRun r = Tool("", "settings --host h --password first SecondHalf7");
+    EXPECT_EQ(r.rc, 2) << r.out;
+    EXPECT_EQ(r.out.find("SecondHalf7"), std::string::npos) << r.out;
+    r = Tool("", "settings --password=first SecondHalf7");
+    EXPECT_EQ(r.rc, 2) << r.out;
+    EXPECT_EQ(r.out.find("SecondHalf7"), std::string::npos) << r.out;
+    ToolRun other = Tool("", "settings --host h stray");
+    EXPECT_NE(other.out.find("unexpected argument: stray"), std::string::npos) << other.out;
+}
+
 TEST_F(ToolTest, ConnectReportsTheDriversError) {
     // Port 1 on the loopback address: nothing listens there.
     ToolRun r = Tool("ZVMSSQL_PASSWORD=NotShown9", "connect --host 127.0.0.1 --port 1 --user x --encrypt no --timeout 5");
