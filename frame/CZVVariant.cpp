@@ -204,13 +204,15 @@ void CZVVariant::SetDateTime(const CZVDateTime& value, int type) {
 void CZVVariant::SetType(int type) { m_nType = type; }
 
 void CZVVariant::SetAux(const unsigned char* bytes, int length) {
+    // Copied before the old buffer goes: the bytes may lie inside it.
+    unsigned char* copy = nullptr;
+    if (bytes && length > 0) {
+        copy = new unsigned char[static_cast<std::size_t>(length)];
+        std::memcpy(copy, bytes, static_cast<std::size_t>(length));
+    }
     delete[] m_pAux;
-    m_pAux = nullptr;
-    m_nAuxLength = 0;
-    if (!bytes || length <= 0) return;
-    m_pAux = new unsigned char[static_cast<std::size_t>(length)];
-    std::memcpy(m_pAux, bytes, static_cast<std::size_t>(length));
-    m_nAuxLength = length;
+    m_pAux = copy;
+    m_nAuxLength = copy ? length : 0;
 }
 
 const unsigned char* CZVVariant::GetAux(int& length) const {

@@ -340,6 +340,17 @@ TEST(Variant, AuxTakesPartInEquality) {
     EXPECT_EQ(a.IsEqual(b), 0);
     b.SetAux(x, 1);
     EXPECT_TRUE(a == b);
+
+    // The value's own aux bytes (or a part of them) given back to it.
+    const unsigned char three[] = {5, 6, 7};
+    a.SetAux(three, 3);
+    int len = 0;
+    const unsigned char* own = a.GetAux(len);
+    a.SetAux(own + 1, 2);
+    own = a.GetAux(len);
+    ASSERT_EQ(len, 2);
+    EXPECT_EQ(own[0], 6);
+    EXPECT_EQ(own[1], 7);
 }
 
 // ---- settings store -----------------------------------------------------
