@@ -155,7 +155,16 @@ std::u16string CZVMSSQLAzureIndexInfo::CreateSpatialIndex() {
     out += zv::BracketName(GetName());
     out += u" ON ";
     out += TablePrefix() + zv::BracketName(tableName);
-    out += u" (" + CreateListFields() + u") WITH ( BOUNDING_BOX = ( 0, 0, 500, 200 ) );";
+    out += u" (" + CreateListFields() + u")";
+    // The bounding box belongs to the GEOMETRY grid; SQL Server rejects it
+    // for a GEOGRAPHY column, whose grid covers the whole globe.
+    bool geometry = false;
+    CZVTableInfo* table = GetTable();
+    for (CZVIndexFieldInfo* entry : fields) {
+        CZVFieldInfo* column = entry != nullptr ? table->GetFieldByID(entry->GetFieldID()) : nullptr;
+        if (column != nullptr && zv::EqualsNoCase(column->GetSQLType(), u"GEOMETRY")) geometry = true;
+    }
+    out += geometry ? u" WITH ( BOUNDING_BOX = ( 0, 0, 500, 200 ) );" : u";";
     return out;
 }
 

@@ -55,11 +55,15 @@ TEST(IndexDDL, NamesAndClauses) {
 
 TEST(IndexDDL, SpatialIndex) {
     Example ex;
-    AddColumn(ex.customers, u"place", u"geography", 0, 1);
-    auto* index = AddIndex(ex.customers, u"SP", {u"place"}, 0, 0);
+    AddColumn(ex.customers, u"shape", u"geometry", 0, 1);
+    auto* index = AddIndex(ex.customers, u"SP", {u"shape"}, 0, 0);
     EXPECT_EQ(U8(index->CreateCommandIndex()),
-              " CREATE SPATIAL INDEX [Customers_SP] ON [dbo].[Customers] ([place]) WITH ( BOUNDING_BOX = ( 0, 0, "
+              " CREATE SPATIAL INDEX [Customers_SP] ON [dbo].[Customers] ([shape]) WITH ( BOUNDING_BOX = ( 0, 0, "
               "500, 200 ) );");
+    // A GEOGRAPHY grid takes no bounding box: SQL Server refuses one.
+    AddColumn(ex.customers, u"place", u"geography", 0, 1);
+    auto* globe = AddIndex(ex.customers, u"SPG", {u"place"}, 0, 0);
+    EXPECT_EQ(U8(globe->CreateCommandIndex()), " CREATE SPATIAL INDEX [Customers_SPG] ON [dbo].[Customers] ([place]);");
 }
 
 TEST(IndexDDL, HostileNamesAreEscaped) {
