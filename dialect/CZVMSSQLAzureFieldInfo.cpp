@@ -390,7 +390,10 @@ void CZVMSSQLAzureFieldInfo::SetDefault(std::u16string value, std::u16string /*t
     }
     case dtNumber:
     case dtBoolean:
-        if (LeadingNumber(text) == 0.0) {
+        // Other systems write boolean defaults as words (true, FALSE).
+        if (type == dtBoolean && zv::EqualsNoCase(zv::Trim(text), u"true")) {
+            text = u"1";
+        } else if (LeadingNumber(text) == 0.0) {
             if (text.empty()) {
                 m_default = CZVVariant();
                 m_default.SetType(type);
