@@ -83,8 +83,11 @@ std::optional<std::map<unsigned int, std::u16string>> ReadCatalogue(const std::u
         if (line.empty() || line[0] == '#') continue;
         size_t pos = 0;
         unsigned long id = 0;
-        while (pos < line.size() && line[pos] >= '0' && line[pos] <= '9') id = id * 10 + static_cast<unsigned long>(line[pos++] - '0');
-        if (pos == 0 || id > 0xFFFFu) return std::nullopt;
+        while (pos < line.size() && line[pos] >= '0' && line[pos] <= '9') {
+            id = id * 10 + static_cast<unsigned long>(line[pos++] - '0');
+            if (id > 0xFFFFu) return std::nullopt;  // before it can wrap round
+        }
+        if (pos == 0) return std::nullopt;
         if (pos < line.size() && line[pos] != ' ' && line[pos] != '\t') return std::nullopt;
         if (pos < line.size()) ++pos;
         table[static_cast<unsigned int>(id)] = Unescape(std::string_view(line).substr(pos));

@@ -119,6 +119,16 @@ TEST(ModuleCatalogue, FolderCatalogueAndMissingModule) {
     EXPECT_EQ(ZVMSSQLAzureInit(zv::FromUtf8(dir.string()) + u"/"), 1);
     EXPECT_NE(zv::MessageModulePath().find(u"//ZVCoreMSSQLAzure_Res.cat"), std::u16string::npos);
 
+    // An id too large for the table makes the catalogue unusable, also one
+    // whose digits would wrap round to a valid id (2^64 + 130).
+    for (const char* bad : {"70000 Too large\n", "18446744073709551746 Wrapped\n"}) {
+        const fs::path other = dir / "bad";
+        fs::create_directories(other);
+        std::ofstream(other / "ZVCoreMSSQLAzure_Res.cat", std::ios::binary | std::ios::trunc) << bad;
+        EXPECT_EQ(ZVMSSQLAzureInit(zv::FromUtf8(other.string())), 0) << bad;
+        EXPECT_EQ(zv::LoadMessageText(130), u"");
+    }
+
     EXPECT_EQ(ZVMSSQLAzureInit(zv::FromUtf8((dir / "nothing-here").string())), 0);
     CZVMSSQLAzureException e(4);
     EXPECT_EQ(e.GetErrString(), u"");
