@@ -435,7 +435,9 @@ int CZVTableInfo::AreReferencedTablesProcessed() {
     if (!m_pDatabase) return 1;
     for (CZVForeignKeyInfo* key : foreignKeys) {
         CZVTableInfo* referenced = m_pDatabase->GetTableByID(key->GetReferencedTableID());
-        if (referenced && !referenced->GetProcessed()) return 0;
+        // A key on the table itself (a parent row in the same table) cannot
+        // wait for the table to be done: it would never be.
+        if (referenced && referenced != this && !referenced->GetProcessed()) return 0;
     }
     return 1;
 }

@@ -360,6 +360,18 @@ TEST(TableInfo, DependencyTestsFollowForeignKeys) {
     EXPECT_EQ(customers->AreReferencingTablesProcessed(), 0);
     EXPECT_EQ(lines->AreReferencingTablesProcessed(), 1);
 
+    // A table whose key references the table itself does not wait for itself.
+    auto* staff = MakeTable(u"Staff");
+    staff->AddField(MakeField(u"Id", u"int", -1, 0));
+    staff->AddField(MakeField(u"ManagerId", u"int"));
+    staff->AddForeignKey(MakeForeignKey(u"FK_Staff_Manager", u"Staff", u"ManagerId", u"Id"));
+    db->AddTable(staff);
+    db->BindMembers();
+    ASSERT_EQ(staff->foreignKeys[0]->GetReferencedTableID(), staff->GetID());
+    staff->SetProcessed(0);
+    EXPECT_EQ(staff->AreReferencedTablesProcessed(), 1);
+    EXPECT_EQ(staff->AreReferencingTablesProcessed(), 1);
+
     CZVGenericTableInfo loose;
     EXPECT_EQ(loose.AreReferencedTablesProcessed(), 1);
     EXPECT_EQ(loose.AreReferencingTablesProcessed(), 1);
