@@ -1,5 +1,7 @@
 #include "dialect/CZVMSSQLAzureDatabaseInfo.h"
 
+#include <unordered_set>
+
 #include "dialect/CZVMSSQLAzureTableInfo.h"
 
 CZVMSSQLAzureDatabaseInfo::CZVMSSQLAzureDatabaseInfo() = default;
@@ -68,4 +70,30 @@ void CZVMSSQLAzureDatabaseInfo::CollectObjects() {
         if (CZVIndexInfo* primaryKey = table->GetPrimaryKeyIndex()) m_collectedIndexes.push_back(primaryKey);
         for (CZVForeignKeyInfo* key : table->foreignKeys) m_collectedForeignKeys.push_back(key);
     }
+}
+
+std::vector<CZVIndexInfo*> CZVMSSQLAzureDatabaseInfo::GetLiveCollectedIndexes() const {
+    std::unordered_set<const CZVIndexInfo*> live;
+    for (CZVTableInfo* table : tables) {
+        if (table == nullptr) continue;
+        for (CZVIndexInfo* index : table->indexes) live.insert(index);
+    }
+    std::vector<CZVIndexInfo*> out;
+    for (CZVIndexInfo* index : m_collectedIndexes) {
+        if (live.count(index) != 0) out.push_back(index);
+    }
+    return out;
+}
+
+std::vector<CZVForeignKeyInfo*> CZVMSSQLAzureDatabaseInfo::GetLiveCollectedForeignKeys() const {
+    std::unordered_set<const CZVForeignKeyInfo*> live;
+    for (CZVTableInfo* table : tables) {
+        if (table == nullptr) continue;
+        for (CZVForeignKeyInfo* key : table->foreignKeys) live.insert(key);
+    }
+    std::vector<CZVForeignKeyInfo*> out;
+    for (CZVForeignKeyInfo* key : m_collectedForeignKeys) {
+        if (live.count(key) != 0) out.push_back(key);
+    }
+    return out;
 }

@@ -40,6 +40,11 @@ public:
     void CollectObjects();
     const std::vector<CZVIndexInfo*>& GetCollectedIndexes() const { return m_collectedIndexes; }
     const std::vector<CZVForeignKeyInfo*>& GetCollectedForeignKeys() const { return m_collectedForeignKeys; }
+    // The collected lists, in their order, without the entries that no table
+    // of the database holds any more (removed or deleted since they were
+    // collected); the uniqueness checks read these.
+    std::vector<CZVIndexInfo*> GetLiveCollectedIndexes() const;
+    std::vector<CZVForeignKeyInfo*> GetLiveCollectedForeignKeys() const;
 
 protected:
     CZVMSSQLAzureTableInfo* NewTableInfo();

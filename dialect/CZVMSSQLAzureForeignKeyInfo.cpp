@@ -251,7 +251,7 @@ ZVTypeErrors CZVMSSQLAzureForeignKeyInfo::CheckForUniqueName() {
     auto* database = dynamic_cast<CZVMSSQLAzureDatabaseInfo*>(table->GetDatabase());
     if (database == nullptr) return teNone;
     const std::u16string name = GetName();
-    const std::vector<CZVForeignKeyInfo*>& keys = database->GetCollectedForeignKeys();
+    const std::vector<CZVForeignKeyInfo*> keys = database->GetLiveCollectedForeignKeys();
     for (size_t i = keys.size(); i-- > 0;) {
         if (keys[i] != this) continue;
         for (size_t k = i; k-- > 0;) {

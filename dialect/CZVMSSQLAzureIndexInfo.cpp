@@ -256,7 +256,7 @@ ZVTypeErrors CZVMSSQLAzureIndexInfo::CheckForUniqueName() {
     auto* database = dynamic_cast<CZVMSSQLAzureDatabaseInfo*>(table->GetDatabase());
     if (database == nullptr) return teNone;
     const std::u16string name = GetName();
-    const std::vector<CZVIndexInfo*>& indexes = database->GetCollectedIndexes();
+    const std::vector<CZVIndexInfo*> indexes = database->GetLiveCollectedIndexes();
     for (size_t i = indexes.size(); i-- > 0;) {
         if (indexes[i] != this) continue;
         for (size_t k = i; k-- > 0;) {
@@ -267,7 +267,7 @@ ZVTypeErrors CZVMSSQLAzureIndexInfo::CheckForUniqueName() {
         }
         break;
     }
-    for (CZVForeignKeyInfo* key : database->GetCollectedForeignKeys()) {
+    for (CZVForeignKeyInfo* key : database->GetLiveCollectedForeignKeys()) {
         if (key != nullptr && key->GetSelected() && zv::EqualsNoCase(key->GetName(), name)) return teDuplicateName;
     }
     return teNone;

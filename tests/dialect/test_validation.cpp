@@ -173,6 +173,24 @@ TEST(IndexValidation, UniqueNamesAcrossTheDatabase) {
     EXPECT_EQ(likeKey->GetCorrect(), teDuplicateName);
 }
 
+// Members removed after CollectObjects are left out of the uniqueness check
+// instead of being read through stale pointers.
+TEST(IndexValidation, RemovedMembersAfterCollectingAreSkipped) {
+    Example ex;
+    ex.customersPk->SetName(u"Orders_PK");
+    ex.customers->SetName(u"Orders");
+    ex.db->CollectObjects();
+    EXPECT_EQ(ex.ordersPk->GetCorrect(), teDuplicateName);
+    ASSERT_TRUE(ex.customers->RemoveIndex(ex.customersPk));
+    EXPECT_EQ(ex.ordersPk->GetCorrect(), teNone);
+    ASSERT_TRUE(ex.orders->RemoveForeignKey(ex.ordersCustomer));
+    EXPECT_EQ(ex.ordersPk->GetCorrect(), teNone);
+    ASSERT_TRUE(ex.db->RemoveTable(ex.customers));
+    EXPECT_EQ(ex.ordersPk->GetCorrect(), teNone);
+    EXPECT_EQ(ex.db->GetLiveCollectedIndexes().size(), 1u);
+    EXPECT_TRUE(ex.db->GetLiveCollectedForeignKeys().empty());
+}
+
 TEST(ForeignKeyValidation, Rules) {
     {
         Example ex;
