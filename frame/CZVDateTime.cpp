@@ -214,7 +214,10 @@ std::u16string CZVDateTime::Format(std::u16string format) const {
     if (m_status == dtsNull) return std::u16string();
     if (m_status == dtsInvalid) return u"Invalid DateTime";
     if (format.empty()) return std::u16string();
-    const zv::OleDateParts p = FromOle(m_value);
+    zv::OleDateParts p;
+    // A value that is no calendar day (not a number, before year 1 or after
+    // 9999) must not pass for 1899-12-30.
+    if (!zv::OleDateToParts(m_value, p)) return u"Invalid DateTime";
     std::tm tm{};
     tm.tm_year = p.year - 1900;
     tm.tm_mon = p.month - 1;

@@ -30,7 +30,8 @@ public:
     int GetMillisecond() const;
 
     // strftime-style formatting (%Y %m %d %H %M %S and the other usual
-    // directives); empty for a null date, "Invalid DateTime" for an invalid one.
+    // directives); empty for a null date, "Invalid DateTime" for an invalid
+    // one and for a value outside the years 1 to 9999.
     std::u16string Format(std::u16string format) const;
 
     // Locale-aware conversion of a text to a date (see docs/DATES.md for the

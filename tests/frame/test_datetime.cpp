@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "frame/CDateTimeText.h"
@@ -62,6 +63,8 @@ TEST(DateTime, Format) {
     EXPECT_EQ(CZVDateTime::Null().Format(u"%Y"), u"");
     EXPECT_EQ(CZVDateTime::Invalid().Format(u"%Y"), u"Invalid DateTime");
     EXPECT_EQ(CZVDateTime(100, 1, 1).Format(u"%Y-%m-%d"), u"0100-01-01");
+    // Values that are no calendar day do not turn into 1899-12-30.
+    for (double v : {1e20, -1e7, std::nan("")}) EXPECT_EQ(CZVDateTime(v).Format(u"%Y"), u"Invalid DateTime") << v;
 }
 
 struct ParseCase {

@@ -222,6 +222,7 @@ TEST(Variant, DateTexts) {
     CZVVariant i(CZVDateTime::Invalid(), dtDateTime);
     EXPECT_EQ(Stored(i), "Invalid DateTime");
     EXPECT_EQ(i.GetDateTime().GetStatus(), CZVDateTime::dtsInvalid);
+    EXPECT_EQ(Stored(CZVVariant(CZVDateTime(1e20), dtDateTime)), "Invalid DateTime");  // no calendar day
     CZVVariant w(u"2024-02-29 23:59:58", dtDateTime);
     EXPECT_EQ(w.GetDateTime(), CZVDateTime(2024, 2, 29, 23, 59, 58));
 }
