@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "ado/ZVConnectionString.h"
 #include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
 #include "frame/CZVFileSerializer.h"
 #include "frame/CZVMemorySerializer.h"
@@ -94,6 +95,27 @@ TEST_F(ConnectionInfoTest, ConnectionStrings) {
         auto s = Filled();
         c.change(s);
         EXPECT_EQ(zv::ToUtf8(s.GetConnectionString()), zv::ToUtf8(c.expected)) << c.what;
+    }
+}
+
+TEST_F(ConnectionInfoTest, QuotedValuesReadBackAsGivenAndAddNoKeys) {
+    const char16_t* values[] = {u"a;Database=evil", u"x\";y", u"o'brien", u"'lead", u"\"lead", u"p=q", u"{b};",
+                                u"two\"\"quotes"};
+    for (const char16_t* v : values) {
+        auto s = Filled();
+        s.SetUserPass(v);
+        s.SetUserName(v);
+        s.SetDBName(v);
+        const auto entries = zv::ParseConnectionString(s.GetConnectionString());
+        std::u16string got;
+        ASSERT_TRUE(zv::FindConnectionStringValue(entries, u"Password", got)) << zv::ToUtf8(v);
+        EXPECT_EQ(got, v);
+        ASSERT_TRUE(zv::FindConnectionStringValue(entries, u"User ID", got));
+        EXPECT_EQ(got, v);
+        ASSERT_TRUE(zv::FindConnectionStringValue(entries, u"Initial Catalog", got));
+        EXPECT_EQ(got, v);
+        EXPECT_FALSE(zv::FindConnectionStringValue(entries, u"Database", got)) << zv::ToUtf8(v);
+        EXPECT_EQ(entries.size(), 8u) << zv::ToUtf8(v);
     }
 }
 
