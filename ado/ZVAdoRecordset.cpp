@@ -380,6 +380,15 @@ ZVAdoFields ZVAdoRecordset::GetFields() const {
     return ZVAdoFields(m_impl);
 }
 
+const ZVAdoValue& ZVAdoRecordset::GetValueRef(long index) const {
+    auto& rs = Impl();
+    rs.RequireOpen();
+    if (index < 0 || index >= static_cast<long>(rs.columns.size()))
+        zv::ThrowAdo(adErrItemNotFound,
+                     zv::Format(u"Item cannot be found in the collection: there is no field at position %d.", index));
+    return rs.CurrentRow()[static_cast<std::size_t>(index)];
+}
+
 void ZVAdoRecordset::Delete(long affect) {
     auto& rs = Impl();
     rs.RequireOpen();

@@ -74,6 +74,10 @@ public:
     std::u16string GetFilter() const;
 
     ZVAdoFields GetFields() const;
+    // The value of the field at a position in the current row, without
+    // copying it: what GetFields().GetItem(index).GetValue() returns, valid
+    // until the cursor moves or the recordset closes. Fails as that does.
+    const ZVAdoValue& GetValueRef(long index) const;
 
     // Removes the current row (affect must be adAffectCurrent) from the base
     // table of the result with a parameterised DELETE that finds it by its

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "ado/ZVAdoConstants.h"
@@ -45,9 +46,8 @@ uint128 Pow10(int n) {
 }
 const uint128 kMaxMagnitude = Pow10(38) - 1;
 
-std::string DigitsOf(uint128 m) {
-    char buf[48];
-    char* end = buf + sizeof buf;
+// Writes the digits of m backwards, ending at end; returns their start.
+char* WriteDigits(uint128 m, char* end) {
     char* p = end;
     // 64-bit pieces first: far cheaper than dividing the whole 128 bits.
     while (m > UINT64_MAX) {
@@ -63,8 +63,9 @@ std::string DigitsOf(uint128 m) {
         *--p = static_cast<char>('0' + rest % 10);
         rest /= 10;
     } while (rest);
-    return std::string(p, end);
+    return p;
 }
+
 
 std::u16string AsciiText(const char* p, const char* end) { return std::u16string(p, end); }
 
@@ -149,15 +150,9 @@ ZVDecimal DecimalFromDouble(double d, VARTYPE from) {
     return dec;
 }
 
-// As printf's "%.<digits>G": up to that many significant digits, trailing
-// zeros dropped, "E+nn" for very large or small values.
 std::u16string FormatDouble(double d, int digits) {
-    if (!std::isfinite(d)) return std::isnan(d) ? u"NAN" : (d < 0 ? u"-INF" : u"INF");
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, digits);
-    for (char* p = buf; p != r.ptr; ++p)
-        if (*p == 'e') *p = 'E';
-    return AsciiText(buf, r.ptr);
+    char buf[zv::kNumberTextSize];
+    return AsciiText(buf, buf + zv::FormatNumberText(d, digits, buf));
 }
 
 }  // namespace
@@ -165,13 +160,8 @@ std::u16string FormatDouble(double d, int digits) {
 // ---------------------------------------------------------------- ZVDecimal
 
 std::u16string ZVDecimal::ToString() const {
-    std::string digits = DigitsOf(Magnitude(*this));
-    if (scale > 0) {
-        if (digits.size() <= scale) digits.insert(0, scale - digits.size() + 1, '0');
-        digits.insert(digits.size() - scale, 1, '.');
-    }
-    if (negative && Magnitude(*this) != 0) digits.insert(0, 1, '-');
-    return zv::FromAscii(digits);
+    char16_t text[zv::kDecimalTextSize];
+    return std::u16string(text, zv::FormatDecimalText(*this, text));
 }
 
 double ZVDecimal::ToDouble() const {
@@ -563,4 +553,43 @@ std::u16string VarTypeName(VARTYPE vt) {
     if (array) s = s.empty() ? u"VT_ARRAY" : u"VT_ARRAY|" + s;
     return s;
 }
+}  // namespace zv
+
+namespace zv {
+
+std::size_t FormatNumberText(double d, int digits, char* out) {
+    if (!std::isfinite(d)) {
+        const char* t = std::isnan(d) ? "NAN" : (d < 0 ? "-INF" : "INF");
+        const std::size_t n = std::strlen(t);
+        std::memcpy(out, t, n);
+        return n;
+    }
+    const auto r = std::to_chars(out, out + kNumberTextSize, d, std::chars_format::general, digits);
+    for (char* p = out; p != r.ptr; ++p)
+        if (*p == 'e') *p = 'E';
+    return static_cast<std::size_t>(r.ptr - out);
+}
+
+}  // namespace zv
+
+namespace zv {
+
+std::size_t FormatDecimalText(const ZVDecimal& d, char16_t* out) {
+    char buf[48];
+    char* const end = buf + sizeof buf;
+    const uint128 m = Magnitude(d);
+    char* p = WriteDigits(m, end);
+    const std::size_t scale = d.scale > 38 ? 38 : d.scale;
+    // At least one digit in front of the point.
+    while (scale > 0 && static_cast<std::size_t>(end - p) <= scale) *--p = '0';
+    std::size_t n = 0;
+    if (d.negative && m != 0) out[n++] = u'-';
+    const char* point = end - scale;
+    for (; p != end; ++p) {
+        if (scale > 0 && p == point) out[n++] = u'.';
+        out[n++] = static_cast<char16_t>(*p);
+    }
+    return n;
+}
+
 }  // namespace zv

@@ -172,6 +172,17 @@ private:
 };
 
 namespace zv {
+// The text of a floating-point value as ChangeType(VT_BSTR) writes it (as
+// printf's "%.<digits>G": up to that many significant digits, trailing zeros
+// dropped, "E+nn" for very large or small values; 7 digits for VT_R4, 15 for
+// VT_R8), into out, which holds kNumberTextSize characters; returns the
+// length (no terminator).
+inline constexpr std::size_t kNumberTextSize = 64;
+ZV_EXPORT std::size_t FormatNumberText(double d, int digits, char* out);
+// The text of a decimal as ZVDecimal::ToString writes it, into out, which
+// holds kDecimalTextSize code units; returns the length (no terminator).
+inline constexpr std::size_t kDecimalTextSize = 48;
+ZV_EXPORT std::size_t FormatDecimalText(const ZVDecimal& d, char16_t* out);
 // The name of a VARTYPE ("VT_I4", "VT_ARRAY|VT_UI1", ...), for messages.
 ZV_EXPORT std::u16string VarTypeName(VARTYPE vt);
 }  // namespace zv

@@ -1,16 +1,19 @@
 // Fetching rows: the access layer's own per-row cost over an in-memory
-// provider, and, with a server (ZV_TEST_MSSQL_HOST ...), 100,000 rows of
-// mixed types read through the full stack (query cursor and CZVVariant
-// values) and through a plain ODBC fetch loop on the same statement.
+// provider; 100,000 rows of mixed types read from SQLite's ODBC driver
+// through the full stack (ODBC provider, query cursor and CZVVariant values)
+// and through a plain ODBC fetch loop over the same driver and data; and,
+// with a server (ZV_TEST_MSSQL_HOST ...), the same pair against SQL Server.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "ado/ZVAdo.h"
 #include "ado/ZVOdbcApi.h"
 #include "ado/ZVOdbcConnectionString.h"
+#include "ado/ZVOdbcSession.h"
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"
 #include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
 #include "connection/CZVMSSQLAzureRecordsetQuery.h"
@@ -152,6 +155,185 @@ void BM_QueryCursorInMemory(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_QueryCursorInMemory)->Unit(benchmark::kMillisecond);
+
+// ------------------------------------------------------------ SQLite's ODBC driver
+
+const char* kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+
+// The statement both SQLite paths read: integers, reals, bounded text,
+// small blobs and a nullable integer (every fifth row NULL).
+const char16_t* kSqliteQuery = u"SELECT id, amount, name, data, maybe FROM bench ORDER BY id";
+
+// A temporary database file with the 100,000 rows, removed at exit.
+struct SqliteData {
+    std::string path;
+    std::u16string connectionString;
+    bool ok = false;
+    SqliteData() {
+        struct stat st;
+        if (::stat(kSqliteDriver, &st) != 0) return;
+        char name[] = "/tmp/zvbench-sqlite-XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd < 0) return;
+        ::close(fd);
+        path = name;
+        connectionString = u"DRIVER={" + zv::FromUtf8(kSqliteDriver) + u"};Database=" + zv::FromUtf8(path) + u";";
+        try {
+            ZVAdoConnection c;
+            c.SetProvider(std::make_shared<Raw>(connectionString));
+            c.Open(u"", u"", u"");
+            c.Execute(u"CREATE TABLE bench (id INTEGER PRIMARY KEY, amount DOUBLE, name VARCHAR(40), data VARBINARY(16), "
+                      u"maybe INTEGER)",
+                      adExecuteNoRecords);
+            c.Execute(u"BEGIN", adExecuteNoRecords);
+            ZVAdoCommand cmd;
+            cmd.SetActiveConnection(c);
+            cmd.SetCommandText(u"INSERT INTO bench (id, amount, name, data, maybe) VALUES (?, ?, ?, ?, ?)");
+            for (DataTypeEnum t : {adInteger, adDouble, adVarWChar, adVarBinary, adInteger})
+                cmd.GetParameters().Append(cmd.CreateParameter(u"", t, adParamInput, 0));
+            auto p = cmd.GetParameters();
+            for (int i = 1; i <= kRows; ++i) {
+                const std::uint8_t bytes[8] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), 0, 1,
+                                               2, 3, 4, 5};
+                p.GetItem(0).SetValue(ZVAdoValue::FromI4(i));
+                p.GetItem(1).SetValue(ZVAdoValue::FromR8(i / 3.0));
+                p.GetItem(2).SetValue(ZVAdoValue(zv::Format(u"name %d \u00e9", i)));
+                p.GetItem(3).SetValue(ZVAdoValue::FromBytes(bytes, sizeof bytes));
+                p.GetItem(4).SetValue(i % 5 ? ZVAdoValue::FromI4(i) : ZVAdoValue::Null());
+                cmd.Execute(adExecuteNoRecords);
+            }
+            c.Execute(u"COMMIT", adExecuteNoRecords);
+            c.Close();
+            ok = true;
+        } catch (...) {
+        }
+    }
+    ~SqliteData() {
+        if (!path.empty()) ::unlink(path.c_str());
+    }
+
+    // Sessions that connect with the raw ODBC string of the database.
+    class Raw : public zv::Provider {
+    public:
+        explicit Raw(std::u16string cs) : m_cs(std::move(cs)) {}
+        std::unique_ptr<zv::ProviderSession> Open(const zv::ProviderOpenRequest& r) override {
+            return zv::OdbcSession::Connect(m_cs, r.loginTimeoutSeconds);
+        }
+
+    private:
+        std::u16string m_cs;
+    };
+};
+
+SqliteData& Sqlite() {
+    static SqliteData data;
+    return data;
+}
+
+// Runs the benchmark's statement on SQLite and answers the SQL Server
+// statements of the connection's start (SET DATEFORMAT, DB_NAME(), the
+// version probe) with no result, which SQLite cannot run.
+class SqliteForServer : public zv::Provider {
+public:
+    explicit SqliteForServer(std::u16string cs) : m_cs(std::move(cs)) {}
+    std::unique_ptr<zv::ProviderSession> Open(const zv::ProviderOpenRequest& r) override {
+        return std::make_unique<Session>(zv::OdbcSession::Connect(m_cs, r.loginTimeoutSeconds));
+    }
+
+private:
+    class Session : public zv::ProviderSession {
+    public:
+        explicit Session(std::unique_ptr<zv::OdbcSession> s) : m_s(std::move(s)) {}
+        zv::ProviderResult Execute(const zv::ProviderRequest& r) override {
+            if (r.sql == kSqliteQuery) return m_s->Execute(r);
+            return {};
+        }
+        std::unique_ptr<zv::ProviderStatement> Prepare(const zv::ProviderRequest& r) override { return m_s->Prepare(r); }
+        void SetCurrentCatalog(const std::u16string&) override {}
+        std::u16string GetCurrentCatalog() override { return u"bench"; }
+        std::vector<std::u16string> KeyColumns(const std::u16string&, const std::u16string&, const std::u16string&) override {
+            return {};
+        }
+        void Close() override { m_s->Close(); }
+
+    private:
+        std::unique_ptr<zv::OdbcSession> m_s;
+    };
+    std::u16string m_cs;
+};
+
+void BM_SqliteFullStack(benchmark::State& state) {
+    if (!Sqlite().ok) {
+        state.SkipWithError("SQLite ODBC driver not installed (Debian package libsqliteodbc)");
+        return;
+    }
+    ZVMSSQLAzureInit(u"");
+    zv::ScopedDefaultProvider installed(std::make_shared<SqliteForServer>(Sqlite().connectionString));
+    CZVMSSQLAzureDatabaseConnectionInfo settings = Settings("sqlite", 1433, "u", "p", "");
+    CZVMSSQLAzureDatabaseConnection conn;
+    conn.Create(&settings);
+    for (auto _ : state) WalkQueryCursor(conn, kSqliteQuery, state);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_SqliteFullStack)->Unit(benchmark::kMillisecond);
+
+// The same rows with nothing but ODBC calls: bound columns in row arrays,
+// every value looked at once.
+void BM_SqlitePlainOdbc(benchmark::State& state) {
+    if (!Sqlite().ok) {
+        state.SkipWithError("SQLite ODBC driver not installed (Debian package libsqliteodbc)");
+        return;
+    }
+    SQLHENV env = nullptr;
+    SQLHDBC dbc = nullptr;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    std::u16string cs = Sqlite().connectionString;
+    if (!SQL_SUCCEEDED(SQLDriverConnectW(dbc, nullptr, zv::OdbcText(cs), SQL_NTS, nullptr, 0, nullptr,
+                                         SQL_DRIVER_NOPROMPT))) {
+        state.SkipWithError("the connection failed");
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+        return;
+    }
+    constexpr SQLULEN kBlock = 512;
+    for (auto _ : state) {
+        SQLHSTMT h = nullptr;
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h);
+        SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock), 0);
+        SQLULEN fetched = 0;
+        SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+        std::u16string sql = kSqliteQuery;
+        SQLExecDirectW(h, zv::OdbcText(sql), SQL_NTS);
+        std::vector<SQLINTEGER> id(kBlock), maybe(kBlock);
+        std::vector<double> amount(kBlock);
+        std::vector<SQLWCHAR> name(kBlock * 41);
+        std::vector<std::uint8_t> data(kBlock * 16);
+        std::vector<SQLLEN> ind(kBlock * 5);
+        SQLBindCol(h, 1, SQL_C_SLONG, id.data(), 4, &ind[0]);
+        SQLBindCol(h, 2, SQL_C_DOUBLE, amount.data(), 8, &ind[kBlock]);
+        SQLBindCol(h, 3, SQL_C_WCHAR, name.data(), 41 * sizeof(SQLWCHAR), &ind[2 * kBlock]);
+        SQLBindCol(h, 4, SQL_C_BINARY, data.data(), 16, &ind[3 * kBlock]);
+        SQLBindCol(h, 5, SQL_C_SLONG, maybe.data(), 4, &ind[4 * kBlock]);
+        std::size_t rows = 0;
+        long long sum = 0;
+        while (SQL_SUCCEEDED(SQLFetch(h))) {
+            for (SQLULEN r = 0; r < fetched; ++r)
+                sum += id[r] + static_cast<long long>(amount[r]) + ind[2 * kBlock + r] + ind[3 * kBlock + r] +
+                       (ind[4 * kBlock + r] == SQL_NULL_DATA ? 0 : maybe[r]);
+            rows += fetched;
+        }
+        benchmark::DoNotOptimize(sum);
+        SQLFreeHandle(SQL_HANDLE_STMT, h);
+        if (rows != static_cast<std::size_t>(kRows)) state.SkipWithError("the statement did not return 100,000 rows");
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+}
+BENCHMARK(BM_SqlitePlainOdbc)->Unit(benchmark::kMillisecond);
 
 // ------------------------------------------------------------ a server
 

@@ -1,5 +1,6 @@
 #include "connection/CZVMSSQLAzureRecordsetQuery.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -15,18 +16,11 @@ CLogTrace CZVMSSQLAzureRecordsetQuery::m_uLog;
 
 namespace {
 
-// Narrow text values (numbers, dates, flags) are tagged US-ASCII.
-CZVVariant Narrow(const std::string& text, int type) { return CZVVariant(text.c_str(), csASCII, type); }
-
-template <typename T>
-CZVVariant Decimal(T value) {
-    return Narrow(std::to_string(value), dtNumber);
-}
-
 // "YYYY-MM-DD HH:MM:SS" of an OLE date, whole seconds (a fraction of a
-// second is dropped, not rounded).
-std::string OleDateText(double oleDate) {
-    if (!std::isfinite(oleDate) || std::fabs(oleDate) > 3.0e6) return std::string();
+// second is dropped, not rounded), into out; returns its length (0 for a
+// date out of range).
+std::size_t OleDateText(double oleDate, char (&out)[128]) {
+    if (!std::isfinite(oleDate) || std::fabs(oleDate) > 3.0e6) return 0;
     // Whole days and the time of day; for dates before 1899-12-30 the
     // fraction still counts forwards from midnight of its day.
     double whole = std::trunc(oleDate);
@@ -48,16 +42,97 @@ std::string OleDateText(double oleDate) {
     const long long m = mp < 10 ? mp + 3 : mp - 9;
     if (m <= 2) ++y;
     const long long seconds = ms / 1000;
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", y, m, d, seconds / 3600,
-                  seconds / 60 % 60, seconds % 60);
-    return buffer;
+    if (y < 0 || y > 9999) {
+        const int n = std::snprintf(out, sizeof out, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", y, m, d,
+                                    seconds / 3600, seconds / 60 % 60, seconds % 60);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    auto two = [](char* p, long long v) {
+        p[0] = static_cast<char>('0' + v / 10);
+        p[1] = static_cast<char>('0' + v % 10);
+    };
+    two(out, y / 100);
+    two(out + 2, y % 100);
+    out[4] = '-';
+    two(out + 5, m);
+    out[7] = '-';
+    two(out + 8, d);
+    out[10] = ' ';
+    two(out + 11, seconds / 3600);
+    out[13] = ':';
+    two(out + 14, seconds / 60 % 60);
+    out[16] = ':';
+    two(out + 17, seconds % 60);
+    out[19] = '\0';
+    return 19;
 }
 
-CZVVariant NullValue() {
-    CZVVariant v;
-    v.SetType(dtBinary);
-    return v;
+// Narrow text values (integers, dates, flags) are tagged US-ASCII.
+void Narrow(CZVVariant& out, const char* text, std::size_t length, int type) {
+    out.SetText(text, static_cast<int>(length), csASCII, type);
+}
+
+template <typename T>
+void Integer(CZVVariant& out, T value) {
+    char buffer[24];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    Narrow(out, buffer, static_cast<std::size_t>(r.ptr - buffer), dtNumber);
+}
+
+// Floating-point numbers as the value type writes them, as UTF-16 text.
+void Float(CZVVariant& out, double value, int digits) {
+    char narrow[zv::kNumberTextSize];
+    const std::size_t n = zv::FormatNumberText(value, digits, narrow);
+    char16_t wide[zv::kNumberTextSize];
+    for (std::size_t i = 0; i < n; ++i) wide[i] = static_cast<char16_t>(static_cast<unsigned char>(narrow[i]));
+    out.SetText(reinterpret_cast<const char*>(wide), static_cast<int>(n * sizeof(char16_t)), csUTF16, dtNumber);
+}
+
+// Writes the library value of a layer value into out (every field of out
+// replaced except its auxiliary bytes).
+void Fill(CZVVariant& out, const ZVAdoValue& value) {
+    switch (value.Type()) {
+        case VT_I1: Integer(out, static_cast<int>(value.GetI1())); return;
+        case VT_I2: Integer(out, static_cast<int>(value.GetI2())); return;
+        case VT_I4:
+        case VT_INT: Integer(out, value.GetI4()); return;
+        case VT_I8: Integer(out, static_cast<long long>(value.GetI8())); return;
+        case VT_UI1: Integer(out, static_cast<unsigned>(value.GetUI1())); return;
+        case VT_UI2: Integer(out, static_cast<unsigned>(value.GetUI2())); return;
+        case VT_UI4:
+        case VT_UINT: Integer(out, value.GetUI4()); return;
+        case VT_UI8: Integer(out, static_cast<unsigned long long>(value.GetUI8())); return;
+        case VT_R4: Float(out, static_cast<double>(value.GetR4()), 7); return;
+        case VT_R8: Float(out, value.GetR8(), 15); return;
+        // exact from the scaled integer, six decimals as "%f" writes them
+        case VT_CY: out.SetCurrency(value.GetCurrency(), dtNumber); return;
+        case VT_DECIMAL: {
+            char16_t text[zv::kDecimalTextSize];
+            const std::size_t n = zv::FormatDecimalText(value.GetDecimal(), text);
+            out.SetText(reinterpret_cast<const char*>(text), static_cast<int>(n * sizeof(char16_t)), csUTF16, dtNumber);
+            return;
+        }
+        case VT_DATE: {
+            char text[128];
+            Narrow(out, text, OleDateText(value.GetDate(), text), dtDateTime);
+            return;
+        }
+        case VT_BSTR: out.SetString(value.StringRef(), dtString); return;
+        case VT_BOOL: Narrow(out, value.GetBoolValue() == VARIANT_TRUE ? "1" : "0", 1, dtString); return;
+        case VT_ERROR: Narrow(out, "0", 1, dtNumber); return;
+        case VT_ARRAY | VT_UI1:
+        case VT_ARRAY: {
+            const std::vector<std::uint8_t>& bytes = value.BytesRef();
+            out.SetBinary(bytes.data(), static_cast<int>(bytes.size()), dtBinary);
+            return;
+        }
+        default: {
+            // NULL: no data, the type binary.
+            out = CZVVariant();
+            out.SetType(dtBinary);
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -267,12 +342,27 @@ long CZVMSSQLAzureRecordsetQuery::GetAbsolutePos() { return m_nPos; }
 CZVDatabaseConnection* CZVMSSQLAzureRecordsetQuery::GetDatabaseConnection() { return m_pConnection; }
 
 CZVVariant* CZVMSSQLAzureRecordsetQuery::Read(const ZVAdoValue& indexOrName) {
-    FreeValue();
     try {
-        if (!HasResult() || m_Recordset.IsEOF()) return nullptr;
-        ZVAdoValue value = m_Recordset.GetFields().GetItem(indexOrName).GetValue();
-        m_pValue = new CZVVariant(Value2CZV(std::move(value)));
+        if (!HasResult() || m_Recordset.IsEOF()) {
+            FreeValue();
+            return nullptr;
+        }
+        // A position reads the value in place; a name goes through the field
+        // collection, which finds it without regard to case.
+        ZVAdoValue byName;
+        const ZVAdoValue& value = indexOrName.Type() == VT_I4
+                                      ? m_Recordset.GetValueRef(indexOrName.GetI4())
+                                      : (byName = m_Recordset.GetFields().GetItem(indexOrName).GetValue());
+        // The value object of the previous read is reused unless its user
+        // gave it auxiliary bytes.
+        if (m_pValue) {
+            int auxLength = 0;
+            if (m_pValue->GetAux(auxLength) || auxLength) FreeValue();
+        }
+        if (!m_pValue) m_pValue = new CZVVariant();
+        Fill(*m_pValue, value);
     } catch (const CZVComError& e) {
+        FreeValue();
         throw CZVMSSQLAzureException(e);
     }
     return m_pValue;
@@ -285,41 +375,13 @@ CZVVariant* CZVMSSQLAzureRecordsetQuery::GetFieldValue(std::u16string name) {
 }
 
 CZVVariant CZVMSSQLAzureRecordsetQuery::Value2CZV(ZVAdoValue value) {
+    CZVVariant out;
     try {
-        switch (value.Type()) {
-            case VT_I1: return Decimal(static_cast<int>(value.GetI1()));
-            case VT_I2: return Decimal(static_cast<int>(value.GetI2()));
-            case VT_I4:
-            case VT_INT: return Decimal(value.GetI4());
-            case VT_I8: return Decimal(static_cast<long long>(value.GetI8()));
-            case VT_UI1: return Decimal(static_cast<unsigned>(value.GetUI1()));
-            case VT_UI2: return Decimal(static_cast<unsigned>(value.GetUI2()));
-            case VT_UI4:
-            case VT_UINT: return Decimal(value.GetUI4());
-            case VT_UI8: return Decimal(static_cast<unsigned long long>(value.GetUI8()));
-            case VT_R4:
-            case VT_R8: return CZVVariant(value.ToString(), dtNumber);
-            case VT_CY: {
-                // exact from the scaled integer, six decimals as "%f" writes them
-                CZVVariant money;
-                money.SetCurrency(value.GetCurrency(), dtNumber);
-                return money;
-            }
-            case VT_DECIMAL: return CZVVariant(value.GetDecimal().ToString(), dtNumber);
-            case VT_DATE: return Narrow(OleDateText(value.GetDate()), dtDateTime);
-            case VT_BSTR: return CZVVariant(value.StringRef(), dtString);
-            case VT_BOOL: return Narrow(value.GetBoolValue() == VARIANT_TRUE ? "1" : "0", dtString);
-            case VT_ERROR: return Narrow("0", dtNumber);
-            case VT_ARRAY | VT_UI1:
-            case VT_ARRAY: {
-                const std::vector<std::uint8_t>& bytes = value.BytesRef();
-                return CZVVariant(bytes.data(), static_cast<int>(bytes.size()), dtBinary);
-            }
-            default: return NullValue();
-        }
+        Fill(out, value);
     } catch (const CZVComError& e) {
         throw CZVMSSQLAzureException(e);
     }
+    return out;
 }
 
 std::u16string CZVMSSQLAzureRecordsetQuery::GetSQLType(ZVAdoValue value) {

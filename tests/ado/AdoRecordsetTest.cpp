@@ -82,6 +82,12 @@ TEST_F(AdoRecordset, FieldLookupFailures) {
     EXPECT_EQ(ErrorOf([&] { rs.GetFields().GetItem(4); }), zv::AdoErrorCode(adErrItemNotFound));
     EXPECT_EQ(ErrorOf([&] { rs.GetFields().GetItem(-1); }), zv::AdoErrorCode(adErrItemNotFound));
     EXPECT_EQ(rs.GetFields().Find(u"AGE"), 2);
+    // The in-place read fails as the field collection does, and at EOF.
+    EXPECT_EQ(ErrorOf([&] { rs.GetValueRef(4); }), zv::AdoErrorCode(adErrItemNotFound));
+    EXPECT_EQ(ErrorOf([&] { rs.GetValueRef(-1); }), zv::AdoErrorCode(adErrItemNotFound));
+    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext())
+        for (long i = 0; i < rs.GetFields().GetCount(); ++i) EXPECT_EQ(rs.GetValueRef(i), rs.GetFields().GetItem(i).GetValue());
+    EXPECT_EQ(ErrorOf([&] { rs.GetValueRef(0); }), zv::AdoErrorCode(adErrNoCurrentRecord));
 }
 
 TEST_F(AdoRecordset, FilterForms) {

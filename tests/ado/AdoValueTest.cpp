@@ -80,6 +80,15 @@ TEST(AdoValue, DecimalKeepsEveryDigit) {
     EXPECT_EQ(d.ToString(), u"0.50");
     ASSERT_TRUE(ZVDecimal::Parse(u" 1.5e3 ", d));
     EXPECT_EQ(d.ToString(), u"1500");
+    // Zeros in front of small fractions, no sign on zero, all scale digits.
+    const std::pair<const char16_t*, const char16_t*> texts[] = {
+        {u"-.05", u"-0.05"}, {u"-0.00", u"0.00"}, {u"7", u"7"}, {u"10.000", u"10.000"},
+        {u"0.00000000000000000000000000000000000001", u"0.00000000000000000000000000000000000001"},
+        {u"-1234567890123456789.0123456789012345678", u"-1234567890123456789.0123456789012345678"}};
+    for (const auto& [in, out] : texts) {
+        ASSERT_TRUE(ZVDecimal::Parse(in, d)) << zv::ToUtf8(in);
+        EXPECT_EQ(d.ToString(), out) << zv::ToUtf8(in);
+    }
     for (const char16_t* bad : {u"", u"-", u"1.2.3", u"abc", u"1e", u"12a"}) EXPECT_FALSE(ZVDecimal::Parse(bad, d)) << zv::ToUtf8(bad);
 }
 
