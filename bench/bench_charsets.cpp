@@ -18,6 +18,7 @@
 
 #include "frame/CZVVariant.h"
 #include "frame/ZVCharsets.h"
+#include "frame/ZVString.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ const std::u16string& CentralEuropeanText() {
 const std::string& Utf8Of(const std::u16string& s) {
     static std::string ascii, mixed;
     std::string& out = &s == &AsciiText() ? ascii : mixed;
-    if (out.empty()) out = zv::Utf16ToUtf8(s);
+    if (out.empty()) out = zv::ToUtf8(s);
     return out;
 }
 

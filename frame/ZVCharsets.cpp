@@ -747,16 +747,4 @@ std::string ConvertText(const void* src, std::size_t bytes, int from, int to) {
     return std::string(reinterpret_cast<const char*>(buffer.get()), n);
 }
 
-std::u16string Utf8ToUtf16(std::string_view s) {
-    std::u16string out(MaxUtf16FromUtf8(s.size()), u'\0');
-    out.resize(Utf8ToUtf16(s.data(), s.size(), out.data()));
-    return out;
-}
-
-std::string Utf16ToUtf8(std::u16string_view s) {
-    std::string out(MaxUtf8FromUtf16(s.size()), '\0');
-    out.resize(Utf16ToUtf8(s.data(), s.size(), out.data()));
-    return out;
-}
-
 }  // namespace zv

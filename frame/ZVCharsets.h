@@ -103,8 +103,4 @@ unsigned char* ConvertAlloc(const void* src, std::size_t bytes, int fromCharset,
 // terminator.
 std::string ConvertText(const void* src, std::size_t bytes, int fromCharset, int toCharset);
 
-// Convenience forms over strings.
-std::u16string Utf8ToUtf16(std::string_view s);
-std::string Utf16ToUtf8(std::u16string_view s);
-
 }  // namespace zv
