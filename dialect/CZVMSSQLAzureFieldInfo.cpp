@@ -124,6 +124,25 @@ bool ParseSingleLiteral(const std::u16string& text, std::u16string& content) {
     return false;
 }
 
+// A type text that can stand in a column clause as it is: a name of letters,
+// digits, "_", "." and blanks, optionally followed by one parenthesised list
+// of digits, commas and blanks or MAX, as in decimal(10,2) or varchar(max).
+bool IsPlainTypeText(const std::u16string& t) {
+    auto letter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; };
+    auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    size_t i = 0;
+    if (t.empty() || !letter(t[0])) return false;
+    while (i < t.size() && (letter(t[i]) || digit(t[i]) || t[i] == u'.' || t[i] == u' ')) ++i;
+    if (i == t.size()) return true;
+    if (t[i] != u'(' || t.back() != u')') return false;
+    const std::u16string inner = zv::Trim(std::u16string_view(t).substr(i + 1, t.size() - i - 2));
+    if (zv::EqualsNoCase(inner, u"MAX")) return true;
+    for (char16_t c : inner) {
+        if (!digit(c) && c != u',' && c != u' ') return false;
+    }
+    return true;
+}
+
 // SQL Server's unseparated date form yyyymmdd (with an optional time after a
 // blank or T), as catalogs return defaults such as ('20200101'), rewritten
 // as yyyy-mm-dd for the date parser; any other text is returned unchanged.
@@ -286,7 +305,9 @@ bool CZVMSSQLAzureFieldInfo::MaxTypesAllowed() const {
 }
 
 std::u16string CZVMSSQLAzureFieldInfo::BuildTypeString() const {
-    const std::u16string t = m_SQLType;
+    // A type text that is not a plain type name is written as one bracketed
+    // name, so that it cannot add to or end the statement.
+    const std::u16string t = IsPlainTypeText(m_SQLType) || m_SQLType.empty() ? m_SQLType : zv::BracketName(m_SQLType);
     if (HaveLength()) {
         const bool maxAllowed = MaxTypesAllowed();
         if (m_length == -1 && maxAllowed) {

@@ -191,6 +191,16 @@ INSTANTIATE_TEST_SUITE_P(
         ClauseCase{u"DATETIME", 0, 1, 0, u"0000-00-00", u"DATETIME NULL  DEFAULT '1753-01-01 00:00:00'"},
         ClauseCase{u"VARBINARY", 16, 1, 0, u"0x00", u"VARBINARY(16) NULL "},
         ClauseCase{u"VARCHAR", 8000, 1, 0, nullptr, u"VARCHAR(MAX) NULL "},
+        // Type texts that are not plain type names are written as one name.
+        ClauseCase{u"INT) DROP TABLE x CREATE TABLE y (b INT", 0, 1, 0, nullptr,
+                   u"[INT) DROP TABLE X CREATE TABLE Y (B INT] NULL "},
+        ClauseCase{u"int; --", 0, 1, 0, nullptr, u"[INT; --] NULL "},
+        ClauseCase{u"var]char", 0, 1, 0, nullptr, u"[VAR]]CHAR] NULL "},
+        ClauseCase{u"decimal(10, 2)", 0, 1, 0, nullptr, u"DECIMAL(10, 2) NULL "},
+        ClauseCase{u"varchar(max)", 0, 1, 0, nullptr, u"VARCHAR(MAX) NULL "},
+        ClauseCase{u"dbo.Phone_Type", 0, 1, 0, nullptr, u"DBO.PHONE_TYPE NULL "},
+        ClauseCase{u"double precision", 0, 1, 0, nullptr, u"DOUBLE PRECISION NULL "},
+        ClauseCase{u"", 0, 1, 0, nullptr, u" NULL "},
         // A hostile default stays one literal.
         ClauseCase{u"NVARCHAR", 100, 1, 0, u"'x''); DROP TABLE t; --'",
                    u"NVARCHAR(100) NULL  DEFAULT N'x''); DROP TABLE t; --'"}));
