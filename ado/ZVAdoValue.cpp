@@ -557,7 +557,81 @@ std::u16string VarTypeName(VARTYPE vt) {
 
 namespace zv {
 
+namespace {
+
+// "%.15G" of a normal double from its shortest round-trip digits, which is
+// several times cheaper than formatting with a precision. Any decimal of at
+// most 15 digits survives the trip through a double unchanged, so when the
+// shortest form has no more than 15 digits it is the 15-digit rounding;
+// with 16 or 17 digits, rounding them to 15 agrees with rounding the exact
+// value unless they end exactly on the halfway point. Returns 0 when the
+// slow path must decide.
+std::size_t FastGeneral15(double d, char* out) {
+    constexpr int kDigits = 15;
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(d), std::chars_format::scientific);
+    if (r.ec != std::errc()) return 0;
+    char dig[24];
+    int n = 0;
+    const char* p = buf;
+    for (; p != r.ptr && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') dig[n++] = *p;
+    if (p == r.ptr || n == 0) return 0;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, exponent);
+    if (n > kDigits) {
+        bool half = dig[kDigits] == '5';
+        for (int i = kDigits + 1; i < n && half; ++i) half = dig[i] == '0';
+        if (half) return 0;
+        const bool up = dig[kDigits] >= '5';
+        n = kDigits;
+        if (up) {
+            int i = n - 1;
+            while (i >= 0 && dig[i] == '9') dig[i--] = '0';
+            if (i >= 0) {
+                ++dig[i];
+            } else {
+                dig[0] = '1';
+                n = 1;
+                ++exponent;
+            }
+        }
+    }
+    while (n > 1 && dig[n - 1] == '0') --n;
+    std::size_t k = 0;
+    if (std::signbit(d)) out[k++] = '-';
+    if (exponent < -4 || exponent >= kDigits) {
+        out[k++] = dig[0];
+        if (n > 1) {
+            out[k++] = '.';
+            for (int i = 1; i < n; ++i) out[k++] = dig[i];
+        }
+        out[k++] = 'E';
+        out[k++] = exponent < 0 ? '-' : '+';
+        const int e = exponent < 0 ? -exponent : exponent;
+        if (e >= 100) out[k++] = static_cast<char>('0' + e / 100);
+        out[k++] = static_cast<char>('0' + e / 10 % 10);
+        out[k++] = static_cast<char>('0' + e % 10);
+    } else if (exponent >= 0) {
+        for (int i = 0; i <= exponent; ++i) out[k++] = i < n ? dig[i] : '0';
+        if (n > exponent + 1) {
+            out[k++] = '.';
+            for (int i = exponent + 1; i < n; ++i) out[k++] = dig[i];
+        }
+    } else {
+        out[k++] = '0';
+        out[k++] = '.';
+        for (int i = 0; i < -exponent - 1; ++i) out[k++] = '0';
+        for (int i = 0; i < n; ++i) out[k++] = dig[i];
+    }
+    return k;
+}
+
+}  // namespace
+
 std::size_t FormatNumberText(double d, int digits, char* out) {
+    if (digits == 15 && std::isnormal(d))
+        if (const std::size_t n = FastGeneral15(d, out)) return n;
     if (!std::isfinite(d)) {
         const char* t = std::isnan(d) ? "NAN" : (d < 0 ? "-INF" : "INF");
         const std::size_t n = std::strlen(t);

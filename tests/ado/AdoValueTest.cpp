@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <functional>
+#include <random>
 
 #include "frame/ZVString.h"
 
@@ -158,3 +161,34 @@ TEST(AdoErrorTexts, KnownCodesHaveTheirText) {
     EXPECT_EQ(CZVComError(E_POINTER, u"x").ErrorMessage(), u"Invalid pointer");
 }
 }  // namespace
+
+// Double texts are those of printf's "%.15G" (with "%.7G" for singles), for
+// awkward and for many random values.
+TEST(AdoValue, DoubleTextsAsPrintf) {
+    auto printfText = [](double d, int digits) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*G", digits, d);
+        return std::string(buf);
+    };
+    auto ours = [](double d, int digits) {
+        char buf[zv::kNumberTextSize];
+        return std::string(buf, zv::FormatNumberText(d, digits, buf));
+    };
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.5, 0.1, 1.0 / 3, 2.0 / 3, 1e15, 1e15 - 1, 999999999999999.5,
+                                  99999999999999.95, 123456789012345678.0, 1e-4, 1.23456789012345e-5, 0.00012345,
+                                  1e100, -2.5e-300, 5e-324, 1.7976931348623157e308, 0.30000000000000004,
+                                  9.9999999999999995e-5, 4.35, 1e21, 100, 1234567.125};
+    std::mt19937_64 random(20261222);
+    for (int i = 0; i < 200000; ++i) {
+        std::uint64_t bits = random();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (std::isfinite(d)) values.push_back(d);
+        values.push_back(static_cast<double>(static_cast<std::int64_t>(random() % 2000000001) - 1000000000) /
+                         static_cast<double>(1 + random() % 100000));
+    }
+    for (double d : values) {
+        ASSERT_EQ(ours(d, 15), printfText(d, 15)) << printfText(d, 17);
+        ASSERT_EQ(ours(d, 7), printfText(d, 7)) << printfText(d, 17);
+    }
+}
