@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "ado/ZVAdoConstants.h"
+#include "ado/ZVOdbcConnectionString.h"
 #include "ado/ZVOdbcDiagnostics.h"
 #include "ado/ZVOdbcTypes.h"
 #include "frame/ZVString.h"
@@ -277,7 +278,7 @@ ProviderResult RunOdbcStatement(OdbcSession::Shared& shared, SQLHSTMT h, const s
 
     std::vector<OdbcParamBinding> bindings;
     bindings.reserve(parameters.size());
-    for (const auto& p : parameters) bindings.push_back(BindingFor(p));
+    for (const auto& p : parameters) bindings.push_back(BindingFor(p, shared.unlimitedLength));
     for (std::size_t i = 0; i < bindings.size(); ++i) {
         auto& b = bindings[i];
         const SQLRETURN rc = SQLBindParameter(h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, b.cType, b.sqlType,
@@ -342,6 +343,14 @@ std::unique_ptr<OdbcSession> OdbcSession::Connect(const std::u16string& connecti
     std::memset(out, 0, sizeof out);
     if (!SQL_SUCCEEDED(rc)) ThrowOdbc(SQL_HANDLE_DBC, shared->dbc, true, nullptr, u"");
     shared->open = true;
+    SQLWCHAR driverName[256] = {0};
+    SQLSMALLINT driverNameBytes = 0;
+    if (SQL_SUCCEEDED(SQLGetInfoW(shared->dbc, SQL_DRIVER_NAME, driverName, sizeof driverName - sizeof(SQLWCHAR),
+                                  &driverNameBytes))) {
+        std::size_t units = driverNameBytes > 0 ? static_cast<std::size_t>(driverNameBytes) / sizeof(SQLWCHAR) : 0;
+        if (units > 255) units = 255;
+        shared->unlimitedLength = DriverChoiceFor(FromOdbcText(driverName, units)).microsoft;
+    }
     std::unique_ptr<OdbcSession> s(new OdbcSession());
     s->m_shared = std::move(shared);
     s->m_direct = AllocStatement(*s->m_shared);

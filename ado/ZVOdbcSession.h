@@ -33,6 +33,9 @@ public:
         SQLHDBC dbc = nullptr;
         bool open = false;
         bool lost = false;
+        // Microsoft's driver: long parameters are bound with unlimited
+        // length (see BindingFor).
+        bool unlimitedLength = false;
         std::set<SQLHSTMT> statements;
         void Require();  // throws when closed or lost
         ~Shared();

@@ -281,7 +281,7 @@ bool IsBinaryType(DataTypeEnum t) { return t == adBinary || t == adVarBinary || 
 
 }  // namespace
 
-OdbcParamBinding BindingFor(const ProviderParameter& p) {
+OdbcParamBinding BindingFor(const ProviderParameter& p, bool unlimitedLength) {
     OdbcParamBinding b;
     const ZVAdoValue& v = p.value;
     switch (v.Type()) {
@@ -315,8 +315,9 @@ OdbcParamBinding BindingFor(const ProviderParameter& p) {
             return b;
         }
         b.cType = SQL_C_WCHAR;
-        b.sqlType = s.size() > kMaxBoundChars ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-        b.columnSize = s.size() > kMaxBoundChars ? s.size() : kMaxBoundChars;
+        const bool longText = s.size() > kMaxBoundChars;
+        b.sqlType = longText && !unlimitedLength ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+        b.columnSize = !longText ? kMaxBoundChars : unlimitedLength ? 0 : s.size();
         b.buffer.resize((s.size() + 1) * sizeof(char16_t));
         std::memcpy(b.buffer.data(), s.c_str(), b.buffer.size());
         b.indicator = static_cast<SQLLEN>(s.size() * sizeof(char16_t));
@@ -325,8 +326,9 @@ OdbcParamBinding BindingFor(const ProviderParameter& p) {
     case VT_ARRAY | VT_UI1: {
         const auto& bytes = v.BytesRef();
         b.cType = SQL_C_BINARY;
-        b.sqlType = bytes.size() > kMaxBoundBytes ? SQL_LONGVARBINARY : SQL_VARBINARY;
-        b.columnSize = bytes.size() > kMaxBoundBytes ? bytes.size() : kMaxBoundBytes;
+        const bool longBytes = bytes.size() > kMaxBoundBytes;
+        b.sqlType = longBytes && !unlimitedLength ? SQL_LONGVARBINARY : SQL_VARBINARY;
+        b.columnSize = !longBytes ? kMaxBoundBytes : unlimitedLength ? 0 : bytes.size();
         b.buffer = bytes;
         if (b.buffer.empty()) b.buffer.push_back(0);
         b.indicator = static_cast<SQLLEN>(bytes.size());

@@ -69,7 +69,16 @@ struct OdbcParamBinding {
 // varbinary, exact decimals as decimal text, ...) and, for NULL values, by
 // its declared data type. Throws CZVComError(DISP_E_TYPEMISMATCH) for values
 // that cannot be sent.
-OdbcParamBinding BindingFor(const ProviderParameter& p);
+//
+// Text longer than 4,000 characters and bytes longer than 8,000: with
+// unlimitedLength (Microsoft's driver) they are bound as SQL_WVARCHAR or
+// SQL_VARBINARY with column size 0 (SQL_SS_LENGTH_UNLIMITED), which that
+// driver sends as nvarchar(max) or varbinary(max); the long-data types
+// would reach the server as the old ntext and image, which cannot be
+// compared with the max types. Otherwise (FreeTDS, which turns the long
+// types into the max types itself with TDS 7.2 and later, and other
+// drivers) as SQL_WLONGVARCHAR or SQL_LONGVARBINARY with their length.
+OdbcParamBinding BindingFor(const ProviderParameter& p, bool unlimitedLength = false);
 
 // The ODBC SQL type for a declared parameter data type.
 SQLSMALLINT SqlTypeFor(DataTypeEnum type);

@@ -120,6 +120,28 @@ TEST(OdbcTypes, ParameterBindings) {
     b = bind(ZVAdoValue(std::u16string(5000, u'x')));
     EXPECT_EQ(b.sqlType, SQL_WLONGVARCHAR);
     EXPECT_EQ(b.columnSize, 5000u);
+    // Microsoft's driver takes long values as the max types only when bound
+    // with unlimited length; the long types would arrive as ntext and image.
+    {
+        zv::ProviderParameter p;
+        p.value = ZVAdoValue(std::u16string(5000, u'x'));
+        auto m = zv::BindingFor(p, true);
+        EXPECT_EQ(m.sqlType, SQL_WVARCHAR);
+        EXPECT_EQ(m.columnSize, 0u);
+        EXPECT_EQ(m.indicator, 10000);
+        p.value = ZVAdoValue::FromBytes(std::vector<std::uint8_t>(9000, 7));
+        m = zv::BindingFor(p, true);
+        EXPECT_EQ(m.sqlType, SQL_VARBINARY);
+        EXPECT_EQ(m.columnSize, 0u);
+        EXPECT_EQ(m.indicator, 9000);
+        m = zv::BindingFor(p, false);
+        EXPECT_EQ(m.sqlType, SQL_LONGVARBINARY);
+        EXPECT_EQ(m.columnSize, 9000u);
+        p.value = ZVAdoValue(u"short");
+        m = zv::BindingFor(p, true);
+        EXPECT_EQ(m.sqlType, SQL_WVARCHAR);
+        EXPECT_EQ(m.columnSize, 4000u);
+    }
     b = bind(ZVAdoValue::FromBytes({1, 2, 3}));
     EXPECT_EQ(b.cType, SQL_C_BINARY);
     EXPECT_EQ(b.indicator, 3);
