@@ -217,6 +217,10 @@ ZVAdoValue ValueFromBuffer(const OdbcColumnPlan& plan, const void* data, SQLLEN 
         std::size_t units = indicator < 0 ? 0 : static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);
         std::u16string s(units, u'\0');
         if (units) std::memcpy(s.data(), data, units * sizeof(char16_t));
+        // A uniqueidentifier in its registry form, braced and upper-case, as
+        // the server's OLE DB provider gives it (and as the change-tracking
+        // keys write it); drivers give it bare.
+        if (plan.column.type == adGUID && !s.empty() && s.front() != u'{') s = u"{" + ToUpper(s) + u"}";
         return ZVAdoValue(std::move(s));
     }
     case OdbcValueKind::kBinary: {

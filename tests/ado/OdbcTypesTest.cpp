@@ -95,6 +95,15 @@ TEST(OdbcTypes, ValuesFromBuffers) {
     SQL_TIMESTAMP_STRUCT bad{2026, 2, 30, 0, 0, 0, 0};
     EXPECT_EQ(ErrorOf([&] { zv::ValueFromBuffer(dt, &bad, sizeof bad); }), DB_E_CANTCONVERTVALUE);
 
+    // uniqueidentifier: braced and upper-case whatever form the driver gives.
+    const auto guid = zv::PlanColumn(u"g", SQL_GUID, 36, 0, SQL_NULLABLE, u"uniqueidentifier");
+    const std::u16string bare = u"6f9619ff-8b86-d011-b42d-00c04fc964ff";
+    EXPECT_EQ(zv::ValueFromBuffer(guid, bare.data(), static_cast<SQLLEN>(bare.size() * 2)).GetString(),
+              u"{6F9619FF-8B86-D011-B42D-00C04FC964FF}");
+    const std::u16string braced = u"{6F9619FF-8B86-D011-B42D-00C04FC964FF}";
+    EXPECT_EQ(zv::ValueFromBuffer(guid, braced.data(), static_cast<SQLLEN>(braced.size() * 2)).GetString(), braced);
+    EXPECT_TRUE(zv::ValueFromBuffer(guid, bare.data(), SQL_NULL_DATA).IsNull());
+
     const auto text = zv::PlanColumn(u"s", SQL_WVARCHAR, 10, 0, SQL_NULLABLE, u"nvarchar");
     const char16_t w[] = u"a\U0001F600b";
     EXPECT_EQ(zv::ValueFromBuffer(text, w, 8).GetString(), u"a\U0001F600b");
