@@ -1,14 +1,13 @@
 #include "connection/CZVMSSQLAzureRecordsetQuery.h"
 
 #include <charconv>
-#include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "ado/ZVComError.h"
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"
 #include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
 #include "frame/CZVMSSQLAzureException.h"
+#include "frame/ZVOleDate.h"
 #include "frame/ZVSqlQuote.h"
 #include "frame/ZVString.h"
 
@@ -16,53 +15,28 @@ CLogTrace CZVMSSQLAzureRecordsetQuery::m_uLog;
 
 namespace {
 
-// "YYYY-MM-DD HH:MM:SS" of an OLE date, whole seconds (a fraction of a
-// second is dropped, not rounded), into out; returns its length (0 for a
-// date out of range).
+// "YYYY-MM-DD HH:MM:SS" of an OLE date, whole seconds (the date is rounded
+// to the millisecond, then the fraction of a second is dropped), into out;
+// returns its length (0 for a date outside the years 1 to 9999).
 std::size_t OleDateText(double oleDate, char (&out)[128]) {
-    if (!std::isfinite(oleDate) || std::fabs(oleDate) > 3.0e6) return 0;
-    // Whole days and the time of day; for dates before 1899-12-30 the
-    // fraction still counts forwards from midnight of its day.
-    double whole = std::trunc(oleDate);
-    long long ms = std::llround(std::fabs(oleDate - whole) * 86400000.0);
-    long long days = static_cast<long long>(whole);
-    if (ms >= 86400000LL) {
-        ms -= 86400000LL;
-        days += oleDate < 0 ? -1 : 1;
-    }
-    // Days since 1899-12-30 to a civil date (days from 1970-01-01 first).
-    long long z = days - 25569 + 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long long doe = z - era * 146097;
-    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    long long y = yoe + era * 400;
-    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long long mp = (5 * doy + 2) / 153;
-    const long long d = doy - (153 * mp + 2) / 5 + 1;
-    const long long m = mp < 10 ? mp + 3 : mp - 9;
-    if (m <= 2) ++y;
-    const long long seconds = ms / 1000;
-    if (y < 0 || y > 9999) {
-        const int n = std::snprintf(out, sizeof out, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", y, m, d,
-                                    seconds / 3600, seconds / 60 % 60, seconds % 60);
-        return n > 0 ? static_cast<std::size_t>(n) : 0;
-    }
-    auto two = [](char* p, long long v) {
-        p[0] = static_cast<char>('0' + v / 10);
-        p[1] = static_cast<char>('0' + v % 10);
+    zv::OleDateParts p;
+    if (!zv::OleDateToParts(oleDate, p)) return 0;
+    auto two = [](char* at, int v) {
+        at[0] = static_cast<char>('0' + v / 10);
+        at[1] = static_cast<char>('0' + v % 10);
     };
-    two(out, y / 100);
-    two(out + 2, y % 100);
+    two(out, p.year / 100);
+    two(out + 2, p.year % 100);
     out[4] = '-';
-    two(out + 5, m);
+    two(out + 5, p.month);
     out[7] = '-';
-    two(out + 8, d);
+    two(out + 8, p.day);
     out[10] = ' ';
-    two(out + 11, seconds / 3600);
+    two(out + 11, p.hour);
     out[13] = ':';
-    two(out + 14, seconds / 60 % 60);
+    two(out + 14, p.minute);
     out[16] = ':';
-    two(out + 17, seconds % 60);
+    two(out + 17, p.second);
     out[19] = '\0';
     return 19;
 }

@@ -10,6 +10,7 @@
 
 #include "ado/ZVAdoConstants.h"
 #include "ado/ZVAdoValue.h"
+#include "connection/CZVMSSQLAzureRecordsetQuery.h"
 #include "frame/ZVOleDate.h"
 
 namespace {
@@ -190,5 +191,26 @@ TEST(AdoValue, DoubleTextsAsPrintf) {
     for (double d : values) {
         ASSERT_EQ(ours(d, 15), printfText(d, 15)) << printfText(d, 17);
         ASSERT_EQ(ours(d, 7), printfText(d, 7)) << printfText(d, 17);
+    }
+}
+
+// Layer values as the query cursor hands them on: dates as whole-second
+// texts on the right calendar day, also before 1899-12-30 when the time
+// rounds up to the next midnight.
+TEST(AdoValue, QueryCursorDateTexts) {
+    CZVMSSQLAzureRecordsetQuery q;
+    const std::pair<double, const char*> cases[] = {
+        {45351.0 + (13 * 3600 + 45 * 60 + 59.997) / 86400.0, "2024-02-29 13:45:59"},
+        {2.0, "1900-01-01 00:00:00"},
+        {-1.25, "1899-12-29 06:00:00"},
+        {-1.9999999999, "1899-12-30 00:00:00"},   // 23:59:59.99999 of 12-29 is midnight of 12-30
+        {1.9999999999, "1900-01-01 00:00:00"},
+        {-657434.0, "0100-01-01 00:00:00"},
+        {2958465.5, "9999-12-31 12:00:00"},
+    };
+    for (const auto& [date, text] : cases) {
+        CZVVariant v = q.Value2CZV(ZVAdoValue::FromDate(date));
+        EXPECT_EQ(v.GetType(), dtDateTime) << text;
+        EXPECT_EQ(zv::ToUtf8(v.GetStringValue()), text) << date;
     }
 }
