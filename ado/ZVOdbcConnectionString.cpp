@@ -191,6 +191,9 @@ OdbcConnectRecipe TranslateForDriver(const ProviderOpenRequest& request, const O
             conf += u"\ttds version = 7.4\n\tencryption = require\n";
             conf += Format(u"\tca file = %s\n", ConfValue(tls.caFile.empty() ? u"system" : tls.caFile, u"CA file"));
             conf += u"\tcheck certificate hostname = yes\n";
+            // UTF-16 rather than UCS-2 on the wire, so that characters outside
+            // the Basic Multilingual Plane survive.
+            conf += u"\tuse utf-16 = yes\n";
             recipe.freetdsConf = ToUtf8(conf);
             out += u"Servername=" + OdbcBraced(kFreeTdsSection) + u";";
         } else {

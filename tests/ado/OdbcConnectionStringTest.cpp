@@ -66,7 +66,7 @@ TEST(OdbcConnectionString, FreeTdsChecksTheCertificateThroughAPrivateSection) {
                                          kTds, tls);
     EXPECT_EQ(recipe.freetdsConf,
               "[zvCoreMSSQLAzure]\n\thost = db.example.net\n\tport = 1433\n\ttds version = 7.4\n\tencryption = require\n"
-              "\tca file = system\n\tcheck certificate hostname = yes\n");
+              "\tca file = system\n\tcheck certificate hostname = yes\n\tuse utf-16 = yes\n");
     EXPECT_EQ(recipe.freetdsConf.find("s3cretPW"), std::string::npos);  // no password in the file
     tls.caFile = u"/etc/my-ca.pem";
     recipe = zv::TranslateForDriver(Request(u"Data Source=h;Encrypt=yes"), kTds, tls);
