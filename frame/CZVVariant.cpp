@@ -74,8 +74,8 @@ CZVVariant::~CZVVariant() {
 
 CZVVariant& CZVVariant::operator=(const CZVVariant& other) {
     if (this == &other) return *this;
-    Release();
     if (other.m_pData) SetBytes(other.m_pData, static_cast<std::size_t>(other.m_nLength), other.m_nCharSet, other.m_nType);
+    else Release();
     m_nCharSet = other.m_nCharSet;
     m_nType = other.m_nType;
     SetAux(other.m_pAux, other.m_nAuxLength);
@@ -87,6 +87,7 @@ CZVVariant& CZVVariant::operator=(const CZVVariant& other) {
 void CZVVariant::Release() {
     delete[] m_pData;
     m_pData = nullptr;
+    m_nCapacity = 0;
     m_nLength = 0;
     ReleaseCache();
 }
@@ -100,14 +101,28 @@ void CZVVariant::ReleaseCache() const {
 
 // Stores a copy of the bytes followed by two zero bytes (a terminator for
 // both 8-bit and UTF-16 text).
+//
+// A value that is set again and again (a cursor's current cell) keeps its
+// buffer while the new content fits and the buffer is not far too large.
+// The bytes may point into this value's own data or cache: they are copied
+// before either is released.
 void CZVVariant::SetBytes(const void* bytes, std::size_t length, int charset, int type) {
-    Release();
     if (length > static_cast<std::size_t>(std::numeric_limits<int>::max() - 2)) length = std::numeric_limits<int>::max() - 2;
-    unsigned char* data = new unsigned char[length + 2];
-    if (length) std::memcpy(data, bytes, length);
-    data[length] = 0;
-    data[length + 1] = 0;
-    m_pData = data;
+    const std::size_t need = length + 2;
+    const std::size_t capacity = static_cast<std::size_t>(m_nCapacity);
+    const bool reuse = m_pData && capacity >= need && (capacity <= 4096 || capacity / 4 <= need);
+    if (reuse) {
+        if (length) std::memmove(m_pData, bytes, length);
+    } else {
+        unsigned char* data = new unsigned char[need];
+        if (length) std::memcpy(data, bytes, length);
+        delete[] m_pData;
+        m_pData = data;
+        m_nCapacity = static_cast<int>(need);
+    }
+    m_pData[length] = 0;
+    m_pData[length + 1] = 0;
+    ReleaseCache();
     m_nLength = static_cast<int>(length);
     m_nCharSet = charset;
     m_nType = type;

@@ -151,6 +151,7 @@ private:
     bool SameContent(const CZVVariant& other) const;
 
     unsigned char* m_pData = nullptr;
+    int m_nCapacity = 0;  // bytes allocated for m_pData
     int m_nLength = 0;
     int m_nCharSet = csANSI;
     mutable unsigned char* m_pCache = nullptr;

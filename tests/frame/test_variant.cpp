@@ -294,6 +294,38 @@ struct EqualityCase {
     int isEqual;
 };
 
+TEST(Variant, SettingAgainFromItsOwnTextOrCache) {
+    // A value set again and again keeps its buffer; its own text, or its
+    // own converted text, may be the source of the new content.
+    CZVVariant v(u"Gr\u00FC\u00DFe aus K\u00F6ln", dtString);
+    v.SetString(v.GetString(), dtString);
+    EXPECT_EQ(v.GetStringValue(), u"Gr\u00FC\u00DFe aus K\u00F6ln");
+    const char* utf8 = v.GetText(csUTF8);
+    v.SetString(utf8, csUTF8, dtString);
+    EXPECT_EQ(v.GetCharSet(), csUTF8);
+    EXPECT_EQ(v.GetStringValue(), u"Gr\u00FC\u00DFe aus K\u00F6ln");
+    // a shorter text in the same buffer is terminated and counted right
+    v.SetText(v.GetText(csUTF8) + 4, 4, csUTF8, dtString);
+    EXPECT_EQ(v.GetLength(), 4);
+    EXPECT_EQ(v.GetStringValue(), u"\u00DFe ");
+    EXPECT_EQ(v.GetData()[4], 0);
+    v.SetInt(12345, dtNumber);
+    EXPECT_EQ(v.GetCharSet(), csASCII);
+    EXPECT_EQ(v.GetStringValue(), u"12345");
+    // a conversion cached for the old content never outlives it
+    v.SetString(u"abc", dtString);
+    EXPECT_STREQ(v.GetText(csUTF8), "abc");
+    v.SetString(u"xy", dtString);
+    EXPECT_STREQ(v.GetText(csUTF8), "xy");
+    // assignment into a value with a larger buffer
+    CZVVariant big(std::u16string(5000, u'x'), dtString), small(u"s", dtString);
+    big = small;
+    EXPECT_EQ(big.GetStringValue(), u"s");
+    EXPECT_EQ(big.GetLength(), 2);
+    big = CZVVariant();
+    EXPECT_TRUE(big.IsNull());
+}
+
 TEST(Variant, Equality) {
     EqualityCase cases[] = {
         {"numbers 1.50 and 1.5", CZVVariant("1.50", csASCII, dtNumber), CZVVariant("1.5", csASCII, dtNumber), true, 1},
