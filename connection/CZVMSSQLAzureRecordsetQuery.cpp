@@ -97,7 +97,10 @@ void Fill(CZVVariant& out, const ZVAdoValue& value) {
         case VT_ARRAY | VT_UI1:
         case VT_ARRAY: {
             const std::vector<std::uint8_t>& bytes = value.BytesRef();
-            out.SetBinary(bytes.data(), static_cast<int>(bytes.size()), dtBinary);
+            // An empty array is an empty value, not NULL: an empty vector may
+            // have no data pointer.
+            static const unsigned char kNoBytes[1] = {0};
+            out.SetBinary(bytes.empty() ? kNoBytes : bytes.data(), static_cast<int>(bytes.size()), dtBinary);
             return;
         }
         default: {

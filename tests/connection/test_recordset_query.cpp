@@ -306,6 +306,11 @@ TEST_F(QueryTest, ValuesBecomeLibraryValues) {
     const unsigned char* data = b.GetBinary(length);
     ASSERT_EQ(length, 3);
     EXPECT_EQ(std::memcmp(data, bytes.data(), 3), 0);
+    // an empty byte array (SELECT 0x) is an empty value, not NULL
+    CZVVariant empty = q.Value2CZV(ZVAdoValue::FromBytes(std::vector<std::uint8_t>{}));
+    EXPECT_FALSE(empty.IsNull());
+    EXPECT_EQ(empty.GetType(), dtBinary);
+    EXPECT_EQ(empty.GetLength(), 0);
 }
 
 TEST_F(QueryTest, ColumnValuesThroughTheCursor) {
