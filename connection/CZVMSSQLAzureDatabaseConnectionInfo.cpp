@@ -119,7 +119,10 @@ std::u16string CZVMSSQLAzureDatabaseConnectionInfo::GetConnectionStringCopy() co
 }
 
 std::u16string CZVMSSQLAzureDatabaseConnectionInfo::QuoteValue(const std::u16string& value) {
-    if (value.find_first_of(u";'\"") == std::u16string::npos) return value;
+    // Leading or trailing blanks would be trimmed by the reader of the
+    // string, so such a value is quoted as well.
+    const bool edgeBlank = !value.empty() && (zv::Trim(value).size() != value.size());
+    if (value.find_first_of(u";'\"") == std::u16string::npos && !edgeBlank) return value;
     return u"\"" + zv::ReplaceAll(value, u"\"", u"\"\"") + u"\"";
 }
 

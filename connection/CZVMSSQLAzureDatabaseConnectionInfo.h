@@ -94,7 +94,8 @@ public:
     std::u16string GetConnectionString() const;
 
     // A connection-string value as inserted into the string: enclosed in
-    // double quotes (inner ones doubled) when it holds ; ' or ".
+    // double quotes (inner ones doubled) when it holds ; ' or ", or starts
+    // or ends with a blank.
     static std::u16string QuoteValue(const std::u16string& value);
 
 private:

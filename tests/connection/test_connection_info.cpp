@@ -100,7 +100,7 @@ TEST_F(ConnectionInfoTest, ConnectionStrings) {
 
 TEST_F(ConnectionInfoTest, QuotedValuesReadBackAsGivenAndAddNoKeys) {
     const char16_t* values[] = {u"a;Database=evil", u"x\";y", u"o'brien", u"'lead", u"\"lead", u"p=q", u"{b};",
-                                u"two\"\"quotes"};
+                                u"two\"\"quotes", u" lead blank", u"trail blank ", u"\ttab"};
     for (const char16_t* v : values) {
         auto s = Filled();
         s.SetUserPass(v);
