@@ -7,23 +7,23 @@
 namespace zv {
 namespace {
 
-struct Spec {
+struct Directive {
     bool left = false, zero = false, plus = false, space = false, alt = false;
     int width = -1, precision = -1;
     char conv = 0;
 };
 
-void Pad(std::u16string& out, std::u16string body, const Spec& spec, bool numeric) {
+void Pad(std::u16string& out, std::u16string body, const Directive& dir, bool numeric) {
     const int len = static_cast<int>(body.size());
-    if (spec.width <= len) {
+    if (dir.width <= len) {
         out += body;
         return;
     }
-    const size_t fill = static_cast<size_t>(spec.width - len);
-    if (spec.left) {
+    const size_t fill = static_cast<size_t>(dir.width - len);
+    if (dir.left) {
         out += body;
         out.append(fill, u' ');
-    } else if (spec.zero && numeric) {
+    } else if (dir.zero && numeric) {
         // zeros go after a sign or a 0x prefix
         size_t at = 0;
         if (!body.empty() && (body[0] == u'-' || body[0] == u'+' || body[0] == u' ')) at = 1;
@@ -36,18 +36,18 @@ void Pad(std::u16string& out, std::u16string body, const Spec& spec, bool numeri
     }
 }
 
-std::u16string Printf(const Spec& spec, const char* length, const FormatArg& arg) {
+std::u16string Printf(const Directive& dir, const char* length, const FormatArg& arg) {
     std::string f = "%";
-    if (spec.left) f += '-';
-    if (spec.plus) f += '+';
-    if (spec.space) f += ' ';
-    if (spec.alt) f += '#';
-    if (spec.precision >= 0) f += "." + std::to_string(spec.precision);
+    if (dir.left) f += '-';
+    if (dir.plus) f += '+';
+    if (dir.space) f += ' ';
+    if (dir.alt) f += '#';
+    if (dir.precision >= 0) f += "." + std::to_string(dir.precision);
     f += length;
-    f += spec.conv;
+    f += dir.conv;
     char buf[512];
     int n = 0;
-    switch (spec.conv) {
+    switch (dir.conv) {
     case 'd': case 'i': {
         long long v = arg.kind == FormatArg::kSigned ? arg.i
                     : arg.kind == FormatArg::kUnsigned ? static_cast<long long>(arg.u)
@@ -93,23 +93,23 @@ std::u16string FormatV(std::u16string_view format, const std::vector<FormatArg>&
             ++i;
             continue;
         }
-        Spec spec;
+        Directive dir;
         size_t j = i + 1;
         for (; j < format.size(); ++j) {
             const char16_t fl = format[j];
-            if (fl == u'-') spec.left = true;
-            else if (fl == u'0') spec.zero = true;
-            else if (fl == u'+') spec.plus = true;
-            else if (fl == u' ') spec.space = true;
-            else if (fl == u'#') spec.alt = true;
+            if (fl == u'-') dir.left = true;
+            else if (fl == u'0') dir.zero = true;
+            else if (fl == u'+') dir.plus = true;
+            else if (fl == u' ') dir.space = true;
+            else if (fl == u'#') dir.alt = true;
             else break;
         }
         for (; j < format.size() && format[j] >= u'0' && format[j] <= u'9'; ++j)
-            spec.width = (spec.width < 0 ? 0 : spec.width * 10) + (format[j] - u'0');
+            dir.width = (dir.width < 0 ? 0 : dir.width * 10) + (format[j] - u'0');
         if (j < format.size() && format[j] == u'.') {
-            spec.precision = 0;
+            dir.precision = 0;
             for (++j; j < format.size() && format[j] >= u'0' && format[j] <= u'9'; ++j)
-                spec.precision = spec.precision * 10 + (format[j] - u'0');
+                dir.precision = dir.precision * 10 + (format[j] - u'0');
         }
         while (j < format.size() && (format[j] == u'h' || format[j] == u'l' || format[j] == u'z' ||
                                      format[j] == u'L' || format[j] == u'q' || format[j] == u'j'))
@@ -118,33 +118,33 @@ std::u16string FormatV(std::u16string_view format, const std::vector<FormatArg>&
             out.append(format.substr(i));
             break;
         }
-        spec.conv = static_cast<char>(format[j]);
+        dir.conv = static_cast<char>(format[j]);
         i = j;
         if (next >= args.size()) continue;
         const FormatArg& arg = args[next++];
-        switch (spec.conv) {
+        switch (dir.conv) {
         case 's': case 'S': {
-            std::u16string text = arg.kind == FormatArg::kText ? arg.s : Printf(Spec{.conv = arg.kind == FormatArg::kDouble ? 'g' : 'd'}, "", arg);
-            if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision)) text.resize(static_cast<size_t>(spec.precision));
-            Pad(out, std::move(text), spec, false);
+            std::u16string text = arg.kind == FormatArg::kText ? arg.s : Printf(Directive{.conv = arg.kind == FormatArg::kDouble ? 'g' : 'd'}, "", arg);
+            if (dir.precision >= 0 && text.size() > static_cast<size_t>(dir.precision)) text.resize(static_cast<size_t>(dir.precision));
+            Pad(out, std::move(text), dir, false);
             break;
         }
         case 'c': case 'C': {
             std::u16string ch;
             if (arg.kind == FormatArg::kText) ch = arg.s.substr(0, 1);
             else ch.push_back(static_cast<char16_t>(arg.kind == FormatArg::kSigned ? arg.i : static_cast<std::int64_t>(arg.u)));
-            Pad(out, std::move(ch), spec, false);
+            Pad(out, std::move(ch), dir, false);
             break;
         }
         case 'd': case 'i': case 'u': case 'x': case 'X': case 'o':
         case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': {
-            const bool integral = std::string_view("diuxXo").find(spec.conv) != std::string_view::npos;
-            Pad(out, Printf(spec, integral ? "ll" : "", arg), spec, true);
+            const bool integral = std::string_view("diuxXo").find(dir.conv) != std::string_view::npos;
+            Pad(out, Printf(dir, integral ? "ll" : "", arg), dir, true);
             break;
         }
         default:
             out += u'%';
-            out += static_cast<char16_t>(spec.conv);
+            out += static_cast<char16_t>(dir.conv);
             --next;
             break;
         }
