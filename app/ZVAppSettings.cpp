@@ -179,8 +179,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
 }
 
 std::u16string MaskedConnectionString(const CZVMSSQLAzureDatabaseConnectionInfo& settings) {
+    // A copy names the database as its catalog: the string "connect" uses.
     CZVMSSQLAzureDatabaseConnectionInfo masked(settings);
-    masked.SetDBName(settings.GetDBName());
     if (!masked.GetUserPass().empty()) masked.SetUserPass(u"********");
     return masked.GetConnectionString();
 }

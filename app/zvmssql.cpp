@@ -1,5 +1,6 @@
 // zvmssql: a small command-line tool on the library (see "zvmssql help").
 
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -26,8 +27,12 @@ int ShowSettings(zvapp::Options& options) {
 }
 
 int Connect(zvapp::Options& options) {
+    // A copy of the settings names the database as its catalog, so the login
+    // goes straight into it (an Azure user contained in one database cannot
+    // log in to master).
+    CZVMSSQLAzureDatabaseConnectionInfo target(options.settings);
     CZVMSSQLAzureDatabaseConnection connection;
-    connection.Create(&options.settings);
+    connection.Create(&target);
     CZVMSSQLAzureRecordsetQuery query;
     query.Create(&connection, u"SELECT @@VERSION, DB_NAME()", 0);
     std::u16string version, database;
@@ -66,6 +71,9 @@ int main(int argc, char** argv) {
         }
     } catch (CZVException& e) {
         std::cerr << "zvmssql: error " << e.GetErrCode() << ": " << zv::ToUtf8(e.GetErrMessage()) << std::endl;
+        rc = 1;
+    } catch (const std::exception& e) {
+        std::cerr << "zvmssql: " << e.what() << std::endl;
         rc = 1;
     }
     ZVMSSQLAzureDestroy();

@@ -57,7 +57,7 @@ TEST_F(ToolTest, SettingsFromOptionsAndEnvironmentMaskThePassword) {
     EXPECT_NE(r.out.find("Host: opt.example"), std::string::npos) << r.out;  // options win
     EXPECT_NE(r.out.find("Password: Yes"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Database: Sales"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Data Source= opt.example,1500; Database=master; User ID= sa; Password= ******** ;"),
+    EXPECT_NE(r.out.find("Data Source= opt.example,1500; Initial Catalog = Sales; User ID= sa; Password= ******** ;"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("Hidden"), std::string::npos) << r.out;
