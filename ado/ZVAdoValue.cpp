@@ -12,10 +12,6 @@
 #include "frame/ZVOleDate.h"
 #include "frame/ZVString.h"
 
-struct ZVAdoValue::Payload {
-    std::u16string text;
-    std::vector<std::uint8_t> bytes;
-};
 
 using int128 = __int128;
 using uint128 = unsigned __int128;
@@ -269,7 +265,7 @@ ZVAdoValue::ZVAdoValue(long long v) { m_vt = VT_I8; m_lo.i = v; }
 ZVAdoValue::ZVAdoValue(double v) { m_vt = VT_R8; m_lo.d = v; }
 ZVAdoValue::ZVAdoValue(std::u16string v) {
     m_vt = VT_BSTR;
-    m_payload = std::make_shared<Payload>(Payload{std::move(v), {}});
+    m_payload = std::make_shared<const std::u16string>(std::move(v));
 }
 ZVAdoValue::ZVAdoValue(const char16_t* v) : ZVAdoValue(std::u16string(v ? v : u"")) {}
 
@@ -306,11 +302,23 @@ ZVAdoValue ZVAdoValue::FromError(HRESULT code) { ZVAdoValue r; r.m_vt = VT_ERROR
 ZVAdoValue ZVAdoValue::FromBytes(std::vector<std::uint8_t> v) {
     ZVAdoValue r;
     r.m_vt = VT_ARRAY | VT_UI1;
-    r.m_payload = std::make_shared<Payload>(Payload{{}, std::move(v)});
+    r.m_payload = std::make_shared<const std::vector<std::uint8_t>>(std::move(v));
     return r;
 }
 ZVAdoValue ZVAdoValue::FromBytes(const std::uint8_t* data, std::size_t length) {
-    return FromBytes(std::vector<std::uint8_t>(data, data + (data ? length : 0)));
+    // Built in place: no temporary vector moved into the shared payload.
+    ZVAdoValue r;
+    r.m_vt = VT_ARRAY | VT_UI1;
+    if (data && length) r.m_payload = std::make_shared<const std::vector<std::uint8_t>>(data, data + length);
+    else r.m_payload = std::make_shared<const std::vector<std::uint8_t>>();
+    return r;
+}
+ZVAdoValue ZVAdoValue::FromString(const char16_t* data, std::size_t length) {
+    ZVAdoValue r;
+    r.m_vt = VT_BSTR;
+    if (data && length) r.m_payload = std::make_shared<const std::u16string>(data, length);
+    else r.m_payload = std::make_shared<const std::u16string>();
+    return r;
 }
 
 std::int8_t ZVAdoValue::GetI1() const { if (m_vt != VT_I1) WrongType(m_vt, VT_I1); return static_cast<std::int8_t>(m_lo.i); }
@@ -347,11 +355,11 @@ std::u16string ZVAdoValue::GetString() const { return StringRef(); }
 std::vector<std::uint8_t> ZVAdoValue::GetBytes() const { return BytesRef(); }
 const std::u16string& ZVAdoValue::StringRef() const {
     if (m_vt != VT_BSTR) WrongType(m_vt, VT_BSTR);
-    return m_payload->text;
+    return Text();
 }
 const std::vector<std::uint8_t>& ZVAdoValue::BytesRef() const {
     if (m_vt != (VT_ARRAY | VT_UI1)) WrongType(m_vt, VT_ARRAY | VT_UI1);
-    return m_payload->bytes;
+    return Bytes();
 }
 
 namespace {
@@ -427,7 +435,7 @@ ZVAdoValue ZVAdoValue::ChangeType(VARTYPE to) const {
 
     if (!numeric) {
         if (m_vt != VT_BSTR) Mismatch(m_vt, to);
-        const std::u16string& text = m_payload->text;
+        const std::u16string& text = Text();
         if (to == VT_BOOL) {
             const std::u16string t = zv::Trim(text);
             if (zv::EqualsNoCase(t, u"true") || zv::EqualsNoCase(t, u"#true#")) return FromBool(true);
@@ -494,7 +502,7 @@ ZVAdoValue ZVAdoValue::ChangeType(VARTYPE to) const {
 }
 
 std::u16string ZVAdoValue::ToString() const {
-    if (m_vt == VT_BSTR) return m_payload->text;
+    if (m_vt == VT_BSTR) return Text();
     return ChangeType(VT_BSTR).StringRef();
 }
 std::int64_t ZVAdoValue::ToInt64() const {
@@ -508,8 +516,8 @@ bool ZVAdoValue::operator==(const ZVAdoValue& o) const {
     if (m_vt != o.m_vt) return false;
     switch (m_vt) {
     case VT_EMPTY: case VT_NULL: return true;
-    case VT_BSTR: return m_payload->text == o.m_payload->text;
-    case VT_ARRAY | VT_UI1: return m_payload->bytes == o.m_payload->bytes;
+    case VT_BSTR: return Text() == o.Text();
+    case VT_ARRAY | VT_UI1: return Bytes() == o.Bytes();
     case VT_R4: case VT_R8: case VT_DATE: return m_lo.d == o.m_lo.d;
     case VT_DECIMAL: return GetDecimal() == o.GetDecimal();
     default: return m_lo.i == o.m_lo.i;

@@ -100,6 +100,8 @@ public:
     // OLE date: days since 1899-12-30 00:00, the fraction the time of day.
     static ZVAdoValue FromDate(double oleDate);
     static ZVAdoValue FromString(std::u16string v);
+    // VT_BSTR from length code units at data (no terminator needed).
+    static ZVAdoValue FromString(const char16_t* data, std::size_t length);
     static ZVAdoValue FromBool(bool v);                    // VT_BOOL
     static ZVAdoValue FromDecimal(const ZVDecimal& v);
     static ZVAdoValue FromError(HRESULT code);             // VT_ERROR
@@ -168,7 +170,13 @@ private:
         double d;
     } m_lo{};
     std::uint64_t m_hi = 0;
-    std::shared_ptr<const Payload> m_payload;  // text or bytes
+    // VT_BSTR: a std::u16string; VT_ARRAY|VT_UI1: a std::vector<std::uint8_t>
+    // (each allocated alone, with no room for the other kind).
+    std::shared_ptr<const void> m_payload;
+    const std::u16string& Text() const { return *static_cast<const std::u16string*>(m_payload.get()); }
+    const std::vector<std::uint8_t>& Bytes() const {
+        return *static_cast<const std::vector<std::uint8_t>*>(m_payload.get());
+    }
 };
 
 namespace zv {

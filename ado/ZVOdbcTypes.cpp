@@ -1,6 +1,7 @@
 #include "ado/ZVOdbcTypes.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -215,6 +216,14 @@ ZVAdoValue ValueFromBuffer(const OdbcColumnPlan& plan, const void* data, SQLLEN 
     }
     case OdbcValueKind::kText: {
         std::size_t units = indicator < 0 ? 0 : static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);
+        if (plan.column.type != adGUID) {
+            // Straight from the bound buffer into the value's own text
+            // (the buffer may be unaligned for char16_t, so it is copied
+            // as bytes).
+            if (units == 0) return ZVAdoValue::FromString(nullptr, 0);
+            if (reinterpret_cast<std::uintptr_t>(data) % alignof(char16_t) == 0)
+                return ZVAdoValue::FromString(static_cast<const char16_t*>(data), units);
+        }
         std::u16string s(units, u'\0');
         if (units) std::memcpy(s.data(), data, units * sizeof(char16_t));
         // A uniqueidentifier in its registry form, braced and upper-case, as
