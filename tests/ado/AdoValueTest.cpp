@@ -36,6 +36,20 @@ TEST(AdoValue, ConstructorsCarryTheirTypes) {
     EXPECT_EQ(ZVAdoValue::Missing().GetError(), DISP_E_PARAMNOTFOUND);
     EXPECT_EQ(ZVAdoValue::FromBool(true).GetBoolValue(), VARIANT_TRUE);
     EXPECT_EQ(ZVAdoValue::FromBool(false).GetBoolValue(), VARIANT_FALSE);
+    // From a pointer and a length: exactly that many units or bytes, zeros
+    // inside included; copies share nothing with the source buffer.
+    char16_t text[] = {u'a', 0, u'\u00E9', u'z'};
+    ZVAdoValue t = ZVAdoValue::FromString(text, 3);
+    text[0] = u'X';
+    EXPECT_EQ(t.Type(), VT_BSTR);
+    EXPECT_EQ(t.StringRef(), std::u16string(u"a\0\u00E9", 3));
+    EXPECT_EQ(ZVAdoValue::FromString(text, 0).StringRef(), u"");
+    std::uint8_t bytes[] = {0, 0xFF, 7};
+    ZVAdoValue b = ZVAdoValue::FromBytes(bytes, 2);
+    bytes[0] = 9;
+    EXPECT_EQ(b.Type(), VT_ARRAY | VT_UI1);
+    EXPECT_EQ(b.BytesRef(), (std::vector<std::uint8_t>{0, 0xFF}));
+    EXPECT_TRUE(ZVAdoValue::FromBytes(bytes, 0).BytesRef().empty());
 }
 
 TEST(AdoValue, TypedGettersRefuseOtherTypes) {
