@@ -5,6 +5,7 @@
 
 #include "ado/ZVAdoImpl.h"
 #include "frame/ZVOleDate.h"
+#include "frame/ZVSqlQuote.h"
 #include "frame/ZVString.h"
 
 namespace zv {
@@ -243,19 +244,7 @@ private:
         std::u16string name;
         if (i < s.size() && s[i] == u'[') {
             ++i;
-            while (true) {
-                if (i >= s.size()) Fail(u"a field name in brackets is not closed");
-                if (s[i] == u']') {
-                    if (i + 1 < s.size() && s[i + 1] == u']') {
-                        name += u']';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                name += s[i++];
-            }
+            if (!ReadQuoted(s, i, u']', name)) Fail(u"a field name in brackets is not closed");
             return name;
         }
         while (i < s.size() && IsWordChar(s[i])) name += s[i++];
@@ -292,19 +281,7 @@ private:
         if (i >= s.size()) Fail(u"a value is missing at the end");
         if (s[i] == u'\'') {
             ++i;
-            while (true) {
-                if (i >= s.size()) Fail(u"a quoted value is not closed");
-                if (s[i] == u'\'') {
-                    if (i + 1 < s.size() && s[i + 1] == u'\'') {
-                        lit.text += u'\'';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                lit.text += s[i++];
-            }
+            if (!ReadQuoted(s, i, u'\'', lit.text)) Fail(u"a quoted value is not closed");
             return lit;
         }
         if (s[i] == u'#') {

@@ -10,40 +10,10 @@ bool SplitMultipartName(const std::u16string& text, std::vector<std::u16string>&
     std::size_t i = 0;
     while (true) {
         std::u16string part;
-        if (i < s.size() && s[i] == u'[') {
+        if (i < s.size() && (s[i] == u'[' || s[i] == u'"')) {
+            const char16_t close = s[i] == u'[' ? u']' : u'"';
             ++i;
-            bool closed = false;
-            while (i < s.size()) {
-                if (s[i] == u']') {
-                    if (i + 1 < s.size() && s[i + 1] == u']') {
-                        part += u']';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                part += s[i++];
-            }
-            if (!closed) return false;
-        } else if (i < s.size() && s[i] == u'"') {
-            ++i;
-            bool closed = false;
-            while (i < s.size()) {
-                if (s[i] == u'"') {
-                    if (i + 1 < s.size() && s[i + 1] == u'"') {
-                        part += u'"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                part += s[i++];
-            }
-            if (!closed) return false;
+            if (!ReadQuoted(s, i, close, part)) return false;
         } else {
             // A plain identifier: letters, digits, _ @ # $ and non-ASCII characters.
             while (i < s.size()) {

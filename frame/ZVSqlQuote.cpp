@@ -27,4 +27,20 @@ std::u16string TextLiteral(std::u16string_view text, bool national) {
     return Doubled(text, u'\'', national ? u"N'" : u"'", u"'");
 }
 
+bool ReadQuoted(std::u16string_view text, std::size_t& i, char16_t close, std::u16string& out) {
+    out.clear();
+    while (i < text.size()) {
+        const char16_t c = text[i++];
+        if (c != close) {
+            out += c;
+        } else if (i < text.size() && text[i] == close) {
+            out += c;
+            ++i;
+        } else {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace zv

@@ -23,4 +23,10 @@ ZV_EXPORT std::u16string EscapeLiteral(std::u16string_view text);
 // 'text' (or N'text' when national is set) with every single quote doubled.
 ZV_EXPORT std::u16string TextLiteral(std::u16string_view text, bool national);
 
+// The reverse: reads a quoted token whose opening character is just before
+// position i, up to the closing character `close` (a doubled one stands for
+// itself). On success `out` holds the content, i is past the closer and the
+// result is true; false when the token is not closed.
+ZV_EXPORT bool ReadQuoted(std::u16string_view text, std::size_t& i, char16_t close, std::u16string& out);
+
 }  // namespace zv

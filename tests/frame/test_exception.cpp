@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "ado/ZVComError.h"
+#include "frame/ZVSqlQuote.h"
 #include "frame/ZVString.h"
 #include "zvCoreMSSQLAzure.h"
 
@@ -159,6 +160,38 @@ TEST(StringHelpers, CaseAndUtf8) {
     EXPECT_EQ(zv::FromUtf8("\xE2" "ab"), u"\uFFFD" u"ab");
     EXPECT_EQ(zv::Trim(u"  x y \t"), u"x y");
     EXPECT_EQ(zv::ReplaceAll(u"a]b]", u"]", u"]]"), u"a]]b]]");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SqlQuoting, QuotedTokensReadBackWhatTheQuotersWrote) {
+    const struct { const char16_t* text; char16_t close; bool closed; const char16_t* content; std::size_t end; } cases[] = {
+        {u"[a]]b].x", u']', true, u"a]b", 6},
+        {u"'it''s' rest", u'\'', true, u"it's", 7},
+        {u"\"q\"\"\"", u'"', true, u"q\"", 5},
+        {u"[]", u']', true, u"", 2},
+        {u"[open", u']', false, u"open", 5},
+        {u"[ends]]", u']', false, u"ends]", 7},
+    };
+    for (const auto& c : cases) {
+        std::size_t i = 1;
+        std::u16string out;
+        EXPECT_EQ(zv::ReadQuoted(c.text, i, c.close, out), c.closed) << zv::ToUtf8(c.text);
+        EXPECT_EQ(out, c.content) << zv::ToUtf8(c.text);
+        EXPECT_EQ(i, c.end) << zv::ToUtf8(c.text);
+    }
+    // what BracketName and TextLiteral write reads back unchanged
+    for (const char16_t* name : {u"plain", u"a]b", u"]]", u"x'y"}) {
+        std::size_t i = 1;
+        std::u16string out;
+        ASSERT_TRUE(zv::ReadQuoted(zv::BracketName(name), i, u']', out));
+        EXPECT_EQ(out, name);
+        i = 1;
+        ASSERT_TRUE(zv::ReadQuoted(zv::TextLiteral(name, false), i, u'\'', out));
+        EXPECT_EQ(out, name);
+    }
 }
 
 }  // namespace
