@@ -108,20 +108,9 @@ bool ParseSingleLiteral(const std::u16string& text, std::u16string& content) {
     if (i >= text.size() || text[i] != u'\'') return false;
     ++i;
     std::u16string out;
-    while (i < text.size()) {
-        if (text[i] == u'\'') {
-            if (i + 1 < text.size() && text[i + 1] == u'\'') {
-                out.push_back(u'\'');
-                i += 2;
-                continue;
-            }
-            if (i + 1 != text.size()) return false;
-            content = out;
-            return true;
-        }
-        out.push_back(text[i++]);
-    }
-    return false;
+    if (!zv::ReadQuoted(text, i, u'\'', out) || i != text.size()) return false;
+    content = out;
+    return true;
 }
 
 // A type text that can stand in a column clause as it is: a name of letters,
