@@ -2,6 +2,7 @@
 
 #include "model/CZVDatabaseInfo.h"
 #include "model/CZVTableInfo.h"
+#include "model/ZVColumnBinding.h"
 
 // ---- CZVForeignKeyFieldInfo ----
 
@@ -95,9 +96,4 @@ CZVForeignKeyFieldInfo* CZVForeignKeyInfo::GetColumnByName(std::u16string name) 
     return GetColumnByID(id);
 }
 
-CZVForeignKeyFieldInfo* CZVForeignKeyInfo::GetColumnByID(std::u16string id) {
-    if (id.empty()) return nullptr;
-    for (CZVForeignKeyFieldInfo* pair : fields)
-        if (pair->GetFieldID() == id) return pair;
-    return nullptr;
-}
+CZVForeignKeyFieldInfo* CZVForeignKeyInfo::GetColumnByID(std::u16string id) { return zv::FindBindingByFieldID(fields, id); }

@@ -2,6 +2,7 @@
 
 #include "frame/ZVString.h"
 #include "model/CZVTableInfo.h"
+#include "model/ZVColumnBinding.h"
 
 // ---- CZVIndexFieldInfo ----
 
@@ -95,9 +96,4 @@ CZVIndexFieldInfo* CZVIndexInfo::GetColumnByName(std::u16string name) {
     return GetColumnByID(id);
 }
 
-CZVIndexFieldInfo* CZVIndexInfo::GetColumnByID(std::u16string id) {
-    if (id.empty()) return nullptr;
-    for (CZVIndexFieldInfo* entry : fields)
-        if (entry->GetFieldID() == id) return entry;
-    return nullptr;
-}
+CZVIndexFieldInfo* CZVIndexInfo::GetColumnByID(std::u16string id) { return zv::FindBindingByFieldID(fields, id); }
