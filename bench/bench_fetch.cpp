@@ -277,6 +277,43 @@ void BM_SqliteFullStack(benchmark::State& state) {
 }
 BENCHMARK(BM_SqliteFullStack)->Unit(benchmark::kMillisecond);
 
+// A plain ODBC connection for the comparison loops: environment and
+// connection handles, released when it goes.
+struct PlainOdbc {
+    SQLHENV env = nullptr;
+    SQLHDBC dbc = nullptr;
+    bool connected = false;
+
+    explicit PlainOdbc(const std::u16string& connectionString) {
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+        std::u16string cs = connectionString;
+        connected = SQL_SUCCEEDED(
+            SQLDriverConnectW(dbc, nullptr, zv::OdbcText(cs), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
+    }
+    ~PlainOdbc() {
+        if (connected) SQLDisconnect(dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+    }
+    PlainOdbc(const PlainOdbc&) = delete;
+    PlainOdbc& operator=(const PlainOdbc&) = delete;
+
+    static constexpr SQLULEN kBlock = 512;
+    // Runs a statement that fetches row arrays of kBlock rows, the number
+    // fetched each time written to `fetched`.
+    SQLHSTMT RunBlocks(const std::u16string& statement, SQLULEN& fetched) const {
+        SQLHSTMT h = nullptr;
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h);
+        SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock), 0);
+        SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+        std::u16string sql = statement;
+        SQLExecDirectW(h, zv::OdbcText(sql), SQL_NTS);
+        return h;
+    }
+};
+
 // The same rows with nothing but ODBC calls: bound columns in row arrays,
 // every value looked at once.
 void BM_SqlitePlainOdbc(benchmark::State& state) {
@@ -284,28 +321,15 @@ void BM_SqlitePlainOdbc(benchmark::State& state) {
         state.SkipWithError("SQLite ODBC driver not installed (Debian package libsqliteodbc)");
         return;
     }
-    SQLHENV env = nullptr;
-    SQLHDBC dbc = nullptr;
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    std::u16string cs = Sqlite().connectionString;
-    if (!SQL_SUCCEEDED(SQLDriverConnectW(dbc, nullptr, zv::OdbcText(cs), SQL_NTS, nullptr, 0, nullptr,
-                                         SQL_DRIVER_NOPROMPT))) {
+    PlainOdbc odbc(Sqlite().connectionString);
+    if (!odbc.connected) {
         state.SkipWithError("the connection failed");
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, env);
         return;
     }
-    constexpr SQLULEN kBlock = 512;
+    constexpr SQLULEN kBlock = PlainOdbc::kBlock;
     for (auto _ : state) {
-        SQLHSTMT h = nullptr;
-        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h);
-        SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock), 0);
         SQLULEN fetched = 0;
-        SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
-        std::u16string sql = kSqliteQuery;
-        SQLExecDirectW(h, zv::OdbcText(sql), SQL_NTS);
+        SQLHSTMT h = odbc.RunBlocks(kSqliteQuery, fetched);
         std::vector<SQLINTEGER> id(kBlock), maybe(kBlock);
         std::vector<double> amount(kBlock);
         std::vector<SQLWCHAR> name(kBlock * 41);
@@ -329,9 +353,6 @@ void BM_SqlitePlainOdbc(benchmark::State& state) {
         if (rows != static_cast<std::size_t>(kRows)) state.SkipWithError("the statement did not return 100,000 rows");
     }
     state.SetItemsProcessed(state.iterations() * kRows);
-    SQLDisconnect(dbc);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
 }
 BENCHMARK(BM_SqlitePlainOdbc)->Unit(benchmark::kMillisecond);
 
@@ -405,32 +426,19 @@ void BM_ServerPlainOdbc(benchmark::State& state) {
         confPath = name;
         ::setenv("FREETDSCONF", name, 1);
     }
-    SQLHENV env = nullptr;
-    SQLHDBC dbc = nullptr;
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, zv::OdbcText(recipe.connectionString), SQL_NTS, nullptr, 0,
-                                           nullptr, SQL_DRIVER_NOPROMPT);
+    PlainOdbc odbc(recipe.connectionString);
     if (!confPath.empty()) {
         ::unsetenv("FREETDSCONF");
         ::unlink(confPath.c_str());
     }
-    if (!SQL_SUCCEEDED(rc)) {
+    if (!odbc.connected) {
         state.SkipWithError("the connection failed");
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, env);
         return;
     }
-    constexpr SQLULEN kBlock = 512;
+    constexpr SQLULEN kBlock = PlainOdbc::kBlock;
     for (auto _ : state) {
-        SQLHSTMT h = nullptr;
-        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h);
-        SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock), 0);
         SQLULEN fetched = 0;
-        SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
-        std::u16string sql = kServerQuery;
-        SQLExecDirectW(h, zv::OdbcText(sql), SQL_NTS);
+        SQLHSTMT h = odbc.RunBlocks(kServerQuery, fetched);
         std::vector<SQLINTEGER> id(kBlock), maybe(kBlock);
         std::vector<SQLWCHAR> name(kBlock * 41);
         std::vector<char> amount(kBlock * 64);
@@ -456,9 +464,6 @@ void BM_ServerPlainOdbc(benchmark::State& state) {
         if (rows != static_cast<std::size_t>(kRows)) state.SkipWithError("the statement did not return 100,000 rows");
     }
     state.SetItemsProcessed(state.iterations() * kRows);
-    SQLDisconnect(dbc);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
 }
 BENCHMARK(BM_ServerPlainOdbc)->Unit(benchmark::kMillisecond);
 
