@@ -1,8 +1,10 @@
+// The access layer's failure and the texts of its codes.
 #include "ado/ZVComError.h"
 
 #include "frame/ZVString.h"
 
-CZVComError::CZVComError(HRESULT hr, std::u16string description) : m_hr(hr), m_description(std::move(description)) {}
+CZVComError::CZVComError(HRESULT hr, std::u16string description, ZVDiagnosticRecords records)
+    : m_hr(hr), m_description(std::move(description)), m_records(std::move(records)) {}
 
 std::u16string CZVComError::ErrorMessage() const { return zv::HResultText(m_hr); }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/ZVDiagnostic.h"
 #include "frame/ZVExport.h"
 
 // HRESULT-like result codes of the access layer.
@@ -16,19 +17,22 @@ inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 inline constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
 inline constexpr HRESULT DISP_E_PARAMNOTFOUND = static_cast<HRESULT>(0x80020004u);
 
-// A failure raised by the access layer: the HRESULT-like code and the
-// provider's description (all its diagnostic records joined).
+// A failure raised by the access layer: the HRESULT-like code, the
+// provider's description (all its diagnostic records joined) and the records
+// themselves (empty for the layer's own conditions).
 class ZV_EXPORT CZVComError {
 public:
-    CZVComError(HRESULT hr, std::u16string description);
+    CZVComError(HRESULT hr, std::u16string description, ZVDiagnosticRecords records = {});
     HRESULT Error() const { return m_hr; }
     std::u16string Description() const { return m_description; }
+    const ZVDiagnosticRecords& Records() const { return m_records; }
     // The system text of the code (see HResultText).
     std::u16string ErrorMessage() const;
 
 private:
     HRESULT m_hr;
     std::u16string m_description;
+    ZVDiagnosticRecords m_records;
 };
 
 namespace zv {

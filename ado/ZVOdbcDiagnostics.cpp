@@ -1,9 +1,44 @@
+// Reading, joining and mapping the ODBC driver's diagnostic records.
 #include "ado/ZVOdbcDiagnostics.h"
+
+#include <algorithm>
 
 #include "ado/ZVAdoConstants.h"
 #include "frame/ZVString.h"
 
 namespace zv {
+
+namespace {
+
+// SQL Server's driver-specific diagnostic fields, which both FreeTDS and
+// Microsoft's driver answer. They are not in unixODBC's headers.
+constexpr SQLSMALLINT kDiagSeverity = -1151;
+constexpr SQLSMALLINT kDiagProcName = -1153;
+constexpr SQLSMALLINT kDiagLine = -1154;
+
+// A numeric field that one driver writes as SQLUSMALLINT (the line) and
+// another as SQLINTEGER: the value is read in the width the driver reports.
+long NumericDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, SQLSMALLINT field) {
+    union {
+        SQLINTEGER wide;
+        SQLUSMALLINT narrow;
+    } value{};
+    SQLSMALLINT length = 0;
+    const SQLRETURN rc = SQLGetDiagFieldW(handleType, handle, record, field, &value, sizeof value, &length);
+    if (!SQL_SUCCEEDED(rc)) return 0;
+    return length == static_cast<SQLSMALLINT>(sizeof(SQLUSMALLINT)) ? value.narrow : value.wide;
+}
+
+std::u16string TextDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, SQLSMALLINT field) {
+    SQLWCHAR buffer[260] = {0};
+    SQLSMALLINT length = 0;
+    const SQLRETURN rc = SQLGetDiagFieldW(handleType, handle, record, field, buffer, sizeof buffer, &length);
+    if (!SQL_SUCCEEDED(rc) || length <= 0) return {};
+    const auto units = std::min<std::size_t>(static_cast<std::size_t>(length) / sizeof(SQLWCHAR), 259);
+    return FromOdbcText(buffer, units);
+}
+
+}  // namespace
 
 std::vector<OdbcDiagRecord> ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
     std::vector<OdbcDiagRecord> out;
@@ -29,6 +64,11 @@ std::vector<OdbcDiagRecord> ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE ha
         r.sqlState = FromOdbcText(state, 5);
         r.nativeError = native;
         r.message = std::move(message);
+        // Only the SQL Server drivers know these fields; others (SQLite's)
+        // refuse them and the record keeps its defaults.
+        r.procedure = TextDiagField(handleType, handle, i, kDiagProcName);
+        r.line = NumericDiagField(handleType, handle, i, kDiagLine);
+        r.severity = static_cast<int>(NumericDiagField(handleType, handle, i, kDiagSeverity));
         out.push_back(std::move(r));
     }
     return out;

@@ -7,17 +7,15 @@
 #include <vector>
 
 #include "ado/ZVComError.h"
+#include "frame/ZVDiagnostic.h"
 #include "ado/ZVOdbcApi.h"
 
 namespace zv {
 
-struct OdbcDiagRecord {
-    std::u16string sqlState;  // five characters
-    long nativeError = 0;
-    std::u16string message;
-};
+using OdbcDiagRecord = ZVDiagnosticRecord;
 
-// All diagnostic records of a handle, in order.
+// All diagnostic records of a handle, in order, with the server's
+// procedure, line and severity where the driver reports them.
 std::vector<OdbcDiagRecord> ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
 
 // "message [SQLSTATE 42S02, native error 208]" for each record, one per

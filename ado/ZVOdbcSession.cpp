@@ -38,7 +38,7 @@ void ThrowOdbc(SQLSMALLINT handleType, SQLHANDLE handle, bool connecting, OdbcSe
         text = std::u16string(kLost) + u"\n" + text;
     }
     if (context && *context) text = std::u16string(context) + u": " + text;
-    throw CZVComError(MapDiagnostics(records, connecting), text);
+    throw CZVComError(MapDiagnostics(records, connecting), text, records);
 }
 
 // ------------------------------------------------------------------ Shared

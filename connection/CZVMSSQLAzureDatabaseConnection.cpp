@@ -1,4 +1,5 @@
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"
+#include "connection/ZVAccessErrors.h"
 
 #include "ado/ZVComError.h"
 #include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
@@ -75,7 +76,7 @@ void CZVMSSQLAzureDatabaseConnection::Create(CZVDatabaseConnectionInfo* settings
     try {
         m_Connection.Open(azure->GetConnectionString(), azure->GetUserName(), azure->GetUserPass(), 0);
     } catch (const CZVComError& e) {
-        throw CZVMSSQLAzureException(e);
+        zv::ThrowAccessError(e);
     }
 
     const std::u16string database = azure->GetDatabaseName();
@@ -97,9 +98,8 @@ void CZVMSSQLAzureDatabaseConnection::Create(CZVDatabaseConnectionInfo* settings
                 m_Connection.Close();
                 m_Connection.Open(into.GetConnectionString(), into.GetUserName(), into.GetUserPass(), 0);
             } catch (const CZVComError& e) {
-                throw CZVMSSQLAzureException(
-                    zv::Format(u"Cannot open the database %s: %s", QuoteName(database), e.Description()),
-                    static_cast<unsigned int>(CZVMSSQLAzureException::CodeFromHResult(e.Error())));
+                const std::u16string context = u"Cannot open the database " + QuoteName(database);
+                zv::ThrowAccessError(e, {context});
             }
             CZVMSSQLAzureRecordsetQuery query;
             query.Create(this, u"SELECT DB_NAME()", CZVMSSQLAzureRecordsetQuery::cadoOpenStatement);
@@ -120,7 +120,7 @@ void CZVMSSQLAzureDatabaseConnection::Close() {
     try {
         if (!m_Connection.IsNull() && m_Connection.GetState() != adStateClosed) m_Connection.Close();
     } catch (const CZVComError& e) {
-        throw CZVMSSQLAzureException(e);
+        zv::ThrowAccessError(e);
     }
 }
 
@@ -160,7 +160,7 @@ void CZVMSSQLAzureDatabaseConnection::NewDB(std::u16string name) {
     try {
         m_Connection.Execute(u"CREATE DATABASE " + QuoteName(name), adExecuteNoRecords);
     } catch (const CZVComError& e) {
-        throw CZVMSSQLAzureException(e);
+        zv::ThrowAccessError(e);
     }
 }
 
@@ -168,7 +168,7 @@ void CZVMSSQLAzureDatabaseConnection::DeleteDB(std::u16string name, int) {
     try {
         m_Connection.Execute(u"DROP DATABASE " + QuoteName(name), 0);
     } catch (const CZVComError& e) {
-        throw CZVMSSQLAzureException(e);
+        zv::ThrowAccessError(e);
     }
 }
 
@@ -186,7 +186,7 @@ int CZVMSSQLAzureDatabaseConnection::RunSQL(std::u16string sql) {
         ZVAdoRecordset result = m_Connection.Execute(std::move(sql), adExecuteNoRecords);
         return result.IsNull() ? 1 : 0;
     } catch (const CZVComError& e) {
-        throw CZVMSSQLAzureException(e.Description(), 0);
+        zv::ThrowAccessError(e, {u"", false});
     }
 }
 

@@ -1,4 +1,5 @@
 #include "connection/CZVMSSQLAzureRecordsetQuery.h"
+#include "connection/ZVAccessErrors.h"
 
 #include <charconv>
 #include <string>
@@ -188,7 +189,7 @@ void CZVMSSQLAzureRecordsetQuery::Create(CZVMSSQLAzureDatabaseConnection* connec
             case kUnknown: Open(adOpenStatic, adCmdUnknown); break;
         }
     } catch (const CZVComError& e) {
-        throw CZVMSSQLAzureException(e);
+        zv::ThrowAccessError(e);
     }
     m_nOpen = 1;
 }
@@ -213,7 +214,7 @@ void CZVMSSQLAzureRecordsetQuery::Create(CZVMSSQLAzureDatabaseConnection* connec
             default: return;
         }
     } catch (const CZVComError& e) {
-        throw CZVMSSQLAzureException(e);
+        zv::ThrowAccessError(e);
     }
     m_nOpen = 1;
 }
@@ -229,7 +230,7 @@ int CZVMSSQLAzureRecordsetQuery::GetEOF() {
         if (!HasResult()) return 1;
         return m_Recordset.IsEOF() ? 1 : 0;
     } catch (const CZVComError& e) {
-        throw CZVMSSQLAzureException(e);
+        zv::ThrowAccessError(e);
     }
 }
 
@@ -238,7 +239,7 @@ int CZVMSSQLAzureRecordsetQuery::GetBOF() {
         if (!HasResult()) return 1;
         return m_Recordset.IsBOF() ? 1 : 0;
     } catch (const CZVComError& e) {
-        throw CZVMSSQLAzureException(e);
+        zv::ThrowAccessError(e);
     }
 }
 
@@ -251,7 +252,7 @@ int CZVMSSQLAzureRecordsetQuery::MoveFirst() {
         if (!HasResult()) return 0;
         m_Recordset.MoveFirst();
     } catch (const CZVComError& e) {
-        throw CZVMSSQLAzureException(e);
+        zv::ThrowAccessError(e);
     }
     m_nPos = 1;
     return 1;
@@ -263,7 +264,7 @@ int CZVMSSQLAzureRecordsetQuery::MoveNext() {
         if (m_Recordset.IsEOF()) return 0;
         m_Recordset.MoveNext();
     } catch (const CZVComError& e) {
-        throw CZVMSSQLAzureException(e);
+        zv::ThrowAccessError(e);
     }
     ++m_nPos;
     return 1;
@@ -274,7 +275,7 @@ int CZVMSSQLAzureRecordsetQuery::MovePrev() {
     try {
         m_Recordset.MovePrevious();
     } catch (const CZVComError& e) {
-        throw CZVMSSQLAzureException(e);
+        zv::ThrowAccessError(e);
     }
     --m_nPos;
     return 1;
@@ -301,7 +302,7 @@ int CZVMSSQLAzureRecordsetQuery::GetRecordCount() {
         }
         return rows;
     } catch (const CZVComError& e) {
-        throw CZVMSSQLAzureException(e);
+        zv::ThrowAccessError(e);
     }
 }
 
@@ -310,7 +311,7 @@ int CZVMSSQLAzureRecordsetQuery::GetFieldCount() {
         if (!HasResult()) return 0;
         return static_cast<int>(m_Recordset.GetFields().GetCount());
     } catch (const CZVComError& e) {
-        throw CZVMSSQLAzureException(e);
+        zv::ThrowAccessError(e);
     }
 }
 
@@ -340,7 +341,7 @@ CZVVariant* CZVMSSQLAzureRecordsetQuery::Read(const ZVAdoValue& indexOrName) {
         Fill(*m_pValue, value);
     } catch (const CZVComError& e) {
         FreeValue();
-        throw CZVMSSQLAzureException(e);
+        zv::ThrowAccessError(e);
     }
     return m_pValue;
 }
@@ -356,7 +357,7 @@ CZVVariant CZVMSSQLAzureRecordsetQuery::Value2CZV(ZVAdoValue value) {
     try {
         Fill(out, value);
     } catch (const CZVComError& e) {
-        throw CZVMSSQLAzureException(e);
+        zv::ThrowAccessError(e);
     }
     return out;
 }
@@ -392,7 +393,7 @@ int CZVMSSQLAzureRecordsetQuery::SetFilter(std::u16string expression) {
     try {
         m_Recordset.SetFilter(std::move(expression));
     } catch (const CZVComError& e) {
-        throw CZVMSSQLAzureException(e);
+        zv::ThrowAccessError(e);
     }
     return 1;
 }

@@ -1,6 +1,6 @@
+// The library's exception: numbered errors, texts of failures, message boxes.
 #include "frame/CZVMSSQLAzureException.h"
 
-#include "ado/ZVComError.h"
 #include "frame/ZVModule.h"
 #include "frame/ZVString.h"
 
@@ -35,8 +35,11 @@ CZVMSSQLAzureException::CZVMSSQLAzureException(int errorNumber) : m_nErrCode(-1)
 CZVMSSQLAzureException::CZVMSSQLAzureException(std::u16string text, unsigned int code)
     : m_nErrCode(static_cast<std::int32_t>(code)), m_nErrNumber(kTextError), m_strError(std::move(text)) {}
 
-CZVMSSQLAzureException::CZVMSSQLAzureException(const CZVComError& error)
-    : m_nErrCode(CodeFromHResult(error.Error())), m_nErrNumber(kTextError), m_strError(error.Description()) {}
+CZVMSSQLAzureException::CZVMSSQLAzureException(std::u16string text, unsigned int code, ZVDiagnosticRecords records)
+    : m_nErrCode(static_cast<std::int32_t>(code)),
+      m_nErrNumber(kTextError),
+      m_strError(std::move(text)),
+      m_diagnostics(std::move(records)) {}
 
 CZVMSSQLAzureException::CZVMSSQLAzureException(const std::exception& error)
     : m_nErrCode(0), m_nErrNumber(kTextError) {

@@ -6,8 +6,7 @@
 #include <string>
 
 #include "frame/CZVException.h"
-
-class CZVComError;
+#include "frame/ZVDiagnostic.h"
 
 // The exception of the library. Library conditions carry a numbered error;
 // failures with their own text (access-layer, platform) carry error number
@@ -17,7 +16,9 @@ public:
     CZVMSSQLAzureException();
     explicit CZVMSSQLAzureException(int errorNumber);
     CZVMSSQLAzureException(std::u16string text, unsigned int code);
-    explicit CZVMSSQLAzureException(const CZVComError& error);
+    // An access-layer failure: its text, its 16-bit code and the driver's
+    // diagnostic records (made in connection/ZVAccessErrors.h).
+    CZVMSSQLAzureException(std::u16string text, unsigned int code, ZVDiagnosticRecords records);
     // Platform exceptions: a standard exception's message (at most 254
     // characters) with code 0.
     explicit CZVMSSQLAzureException(const std::exception& error);
@@ -31,6 +32,12 @@ public:
     std::u16string GetErrString() override;
     std::u16string GetErrMessage() override;
 
+    // The driver's records of an access-layer failure (empty otherwise), so
+    // that a caller can ask for SQLSTATE 42S02 or native error 208.
+    const ZVDiagnosticRecords& GetDiagnostics() const { return m_diagnostics; }
+    bool HasSqlState(std::u16string_view state) const { return zv::HasSqlState(m_diagnostics, state); }
+    bool HasNativeError(long nativeError) const { return zv::HasNativeError(m_diagnostics, nativeError); }
+
     // The text that DoMessageBox shows.
     std::u16string GetMessageBoxText() const;
 
@@ -42,4 +49,5 @@ private:
     std::int32_t m_nErrCode = -1;
     std::int32_t m_nErrNumber = -100;
     std::u16string m_strError;
+    ZVDiagnosticRecords m_diagnostics;
 };

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "connection/ZVAccessErrors.h"
 #include "ado/ZVComError.h"
 #include "frame/ZVSqlQuote.h"
 #include "frame/ZVString.h"
@@ -54,11 +55,34 @@ TEST_F(ModuleTest, ComErrorCodes) {
         {0x80040200u, 0}, {0x8004FFFFu, 0xFDFF}, {0x80040E14u, 0x0C14}, {0x80004005u, 0}, {0x800401FFu, 0}, {0u, 0},
     };
     for (const auto& c : cases) {
-        CZVMSSQLAzureException e(CZVComError(static_cast<HRESULT>(c.hr), u"provider text"));
+        CZVMSSQLAzureException e = zv::ToLibraryException(CZVComError(static_cast<HRESULT>(c.hr), u"provider text"));
         EXPECT_EQ(e.GetErrNumber(), -48);
         EXPECT_EQ(e.GetErrCode(), c.code) << std::hex << c.hr;
         EXPECT_EQ(e.GetErrString(), u"provider text");
     }
+}
+
+// A caller asks the exception for a SQLSTATE or a server error number
+// instead of searching its text.
+TEST_F(ModuleTest, AccessFailuresKeepTheDriversRecords) {
+    ZVDiagnosticRecords records = {
+        {u"01000", 0, u"Changed database context to 'zvtest'.", u"", 0, 0},
+        {u"42S02", 208, u"Invalid object name 'dbo.missing'.", u"p_reader", 7, 16},
+    };
+    const CZVMSSQLAzureException e = zv::ToLibraryException(
+        CZVComError(static_cast<HRESULT>(0x80040E37u), u"Invalid object name 'dbo.missing'.", records),
+        {u"Cannot read the table"});
+    EXPECT_EQ(e.GetDiagnostics().size(), 2u);
+    EXPECT_TRUE(e.HasSqlState(u"42S02"));
+    EXPECT_TRUE(e.HasSqlState(u"42"));
+    EXPECT_FALSE(e.HasSqlState(u"08"));
+    EXPECT_TRUE(e.HasNativeError(208));
+    EXPECT_FALSE(e.HasNativeError(207));
+    EXPECT_EQ(e.GetDiagnostics()[1].procedure, u"p_reader");
+    EXPECT_EQ(e.GetDiagnostics()[1].line, 7);
+    CZVMSSQLAzureException copy(e);
+    EXPECT_EQ(copy.GetErrString(), u"Cannot read the table: Invalid object name 'dbo.missing'.");
+    EXPECT_TRUE(copy.HasNativeError(208));
 }
 
 TEST_F(ModuleTest, MessageBoxTextAndHandler) {
