@@ -7,3 +7,4 @@
 #include "model/ZVModel.h"
 #include "dialect/ZVDialect.h"
 #include "connection/ZVConnection.h"
+#include "structure/ZVStructure.h"

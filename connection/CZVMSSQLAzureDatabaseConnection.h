@@ -77,6 +77,11 @@ public:
     // The table set and the view set of this connection (made on first use).
     CZVMSSQLAzureTableSet* GetTableSet();
     CZVMSSQLAzureQuerySet* GetQuerySet();
+    // How the structure loaders read the catalog on this session (the
+    // procedures or the catalog views, structure/ZVCatalogQueries.h); 0
+    // until the first load chooses.
+    int GetCatalogWay() const { return m_nCatalogWay; }
+    void SetCatalogWay(int way) { m_nCatalogWay = way; }
 
     static std::u16string IntToStr(int value);
     static std::u16string LongToStr(long value);
@@ -102,4 +107,5 @@ protected:
     std::u16string m_strStructureText2;
     CharSets m_CharSet = csANSI;
     int m_nVersion = 0;
+    int m_nCatalogWay = 0;
 };

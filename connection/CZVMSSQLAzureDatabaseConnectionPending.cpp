@@ -35,5 +35,4 @@ CZVIndexInfo* CZVMSSQLAzureDatabaseConnection::CreatePrimaryKeyIndexInfo() {
     NotAvailable(u"CreatePrimaryKeyIndexInfo");
 }
 CZVIndexFieldInfo* CZVMSSQLAzureDatabaseConnection::CreateIndexFieldInfo() { NotAvailable(u"CreateIndexFieldInfo"); }
-CZVMSSQLAzureTableSet* CZVMSSQLAzureDatabaseConnection::GetTableSet() { NotAvailable(u"GetTableSet"); }
 CZVMSSQLAzureQuerySet* CZVMSSQLAzureDatabaseConnection::GetQuerySet() { NotAvailable(u"GetQuerySet"); }

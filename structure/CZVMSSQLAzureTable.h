@@ -1,0 +1,120 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/ZVExport.h"
+#include "structure/CZVTable.h"
+
+class CZVMSSQLAzureDatabaseConnection;
+class CZVMSSQLAzureTableSet;
+class CZVMSSQLAzureField;
+class CZVMSSQLAzureIndex;
+class CZVMSSQLAzureForeignKey;
+class CZVMSSQLAzureTableInfo;
+
+// One existing table of the connected database: its columns, indexes and
+// foreign keys read from the catalog into live member objects, the table's
+// description on request, and the statements that change the table.
+//
+//   CZVMSSQLAzureTable table;
+//   table.Create(connection.GetTableSet(), u"Orders", u"sales", 0);
+//   CZVTableInfo* info = table.GetTableInfo();
+//
+// Every statement names the table as [schema].[table]. A position or name
+// that the table does not have gives the failure result (null, an empty
+// name, -1 or 0) or a CZVMSSQLAzureException, never an access outside the
+// member lists. Every reload replaces the member objects: pointers taken
+// before it are invalid afterwards.
+class ZV_EXPORT CZVMSSQLAzureTable : public CZVTable {
+public:
+    CZVMSSQLAzureTable();
+    CZVMSSQLAzureTable(const CZVMSSQLAzureTable&) = delete;
+    CZVMSSQLAzureTable& operator=(const CZVMSSQLAzureTable&) = delete;
+    ~CZVMSSQLAzureTable() override;
+
+    int GetFieldIndexByName(std::u16string name) override;
+    int GetIndexIndexByName(std::u16string name) override;
+    int GetFieldCount() override;
+    int GetIndexCount() override;
+    int GetForeignKeyCount() override;
+    CZVField* GetField(int position) override;
+    CZVIndex* GetIndex(int position) override;
+    CZVForeignKey* GetForeignKey(int position) override;
+    std::u16string GetFieldName(int position) override;
+    std::u16string GetIndexName(int position) override;
+    std::u16string GetForeignKeyName(int position) override;
+    std::u16string GetTableName() override;
+    // Renames the table in its schema and reloads it; 0 when the server did
+    // not rename it.
+    int SetTableName(std::u16string newName) override;
+    int AddFieldEx(CZVFieldInfo* info, int refresh) override;
+    int AddIndexEx(CZVIndexInfo* info, int refresh) override;
+    int AddForeignKeyEx(CZVForeignKeyInfo* info, int refresh) override;
+    int RemoveField(int position, int refresh) override;
+    int RemoveField(std::u16string name, int refresh) override;
+    int RemoveIndex(int position, int refresh) override;
+    int RemoveIndex(std::u16string name, int refresh) override;
+    int RemoveForeignKey(int position, int refresh) override;
+    int RemoveForeignKey(std::u16string name, int refresh) override;
+    int RenameField(int position, std::u16string newName, int refresh) override;
+    int RenameField(std::u16string oldName, std::u16string newName, int refresh) override;
+    int ClearAll() override;
+    // A fresh description of the loaded table, owned by the table and valid
+    // until the next call or the table's destruction.
+    CZVTableInfo* GetTableInfo() override;
+    CZVDatabaseConnection* GetDatabaseConnection() override;
+    CZVTableSet* GetTableSet() override;
+
+    // Change-tracking triggers (structure/CZVMSSQLAzureTableTriggers.cpp).
+    int IsExistTrigger(std::u16string& name) override;
+    void CreateInsertTrigger(std::u16string& name, int alter) override;
+    void CreateUpdateTrigger(std::u16string& name, int alter) override;
+    void CreateDeleteTrigger(std::u16string& name, int alter) override;
+    void DropTrigger(std::u16string& name) override;
+
+    // Binds the table to a set and, unless namesOnly is set, loads its
+    // columns, indexes and foreign keys. Calling it again reloads.
+    void Create(CZVMSSQLAzureTableSet* tableSet, std::u16string name, std::u16string schema, int namesOnly);
+    std::u16string GetSchema();
+    // The object id of the user table [schema].[name]; 0 when there is none.
+    long GetTableId();
+    // The name of the catalog object with this id; empty when there is none.
+    std::u16string GetObjectNameById(long id);
+    // Both answer 0 for every name.
+    long GetFieldIdByName(std::u16string name);
+    long GetIndexIdByName(std::u16string name);
+    // Position of the foreign key with this name (any case); -1 when absent.
+    int GetForeignKeyIndex(std::u16string name);
+
+    // The typed connection, table set and members (null outside the lists).
+    CZVMSSQLAzureDatabaseConnection* GetMSSQLConnection() const { return m_pConnection; }
+    CZVMSSQLAzureTableSet* GetMSSQLTableSet() const { return m_pTableSet; }
+    CZVMSSQLAzureField* GetMSSQLField(int position) const;
+    CZVMSSQLAzureIndex* GetMSSQLIndex(int position) const;
+    CZVMSSQLAzureForeignKey* GetMSSQLForeignKey(int position) const;
+    // [schema].[name], each part bracketed.
+    std::u16string GetQualifiedName() const;
+
+protected:
+    void CreateQueryFields();
+    void CreateQueryIndexes();
+    void CreateQueryForeign();
+    // Create again with the current set, name and schema.
+    void Reload();
+
+    // Names of the change-tracking triggers (after_insert_<table> ...).
+    std::u16string GetInsertTriggerName();
+    std::u16string GetUpdateTriggerName();
+    std::u16string GetDropTriggerName();
+
+    CZVMSSQLAzureDatabaseConnection* m_pConnection = nullptr;
+    CZVMSSQLAzureTableSet* m_pTableSet = nullptr;
+    std::vector<std::unique_ptr<CZVMSSQLAzureField>> m_Fields;
+    std::vector<std::unique_ptr<CZVMSSQLAzureIndex>> m_Indexes;
+    std::vector<std::unique_ptr<CZVMSSQLAzureForeignKey>> m_ForeignKeys;
+    std::unique_ptr<CZVMSSQLAzureTableInfo> m_pTableInfo;
+    std::u16string m_strName;
+    std::u16string m_strSchema;
+};
