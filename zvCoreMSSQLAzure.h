@@ -8,3 +8,4 @@
 #include "dialect/ZVDialect.h"
 #include "connection/ZVConnection.h"
 #include "structure/ZVStructure.h"
+#include "data/ZVData.h"

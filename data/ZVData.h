@@ -1,0 +1,5 @@
+#pragma once
+
+// Data access: the table-data cursor and the value conversions it uses.
+#include "data/CZVMSSQLAzureRecordset.h"
+#include "data/CZVRecordset.h"
