@@ -11,13 +11,8 @@ AdoCommandImpl::~AdoCommandImpl() = default;
 ProviderResult AdoCommandImpl::Run(long options, bool& wantRows) {
     if (!connection) ThrowAdo(adErrInvalidConnection, u"The command has no active connection.");
     auto& session = connection->Session();
-    long type = this->type;
-    wantRows = true;
-    if (options != adOptionUnspecified) {
-        if (options & adExecuteNoRecords) wantRows = false;
-        const long t = options & (adCmdText | adCmdTable | adCmdStoredProc | adCmdUnknown | adCmdTableDirect);
-        if (t) type = t;
-    }
+    const long type = CommandTypeOf(options, this->type);
+    wantRows = options == adOptionUnspecified || (options & adExecuteNoRecords) == 0;
     if (text.empty()) ThrowAdo(adErrIllegalOperation, u"The command has no command text.");
 
     ProviderRequest request;
@@ -109,12 +104,5 @@ ZVAdoRecordset ZVAdoCommand::Execute(long* recordsAffected, long options) {
     zv::ProviderResult result = c.Run(options, wantRows);
     if (recordsAffected) *recordsAffected = result.rowsAffected;
     if (!wantRows) return ZVAdoRecordset::Null();
-    auto rs = std::make_shared<zv::AdoRecordsetImpl>();
-    rs->connection = c.connection;
-    rs->source = c.text;
-    rs->cursorType = adOpenStatic;
-    rs->lockType = adLockReadOnly;
-    rs->cursorLocation = adUseClient;
-    rs->Load(std::move(result));
-    return ZVAdoRecordset(rs);
+    return ZVAdoRecordset(zv::RecordsetFromResult(c.connection, c.text, zv::CommandTypeOf(options, c.type), std::move(result)));
 }

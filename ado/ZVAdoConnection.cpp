@@ -67,8 +67,7 @@ ZVAdoRecordset ZVAdoConnection::Execute(std::u16string sql, long* recordsAffecte
     auto& c = Impl();
     if (options < 0) options = 0;
     const bool noRecords = (options & adExecuteNoRecords) != 0;
-    long type = options & (adCmdText | adCmdTable | adCmdStoredProc | adCmdUnknown | adCmdTableDirect);
-    if (type == 0) type = adCmdText;
+    const long type = zv::CommandTypeOf(options, adCmdText);
     zv::ProviderRequest request;
     request.sql = zv::StatementFor(sql, type, 0);
     request.wantRows = !noRecords;
@@ -77,21 +76,7 @@ ZVAdoRecordset ZVAdoConnection::Execute(std::u16string sql, long* recordsAffecte
     zv::ProviderResult result = c.Session().Execute(request);
     if (recordsAffected) *recordsAffected = result.rowsAffected;
     if (noRecords) return ZVAdoRecordset::Null();
-    auto rs = std::make_shared<zv::AdoRecordsetImpl>();
-    rs->connection = m_impl;
-    rs->source = sql;
-    rs->cursorType = adOpenStatic;
-    rs->lockType = adLockReadOnly;
-    rs->cursorLocation = adUseClient;
-    if (type == adCmdTable) {
-        std::vector<std::u16string> parts;
-        zv::SplitMultipartName(sql, parts);
-        rs->tableName = parts.back();
-        if (parts.size() >= 2) rs->tableSchema = parts[parts.size() - 2];
-        if (parts.size() >= 3) rs->tableCatalog = parts[parts.size() - 3];
-    }
-    rs->Load(std::move(result));
-    return ZVAdoRecordset(rs);
+    return ZVAdoRecordset(zv::RecordsetFromResult(m_impl, sql, type, std::move(result)));
 }
 
 void ZVAdoConnection::SetConnectionString(std::u16string s) {

@@ -86,14 +86,22 @@ public:
     std::u16string filterText;
     std::shared_ptr<AdoFilter> filter;
 
-    // The base table for Delete: from a table open, else from the columns.
+    // The base table for Delete and its key columns. Named by the opener
+    // (SetBaseTable, or the table name of an adCmdTable open), else inferred
+    // from the columns when every one reports catalog, schema, table and
+    // column of the same table (see InferBaseTable).
     std::u16string tableCatalog, tableSchema, tableName;
-    bool keysLoaded = false;
+    bool tableNamed = false;   // SetBaseTable: kept by the next Open
+    bool keysNamed = false;    // keyColumns is the table's key (empty: none)
     std::vector<std::u16string> keyColumns;
 
     ~AdoRecordsetImpl();
     void Load(ProviderResult&& result);
     void Clear();
+    // The base table from the result's columns, when they all agree.
+    void InferBaseTable();
+    // Takes the base table from the name of an adCmdTable source.
+    void NameBaseTable(const std::u16string& tableName);
     void RequireOpen() const;
     // The current row; throws adErrNoCurrentRecord at BOF/EOF/deleted.
     const ProviderRow& CurrentRow() const;
@@ -108,5 +116,17 @@ public:
 // Splits "name", "[s].[n]", "s.n", "[c].[s].[n]" into its parts; false when
 // the text is not such a name.
 bool SplitMultipartName(const std::u16string& text, std::vector<std::u16string>& parts);
+
+// The command type in an options or type value (adCmdText, adCmdTable,
+// adCmdStoredProc, adCmdUnknown, adCmdTableDirect), else fallback.
+long CommandTypeOf(long options, long fallback);
+inline bool IsTableType(long type) { return type == adCmdTable || type == adCmdTableDirect; }
+
+// A static, read-only client recordset over a statement's result, as
+// Connection::Execute and Command::Execute return it; for a table-type
+// source its base table is the table named.
+std::shared_ptr<AdoRecordsetImpl> RecordsetFromResult(std::shared_ptr<AdoConnectionImpl> connection,
+                                                      const std::u16string& source, long commandType,
+                                                      ProviderResult&& result);
 
 }  // namespace zv

@@ -19,8 +19,6 @@ void AdoRecordsetImpl::Clear() {
     currentDeleted = false;
     filterText.clear();
     filter.reset();
-    keysLoaded = false;
-    keyColumns.clear();
 }
 
 void AdoRecordsetImpl::Load(ProviderResult&& result) {
@@ -40,22 +38,54 @@ void AdoRecordsetImpl::Load(ProviderResult&& result) {
     pos = 0;
     currentDeleted = false;
     open = true;
-    // Base table from the columns when every column that names one agrees.
-    if (tableName.empty()) {
-        for (const auto& c : columns) {
-            if (c.baseTable.empty()) continue;
-            if (tableName.empty()) {
-                tableName = c.baseTable;
-                tableSchema = c.baseSchema;
-                tableCatalog = c.baseCatalog;
-            } else if (!EqualsNoCase(tableName, c.baseTable) || !EqualsNoCase(tableSchema, c.baseSchema)) {
-                tableName.clear();  // several tables: no single base table
-                tableSchema.clear();
-                tableCatalog.clear();
-                break;
-            }
-        }
+    if (tableName.empty()) InferBaseTable();
+}
+
+void AdoRecordsetImpl::InferBaseTable() {
+    // Drivers tell the base table of a column only partly: FreeTDS names it
+    // for text, ntext and image columns alone, and without the schema. A
+    // guess from such columns deletes from [t] of the default schema for
+    // "SELECT id, note FROM [sales].[t]", so the table is taken only when
+    // every column names catalog, schema, table and column, all the same.
+    if (columns.empty()) return;
+    const ProviderColumn& first = columns.front();
+    for (const auto& c : columns) {
+        if (c.baseCatalog.empty() || c.baseSchema.empty() || c.baseTable.empty() || c.baseColumn.empty()) return;
+        if (!EqualsNoCase(c.baseCatalog, first.baseCatalog) || !EqualsNoCase(c.baseSchema, first.baseSchema) ||
+            !EqualsNoCase(c.baseTable, first.baseTable))
+            return;
     }
+    tableCatalog = first.baseCatalog;
+    tableSchema = first.baseSchema;
+    tableName = first.baseTable;
+}
+
+void AdoRecordsetImpl::NameBaseTable(const std::u16string& name) {
+    std::vector<std::u16string> parts;
+    if (!SplitMultipartName(name, parts) || parts.size() > 3) return;
+    tableName = parts.back();
+    tableSchema = parts.size() >= 2 ? parts[parts.size() - 2] : std::u16string();
+    tableCatalog = parts.size() >= 3 ? parts[parts.size() - 3] : std::u16string();
+}
+
+long CommandTypeOf(long options, long fallback) {
+    if (options == adOptionUnspecified) return fallback;
+    const long type = options & (adCmdText | adCmdTable | adCmdStoredProc | adCmdUnknown | adCmdTableDirect);
+    return type ? type : fallback;
+}
+
+std::shared_ptr<AdoRecordsetImpl> RecordsetFromResult(std::shared_ptr<AdoConnectionImpl> connection,
+                                                      const std::u16string& source, long commandType,
+                                                      ProviderResult&& result) {
+    auto rs = std::make_shared<AdoRecordsetImpl>();
+    rs->connection = std::move(connection);
+    rs->source = source;
+    rs->cursorType = adOpenStatic;
+    rs->lockType = adLockReadOnly;
+    rs->cursorLocation = adUseClient;
+    if (IsTableType(commandType)) rs->NameBaseTable(source);
+    rs->Load(std::move(result));
+    return rs;
 }
 
 void AdoRecordsetImpl::RequireOpen() const {
@@ -102,6 +132,30 @@ bool Comparable(const ProviderColumn& c) {
 
 }  // namespace
 
+namespace {
+
+// False when the driver reports that a column comes from another table than
+// the base table.
+bool BelongsToTable(const ProviderColumn& c, const AdoRecordsetImpl& rs) {
+    if (c.baseTable.empty()) return true;  // the driver does not say
+    auto same = [](const std::u16string& reported, const std::u16string& named) {
+        return reported.empty() || named.empty() || EqualsNoCase(reported, named);
+    };
+    return EqualsNoCase(c.baseTable, rs.tableName) && same(c.baseSchema, rs.tableSchema) &&
+           same(c.baseCatalog, rs.tableCatalog);
+}
+
+// True when a result column is the named table's column `name`: by the base
+// table and column the driver reports, else (no base table reported) by the
+// result column's own name. A join that aliases another table's column as
+// "id" therefore does not pass for the key "id" of the named table.
+bool IsTableColumn(const ProviderColumn& c, const AdoRecordsetImpl& rs, const std::u16string& name) {
+    if (c.baseTable.empty()) return EqualsNoCase(c.name, name);
+    return BelongsToTable(c, rs) && EqualsNoCase(c.baseColumn.empty() ? c.name : c.baseColumn, name);
+}
+
+}  // namespace
+
 void AdoRecordsetImpl::DeleteCurrent() {
     const std::size_t row = CurrentRowIndex();
     if (lockType == adLockReadOnly)
@@ -110,41 +164,8 @@ void AdoRecordsetImpl::DeleteCurrent() {
         ThrowAdo(adErrObjectClosed, u"Operation is not allowed when the connection is closed.");
     if (tableName.empty())
         ThrowAdo(adErrFeatureNotAvailable,
-                 u"Insufficient base table information for deleting: the result does not come from one table.");
-    auto& session = connection->Session();
-
-    // The key: key columns flagged in the result, else the table's key as the
-    // provider reports it (when all its columns are in the result).
-    std::vector<std::size_t> where;
-    for (std::size_t c = 0; c < columns.size(); ++c)
-        if (columns[c].isKey) where.push_back(c);
-    if (where.empty()) {
-        if (!keysLoaded) {
-            keyColumns = session.KeyColumns(tableCatalog, tableSchema, tableName);
-            keysLoaded = true;
-        }
-        for (const auto& k : keyColumns) {
-            long found = -1;
-            for (std::size_t c = 0; c < columns.size(); ++c) {
-                const std::u16string& base = columns[c].baseColumn.empty() ? columns[c].name : columns[c].baseColumn;
-                if (EqualsNoCase(base, k)) {
-                    found = static_cast<long>(c);
-                    break;
-                }
-            }
-            if (found < 0) {
-                where.clear();
-                break;
-            }
-            where.push_back(static_cast<std::size_t>(found));
-        }
-    }
-    const bool keyed = !where.empty();
-    if (!keyed)
-        for (std::size_t c = 0; c < columns.size(); ++c)
-            if (Comparable(columns[c])) where.push_back(c);
-    if (where.empty())
-        ThrowAdo(adErrFeatureNotAvailable, u"The row cannot be identified: the result has no columns that can be compared.");
+                 u"Insufficient base table information for deleting: the driver does not tell which one table the "
+                 u"result comes from; name it and its key columns with SetBaseTable.");
 
     std::u16string table;
     if (!tableCatalog.empty()) table = BracketName(tableCatalog) + u".";
@@ -152,18 +173,52 @@ void AdoRecordsetImpl::DeleteCurrent() {
     else if (!tableCatalog.empty()) table += u".";
     table += BracketName(tableName);
 
+    // The key: the columns the opener named, else the columns the result
+    // flags as key columns, else (a table without key) every comparable
+    // column of the table.
+    struct Term {
+        std::size_t column;
+        std::u16string name;  // the table's column name
+    };
+    std::vector<Term> where;
+    if (keysNamed) {
+        for (const auto& k : keyColumns) {
+            std::size_t found = columns.size();
+            for (std::size_t c = 0; c < columns.size() && found == columns.size(); ++c)
+                if (IsTableColumn(columns[c], *this, k)) found = c;
+            if (found == columns.size())
+                ThrowAdo(adErrFeatureNotAvailable,
+                         Format(u"The key column \"%s\" of %s is not in the result; the row to delete cannot be "
+                                u"identified.",
+                                k, table));
+            where.push_back({found, k});
+        }
+    } else {
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            if (columns[c].isKey && BelongsToTable(columns[c], *this))
+                where.push_back({c, columns[c].baseColumn.empty() ? columns[c].name : columns[c].baseColumn});
+    }
+    const bool keyed = !where.empty();
+    if (!keyed)
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            if (Comparable(columns[c]) && BelongsToTable(columns[c], *this))
+                where.push_back({c, columns[c].baseColumn.empty() ? columns[c].name : columns[c].baseColumn});
+    if (where.empty())
+        ThrowAdo(adErrFeatureNotAvailable, u"The row cannot be identified: the result has no columns that can be compared.");
+
     // Without a key, identical rows cannot be told apart: remove exactly one.
     ProviderRequest request;
     request.sql = keyed ? u"DELETE FROM " + table + u" WHERE " : u"DELETE TOP (1) FROM " + table + u" WHERE ";
     request.timeoutSeconds = connection->commandTimeout;
     request.wantRows = false;
+    request.exactRowCount = true;
     bool first = true;
-    for (std::size_t c : where) {
-        const ProviderColumn& col = columns[c];
-        const ZVAdoValue& v = rows[row][c];
+    for (const Term& t : where) {
+        const ProviderColumn& col = columns[t.column];
+        const ZVAdoValue& v = rows[row][t.column];
         if (!first) request.sql += u" AND ";
         first = false;
-        const std::u16string name = BracketName(col.baseColumn.empty() ? col.name : col.baseColumn);
+        const std::u16string name = BracketName(t.name);
         if (v.IsEmptyOrNull()) {
             request.sql += name + u" IS NULL";
             continue;
@@ -178,11 +233,22 @@ void AdoRecordsetImpl::DeleteCurrent() {
         p.value = v;
         request.parameters.push_back(std::move(p));
     }
-    const ProviderResult result = session.Execute(request);
+    const ProviderResult result = connection->Session().Execute(request);
+    // Exactly one row: an unknown count (-1) is no proof that the row went.
     if (result.rowsAffected == 0)
         throw CZVComError(DB_E_CANTLOCATEROW,
                           Format(u"The row to delete was not found in %s; it was changed or deleted since it was read.",
                                  table));
+    if (result.rowsAffected < 0)
+        throw CZVComError(DB_E_CANTLOCATEROW,
+                          Format(u"The server did not report how many rows the DELETE from %s removed; the row is "
+                                 u"kept in the recordset.",
+                                 table));
+    if (result.rowsAffected > 1)
+        throw CZVComError(DB_E_ERRORSINCOMMAND,
+                          Format(u"The DELETE from %s removed %d rows instead of one: the key columns given do not "
+                                 u"identify a single row.",
+                                 table, result.rowsAffected));
     deleted[row] = true;
     visible.erase(visible.begin() + pos);
     currentDeleted = true;
@@ -207,9 +273,7 @@ void ZVAdoRecordset::Open(std::u16string source, const ZVAdoConnection& connecti
     auto& conn = connection.Impl();
     if (cursorType != adOpenUnspecified) rs.cursorType = cursorType;
     if (lockType != adLockUnspecified) rs.lockType = lockType;
-    if (options == adOptionUnspecified) options = adCmdUnknown;
-    long type = options & (adCmdText | adCmdTable | adCmdStoredProc | adCmdUnknown | adCmdTableDirect);
-    if (type == 0) type = adCmdUnknown;
+    const long type = zv::CommandTypeOf(options, adCmdUnknown);
 
     zv::ProviderRequest request;
     request.sql = zv::StatementFor(source, type, 0);
@@ -218,19 +282,40 @@ void ZVAdoRecordset::Open(std::u16string source, const ZVAdoConnection& connecti
     zv::ProviderResult result = conn.Session().Execute(request);
 
     rs.Clear();
-    rs.tableCatalog.clear();
-    rs.tableSchema.clear();
-    rs.tableName.clear();
-    if (type == adCmdTable || type == adCmdTableDirect) {
-        std::vector<std::u16string> parts;
-        zv::SplitMultipartName(source, parts);
-        rs.tableName = parts.back();
-        if (parts.size() >= 2) rs.tableSchema = parts[parts.size() - 2];
-        if (parts.size() >= 3) rs.tableCatalog = parts[parts.size() - 3];
+    if (!rs.tableNamed) {
+        rs.tableCatalog.clear();
+        rs.tableSchema.clear();
+        rs.tableName.clear();
+        rs.keysNamed = false;
+        rs.keyColumns.clear();
+        if (zv::IsTableType(type)) rs.NameBaseTable(source);
     }
     rs.source = std::move(source);
     rs.connection = connection.ImplPtr();
     rs.Load(std::move(result));
+}
+
+void ZVAdoRecordset::SetBaseTable(std::u16string catalog, std::u16string schema, std::u16string table,
+                                  std::vector<std::u16string> keyColumns) {
+    auto& rs = Impl();
+    if (table.empty()) {
+        rs.tableNamed = false;
+        rs.keysNamed = false;
+        rs.tableCatalog.clear();
+        rs.tableSchema.clear();
+        rs.tableName.clear();
+        rs.keyColumns.clear();
+        if (rs.open) rs.InferBaseTable();
+        return;
+    }
+    for (const auto& k : keyColumns)
+        if (k.empty()) zv::ThrowAdo(adErrInvalidArgument, u"A key column of the base table has no name.");
+    rs.tableNamed = true;
+    rs.keysNamed = true;
+    rs.tableCatalog = std::move(catalog);
+    rs.tableSchema = std::move(schema);
+    rs.tableName = std::move(table);
+    rs.keyColumns = std::move(keyColumns);
 }
 
 void ZVAdoRecordset::Close() {
@@ -311,17 +396,21 @@ void ZVAdoRecordset::Move(long count) {
         rs.CurrentRowIndex();  // requires a current row
         return;
     }
-    long target;
+    long from = rs.pos;
     if (rs.currentDeleted) {
-        target = count > 0 ? rs.pos + count - 1 : rs.pos + count;
-    } else {
-        if ((count > 0 && rs.AtEOF()) || (count < 0 && rs.AtBOF()))
-            zv::ThrowAdo(adErrNoCurrentRecord, u"Either BOF or EOF is True: the cursor cannot move further.");
-        target = rs.pos + count;
+        // The cursor sits on the row after the deleted one: a forward move
+        // counts that row as the first step.
+        if (count > 0) --from;
+    } else if ((count > 0 && rs.AtEOF()) || (count < 0 && rs.AtBOF())) {
+        zv::ThrowAdo(adErrNoCurrentRecord, u"Either BOF or EOF is True: the cursor cannot move further.");
     }
+    // Saturating: Move(LONG_MAX) lands on EOF and Move(LONG_MIN) on BOF
+    // instead of overflowing. from lies in [-2, n], so n - from and
+    // -1 - from cannot overflow.
     const long n = static_cast<long>(rs.visible.size());
-    if (target < 0) target = -1;
-    if (target > n) target = n;
+    long target;
+    if (count > 0) target = count >= n - from ? n : from + count;
+    else target = count <= -1 - from ? -1 : from + count;
     rs.pos = target;
     rs.currentDeleted = false;
 }

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ado/ZVAdoConnection.h"
 #include "ado/ZVAdoFields.h"
@@ -79,11 +80,33 @@ public:
     // until the cursor moves or the recordset closes. Fails as that does.
     const ZVAdoValue& GetValueRef(long index) const;
 
+    // Names the table that Delete removes rows from and its key columns, as
+    // ADO's "Unique Catalog", "Unique Schema" and "Unique Table" properties
+    // do: the data layer that opens a recordset knows its table, the driver
+    // often does not. Catalog and schema may be empty (the session's current
+    // ones). keyColumns are the table's column names in key order; an empty
+    // list says the table has no key, and Delete then compares every
+    // comparable column and removes exactly one row (TOP (1)). Call it
+    // before Open or while open; it stays for later Opens of this object
+    // until it is called again. An empty table name clears it.
+    //
+    //   rs.SetBaseTable(u"", u"sales", u"orders", {u"region", u"no"});
+    //   rs.Open(u"SELECT no, region, note FROM [sales].[orders]", conn, adOpenStatic, adLockOptimistic, adCmdText);
+    void SetBaseTable(std::u16string catalog, std::u16string schema, std::u16string table,
+                      std::vector<std::u16string> keyColumns);
+
     // Removes the current row (affect must be adAffectCurrent) from the base
-    // table of the result with a parameterised DELETE that finds it by its
-    // key columns or, without a key, by all its original values. The row is
-    // gone from the recordset afterwards; the cursor stays in place until the
-    // next move. Throws when the row is not found in the table.
+    // table with a parameterised DELETE that finds it by its key columns or,
+    // for a table without key, by all its original values. The base table is
+    // the one named by SetBaseTable, else the table of an adCmdTable open
+    // (its key then from the columns flagged adFldKeyColumn, else none),
+    // else the table that every column of the result reports (catalog,
+    // schema, table and column); otherwise Delete is refused with
+    // adErrFeatureNotAvailable. The DELETE must report exactly one row:
+    // none gives DB_E_CANTLOCATEROW (changed or deleted since it was read),
+    // an unknown count refuses too, more than one is an error naming the
+    // count. The row is gone from the recordset afterwards; the cursor stays
+    // in place until the next move.
     void Delete(long affect = adAffectCurrent);
     // Completes pending changes of the current row (a no-op after Delete).
     void Update();

@@ -1,3 +1,4 @@
+// Statement texts the access layer builds from command texts: table names, procedure calls.
 #include "ado/ZVAdoImpl.h"
 #include "frame/ZVSqlQuote.h"
 #include "frame/ZVString.h"
@@ -34,6 +35,15 @@ bool SplitMultipartName(const std::u16string& text, std::vector<std::u16string>&
     return !parts.empty() && parts.size() <= 4;
 }
 
+namespace {
+// "EXEC" or "EXECUTE" alone, which SplitMultipartName reads as a name.
+bool IsExecKeyword(const std::vector<std::u16string>& parts) {
+    if (parts.size() != 1) return false;
+    const std::u16string upper = ToUpper(parts[0]);
+    return upper == u"EXEC" || upper == u"EXECUTE";
+}
+}  // namespace
+
 std::u16string StatementFor(const std::u16string& text, long commandType, std::size_t parameterCount) {
     if (commandType == adCmdTable || commandType == adCmdTableDirect) {
         std::vector<std::u16string> parts;
@@ -47,16 +57,18 @@ std::u16string StatementFor(const std::u16string& text, long commandType, std::s
         return u"SELECT * FROM " + name;
     }
     if (commandType == adCmdStoredProc) {
+        // A procedure name, bracketed parts with blanks included
+        // ("[dbo].[my proc]"), is called with one marker per parameter; any
+        // other text is a whole statement (an EXEC with its arguments) and
+        // goes as it stands.
         const std::u16string t = Trim(text);
-        const std::u16string upper = ToUpper(t.substr(0, 8));
-        const bool whole = upper.rfind(u"EXEC ", 0) == 0 || upper.rfind(u"EXECUTE ", 0) == 0 ||
-                           upper.rfind(u"EXEC\t", 0) == 0 || upper.rfind(u"EXEC\n", 0) == 0 ||
-                           t.find(u' ') != std::u16string::npos;
-        if (whole) return text;
         std::vector<std::u16string> parts;
-        if (!SplitMultipartName(t, parts))
-            ThrowAdo(adErrInvalidArgument, Format(u"\"%s\" is not a procedure name.", text));
-        std::u16string sql = u"EXEC " + t;
+        if (!SplitMultipartName(t, parts) || parts.size() > 4 || IsExecKeyword(parts)) return text;
+        std::u16string sql = u"EXEC ";
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            if (i) sql += u".";
+            sql += BracketName(parts[i]);
+        }
         for (std::size_t i = 0; i < parameterCount; ++i) sql += i ? u", ?" : u" ?";
         return sql;
     }

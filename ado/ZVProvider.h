@@ -50,8 +50,12 @@ struct ProviderResult {
     bool hasResultSet = false;
     std::vector<ProviderColumn> columns;
     std::vector<ProviderRow> rows;
-    // Rows affected by the statement(s), -1 when unknown.
+    // Rows affected: the count of the first statement of the batch that
+    // reported one, -1 when none did (as under SET NOCOUNT ON).
     long rowsAffected = -1;
+    // The count of each statement that reported one, in order (never summed:
+    // a trigger's or a later statement's count is not the DELETE's).
+    std::vector<long> rowCounts;
 };
 
 // One parameter of a statement, bound to a "?" marker in order.
@@ -77,6 +81,11 @@ struct ProviderRequest {
     // statement (see ZVAdoCommand::SetCommandType).
     bool storedProcedure = false;
     long timeoutSeconds = 30;  // 0: no limit
+    // The caller needs the statement's own row count even when the session
+    // runs under SET NOCOUNT ON (a DELETE that must have removed exactly one
+    // row): the provider asks the server for it (@@ROWCOUNT) and reports it
+    // as rowsAffected. For one statement only, without a result set.
+    bool exactRowCount = false;
 };
 
 // A statement prepared once and run many times with new parameter values.

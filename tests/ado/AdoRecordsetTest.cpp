@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "AdoTestSupport.h"
 
 using adotest::ErrorOf;
@@ -73,6 +75,14 @@ TEST_F(AdoRecordset, MovesAndPositionFlags) {
     EXPECT_TRUE(rs.IsEOF());
     rs.MoveFirst();
     EXPECT_EQ(rs.GetAbsolutePosition(), 1);
+    // Position arithmetic saturates instead of overflowing.
+    rs.MoveNext();
+    rs.Move(LONG_MAX);
+    EXPECT_TRUE(rs.IsEOF());
+    rs.Move(LONG_MIN);
+    EXPECT_TRUE(rs.IsBOF());
+    rs.Move(LONG_MAX);
+    EXPECT_TRUE(rs.IsEOF());
 }
 
 TEST_F(AdoRecordset, FieldLookupFailures) {
@@ -206,7 +216,7 @@ TEST(AdoRecordsetDelete, WithoutKeyUsesEveryOriginalValue) {
                                 .Column(note)
                                 .Column(u"pic", adLongVarBinary, -1)
                                 .Column(u"a]b", adInteger)
-                                .BaseTable(u"s", u"t")
+                                .BaseTable(u"s", u"t", u"db")
                                 .Row({u"x", u"long", ZVAdoValue::FromBytes({1}), ZVAdoValue::Null()}));
     f.provider->ExpectQueryContaining(u"DELETE", zvtest::NoResultSet(1));
     ZVAdoRecordset rs;
@@ -215,15 +225,15 @@ TEST(AdoRecordsetDelete, WithoutKeyUsesEveryOriginalValue) {
     const auto& s = f.provider->Statements().back();
     // Long values cannot be compared; NULL is tested with IS NULL; names quoted with ] doubled;
     // without a key exactly one of identical rows goes.
-    EXPECT_EQ(s.sql, u"DELETE TOP (1) FROM [s].[t] WHERE [name] = ? AND [a]]b] IS NULL");
+    EXPECT_EQ(s.sql, u"DELETE TOP (1) FROM [db].[s].[t] WHERE [name] = ? AND [a]]b] IS NULL");
+    EXPECT_TRUE(s.exactRowCount);
     ASSERT_EQ(s.parameters.size(), 1u);
     EXPECT_EQ(s.parameters[0].value, ZVAdoValue(u"x"));
     EXPECT_EQ(s.parameters[0].type, adVarWChar);
 }
 
-TEST(AdoRecordsetDelete, KeyFromTheProviderWhenTheResultHasNone) {
+TEST(AdoRecordsetDelete, KeyNamedByTheOpener) {
     adotest::ScriptedFixture f;
-    f.provider->SetKeyColumns(u"orders", {u"region", u"no"});
     f.provider->ExpectQuery(u"SELECT * FROM [orders]", ResultSet()
                                                             .Column(u"no", adInteger)
                                                             .Column(u"region", adChar, 2)
@@ -231,6 +241,7 @@ TEST(AdoRecordsetDelete, KeyFromTheProviderWhenTheResultHasNone) {
                                                             .Row({7, u"EU", ZVAdoValue::FromCurrency(10000)}));
     f.provider->ExpectQueryContaining(u"DELETE", zvtest::NoResultSet(1));
     ZVAdoRecordset rs;
+    rs.SetBaseTable(u"", u"", u"orders", {u"region", u"no"});
     rs.Open(u"orders", f.connection, adOpenKeyset, adLockOptimistic, adCmdTable);
     rs.Delete();
     const auto& s = f.provider->Statements().back();
@@ -238,6 +249,113 @@ TEST(AdoRecordsetDelete, KeyFromTheProviderWhenTheResultHasNone) {
     ASSERT_EQ(s.parameters.size(), 2u);
     EXPECT_EQ(s.parameters[0].value, ZVAdoValue(u"EU"));
     EXPECT_EQ(s.parameters[1].value, ZVAdoValue(7));
+}
+
+// Base-table metadata as FreeTDS reports it: the table only for text, ntext
+// and image columns, and without schema or catalog.
+zv::ProviderColumn Reported(const char16_t* name, DataTypeEnum type, const char16_t* table, const char16_t* column,
+                            const char16_t* schema = u"", const char16_t* catalog = u"") {
+    zv::ProviderColumn c;
+    c.name = name;
+    c.type = type;
+    c.definedSize = type == adLongVarWChar ? -1 : 4;
+    c.isLong = type == adLongVarWChar;
+    c.baseTable = table;
+    c.baseColumn = column;
+    c.baseSchema = schema;
+    c.baseCatalog = catalog;
+    return c;
+}
+
+struct BaseTableCase {
+    const char* name;
+    std::vector<zv::ProviderColumn> columns;
+    bool named;                 // the opener calls SetBaseTable(u"", u"sales", u"t", {u"id"})
+    const char16_t* delete_sql; // nullptr: refused, nothing sent
+};
+
+class AdoRecordsetBaseTable : public ::testing::TestWithParam<BaseTableCase> {};
+
+TEST_P(AdoRecordsetBaseTable, DeletesFromTheRightTableOrRefuses) {
+    const BaseTableCase& c = GetParam();
+    adotest::ScriptedFixture f;
+    ResultSet result;
+    for (const auto& col : c.columns) result.Column(col);
+    result.Row({1, u"x"});
+    f.provider->ExpectQuery(u"q", result);
+    f.provider->ExpectQueryContaining(u"DELETE", zvtest::NoResultSet(1));
+    ZVAdoRecordset rs;
+    if (c.named) rs.SetBaseTable(u"", u"sales", u"t", {u"id"});
+    rs.Open(u"q", f.connection, adOpenStatic, adLockOptimistic, adCmdText);
+    f.provider->ClearStatements();
+    if (!c.delete_sql) {
+        std::u16string text;
+        EXPECT_EQ(ErrorOf([&] { rs.Delete(); }, &text), zv::AdoErrorCode(adErrFeatureNotAvailable));
+        EXPECT_FALSE(text.empty());
+        EXPECT_TRUE(f.provider->Statements().empty());
+        EXPECT_EQ(rs.GetRecordCount(), 1);
+        return;
+    }
+    rs.Delete();
+    ASSERT_EQ(f.provider->Statements().size(), 1u);
+    EXPECT_EQ(f.provider->Statements()[0].sql, c.delete_sql);
+    EXPECT_EQ(rs.GetRecordCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AdoRecordsetBaseTable,
+    ::testing::Values(
+        // SELECT id, note FROM [sales].[t]: guessing from "note" would delete from [t] of the default schema.
+        BaseTableCase{"OneLongColumnGuessRefused",
+                      {Reported(u"id", adInteger, u"", u""), Reported(u"note", adLongVarWChar, u"t", u"note")},
+                      false, nullptr},
+        BaseTableCase{"OneLongColumnNamed",
+                      {Reported(u"id", adInteger, u"", u""), Reported(u"note", adLongVarWChar, u"t", u"note")},
+                      true, u"DELETE FROM [sales].[t] WHERE [id] = ?"},
+        // A join that aliases o.id as id: not the key of t.
+        BaseTableCase{"JoinAliasGuessRefused",
+                      {Reported(u"id", adInteger, u"o", u"id", u"sales", u"db"),
+                       Reported(u"note", adLongVarWChar, u"t", u"note", u"sales", u"db")},
+                      false, nullptr},
+        BaseTableCase{"JoinAliasIsNotTheKey",
+                      {Reported(u"id", adInteger, u"o", u"id", u"sales", u"db"),
+                       Reported(u"note", adLongVarWChar, u"t", u"note", u"sales", u"db")},
+                      true, nullptr},
+        // No long column: FreeTDS reports nothing at all.
+        BaseTableCase{"NothingReportedRefused",
+                      {Reported(u"id", adInteger, u"", u""), Reported(u"code", adVarWChar, u"", u"")}, false, nullptr},
+        BaseTableCase{"NothingReportedNamed",
+                      {Reported(u"id", adInteger, u"", u""), Reported(u"code", adVarWChar, u"", u"")}, true,
+                      u"DELETE FROM [sales].[t] WHERE [id] = ?"},
+        // A renamed column whose base column the driver tells: the WHERE names the table's column.
+        BaseTableCase{"AliasOfTheKeyNamed",
+                      {Reported(u"ident", adInteger, u"t", u"id", u"sales", u"db"),
+                       Reported(u"note", adLongVarWChar, u"t", u"note", u"sales", u"db")},
+                      true, u"DELETE FROM [sales].[t] WHERE [id] = ?"},
+        // Every column reports all four parts of one table: inferred; without a key, every comparable value.
+        BaseTableCase{"FullyReportedInferred",
+                      {Reported(u"id", adInteger, u"t", u"id", u"sales", u"db"),
+                       Reported(u"code", adVarWChar, u"t", u"code", u"sales", u"db")},
+                      false, u"DELETE TOP (1) FROM [db].[sales].[t] WHERE [id] = ? AND [code] = ?"}),
+    [](const ::testing::TestParamInfo<BaseTableCase>& info) { return std::string(info.param.name); });
+
+TEST(AdoRecordsetDelete, TheDeletesOwnCountMustBeExactlyOne) {
+    struct Case {
+        long count;
+        HRESULT error;
+    } cases[] = {{1, S_OK}, {0, DB_E_CANTLOCATEROW}, {-1, DB_E_CANTLOCATEROW}, {2, DB_E_ERRORSINCOMMAND}};
+    for (const auto& c : cases) {
+        adotest::ScriptedFixture f;
+        f.provider->ExpectQuery(u"SELECT * FROM [t]", ResultSet().KeyColumn(u"id", adInteger).Row({1}).Row({2}));
+        zv::ProviderResult counted = zvtest::NoResultSet(c.count);
+        f.provider->ExpectQuery(u"DELETE FROM [t] WHERE [id] = ?", counted);
+        ZVAdoRecordset rs;
+        rs.Open(u"t", f.connection, adOpenKeyset, adLockOptimistic, adCmdTable);
+        EXPECT_EQ(ErrorOf([&] { rs.Delete(); }), c.error) << c.count;
+        EXPECT_TRUE(f.provider->Statements().back().exactRowCount);
+        // Only a proven delete drops the row from the recordset.
+        EXPECT_EQ(rs.GetRecordCount(), c.error == S_OK ? 1 : 2) << c.count;
+    }
 }
 
 TEST(AdoRecordsetDelete, RefusedWithoutABaseTableOrOnReadOnlyCursors) {

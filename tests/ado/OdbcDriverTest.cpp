@@ -128,6 +128,7 @@ TEST_F(OdbcSqlite, ManyRowsThroughBlockFetchAndRowCounts) {
 TEST_F(OdbcSqlite, DeleteThroughTheRecordsetUsesTheKey) {
     connection.Execute(u"INSERT INTO t (id, name) VALUES (1, 'a'), (2, 'b'), (3, 'c')", adExecuteNoRecords);
     ZVAdoRecordset rs;
+    rs.SetBaseTable(u"", u"", u"t", {u"id"});
     rs.Open(u"t", connection, adOpenKeyset, adLockOptimistic, adCmdTable);
     ASSERT_EQ(rs.GetRecordCount(), 3);
     rs.MoveNext();

@@ -105,6 +105,7 @@ public:
         s.parameters = request.parameters;
         s.wantRows = request.wantRows;
         s.storedProcedure = request.storedProcedure;
+        s.exactRowCount = request.exactRowCount;
         return m_provider->Run(std::move(s));
     }
     std::unique_ptr<zv::ProviderStatement> Prepare(const zv::ProviderRequest& request) override {

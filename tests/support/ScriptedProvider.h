@@ -60,6 +60,7 @@ struct RecordedStatement {
     std::vector<zv::ProviderParameter> parameters;
     bool wantRows = true;
     bool storedProcedure = false;
+    bool exactRowCount = false;
 };
 
 class ScriptedProvider : public zv::Provider, public std::enable_shared_from_this<ScriptedProvider> {
