@@ -1,3 +1,4 @@
+// The library's string helpers: formatting, case-insensitive comparison, UTF-8 and ASCII conversion.
 #include "frame/ZVString.h"
 
 #include <unicode/uchar.h>
@@ -6,6 +7,19 @@
 
 namespace zv {
 namespace {
+
+// Message texts come from a catalogue file and are used as format patterns,
+// so a width or precision is data: "%999999999d" must not ask for a
+// gigabyte of padding, nor "%.9999999999f" overflow while it is read. A
+// directive with a larger field is written as text.
+constexpr int kMaxFormatField = 256;
+
+// Reads the digits at format[j] into value, saturating above the limit.
+void ReadField(std::u16string_view format, size_t& j, int& value) {
+    value = 0;
+    for (; j < format.size() && format[j] >= u'0' && format[j] <= u'9'; ++j)
+        if (value <= kMaxFormatField) value = value * 10 + (format[j] - u'0');
+}
 
 struct Directive {
     bool left = false, zero = false, plus = false, space = false, alt = false;
@@ -45,7 +59,9 @@ std::u16string Printf(const Directive& dir, const char* length, const FormatArg&
     if (dir.precision >= 0) f += "." + std::to_string(dir.precision);
     f += length;
     f += dir.conv;
-    char buf[512];
+    // Room for the longest result of a bounded directive: "%.256f" of
+    // 1e308 is 567 characters (the width is applied by Pad, not here).
+    char buf[1024];
     int n = 0;
     switch (dir.conv) {
     case 'd': case 'i': {
@@ -104,13 +120,8 @@ std::u16string FormatV(std::u16string_view format, const std::vector<FormatArg>&
             else if (fl == u'#') dir.alt = true;
             else break;
         }
-        for (; j < format.size() && format[j] >= u'0' && format[j] <= u'9'; ++j)
-            dir.width = (dir.width < 0 ? 0 : dir.width * 10) + (format[j] - u'0');
-        if (j < format.size() && format[j] == u'.') {
-            dir.precision = 0;
-            for (++j; j < format.size() && format[j] >= u'0' && format[j] <= u'9'; ++j)
-                dir.precision = dir.precision * 10 + (format[j] - u'0');
-        }
+        if (j < format.size() && format[j] >= u'0' && format[j] <= u'9') ReadField(format, j, dir.width);
+        if (j < format.size() && format[j] == u'.') ReadField(format, ++j, dir.precision);
         while (j < format.size() && (format[j] == u'h' || format[j] == u'l' || format[j] == u'z' ||
                                      format[j] == u'L' || format[j] == u'q' || format[j] == u'j'))
             ++j;
@@ -118,10 +129,22 @@ std::u16string FormatV(std::u16string_view format, const std::vector<FormatArg>&
             out.append(format.substr(i));
             break;
         }
-        dir.conv = static_cast<char>(format[j]);
+        // A unit beyond ASCII is no conversion (U+0164 must not pass for 'd').
+        dir.conv = format[j] < 0x80 ? static_cast<char>(format[j]) : '?';
+        const size_t start = i;
         i = j;
         if (next >= args.size()) continue;
         const FormatArg& arg = args[next++];
+        const bool numeric = std::string_view("diuxXofFeEgG").find(dir.conv) != std::string_view::npos;
+        // A directive that cannot show its argument (a field beyond the
+        // limit; a number asked of a text, as when a translated catalogue
+        // swaps %s and %d) stays as it was written; the argument is used up,
+        // so later directives keep their own.
+        if (dir.width > kMaxFormatField || dir.precision > kMaxFormatField ||
+            (numeric && arg.kind == FormatArg::kText)) {
+            out.append(format.substr(start, j - start + 1));
+            continue;
+        }
         switch (dir.conv) {
         case 's': case 'S': {
             std::u16string text = arg.kind == FormatArg::kText ? arg.s : Printf(Directive{.conv = arg.kind == FormatArg::kDouble ? 'g' : 'd'}, "", arg);
@@ -142,9 +165,8 @@ std::u16string FormatV(std::u16string_view format, const std::vector<FormatArg>&
             Pad(out, Printf(dir, integral ? "ll" : "", arg), dir, true);
             break;
         }
-        default:
-            out += u'%';
-            out += static_cast<char16_t>(dir.conv);
+        default:  // not a conversion: the text stays, the argument waits for the next one
+            out.append(format.substr(start, j - start + 1));
             --next;
             break;
         }
