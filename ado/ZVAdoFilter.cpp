@@ -1,3 +1,4 @@
+// Recordset filter expressions: parsing a filter text and testing rows against it.
 #include "ado/ZVAdoFilter.h"
 
 #include <cmath>
@@ -43,7 +44,10 @@ struct Literal {
 
 struct AdoFilter::Node {
     enum Kind { kAnd, kOr, kCompare } kind = kCompare;
-    std::unique_ptr<Node> left, right;
+    // The operands of AND and OR: a chain "a AND b AND ..." is one node with
+    // one child per operand, so neither evaluation nor destruction recurses
+    // along a chain (a filter of 24,000 ANDs once overflowed the stack).
+    std::vector<std::unique_ptr<Node>> children;
     // comparison
     std::size_t column = 0;
     ColumnKind columnKind = ColumnKind::kText;
@@ -96,8 +100,16 @@ bool LikeMatch(std::u16string_view text, std::u16string_view pattern) {
 }
 
 bool AdoFilter::Node::Matches(const ProviderRow& row) const {
-    if (kind == kAnd) return left->Matches(row) && right->Matches(row);
-    if (kind == kOr) return left->Matches(row) || right->Matches(row);
+    if (kind == kAnd) {
+        for (const auto& c : children)
+            if (!c->Matches(row)) return false;
+        return true;
+    }
+    if (kind == kOr) {
+        for (const auto& c : children)
+            if (c->Matches(row)) return true;
+        return false;
+    }
     const ZVAdoValue& v = row[column];
     const bool isNull = v.IsEmptyOrNull();
     if (isNullTest) return op == Op::kEq ? isNull : !isNull;
@@ -163,6 +175,8 @@ bool ParseUsDate(const std::u16string& text, double& out) {
     return ParseOleDate(FromAscii(buf) + t.substr(i), out);
 }
 
+constexpr int kMaxFilterNesting = 128;
+
 class Parser {
 public:
     Parser(const std::u16string& text, const std::vector<ProviderColumn>& columns) : s(text), cols(columns) {}
@@ -178,6 +192,7 @@ private:
     const std::u16string& s;
     const std::vector<ProviderColumn>& cols;
     std::size_t i = 0;
+    int depth = 0;  // parentheses open at i
 
     [[noreturn]] void Fail(const std::u16string& what) {
         ThrowAdo(adErrInvalidArgument, Format(u"The filter \"%s\" cannot be used: %s.", s, what));
@@ -202,38 +217,38 @@ private:
         return true;
     }
 
-    std::unique_ptr<AdoFilter::Node> ParseOr() {
-        auto left = ParseAnd();
-        while (Keyword(u"OR")) {
-            auto n = std::make_unique<AdoFilter::Node>();
-            n->kind = AdoFilter::Node::kOr;
-            n->left = std::move(left);
-            n->right = ParseAnd();
-            left = std::move(n);
-        }
-        return left;
+    // Operands joined by one keyword; a single operand stands for itself.
+    template <typename Operand>
+    std::unique_ptr<AdoFilter::Node> ParseChain(AdoFilter::Node::Kind kind, const char16_t* keyword, Operand operand) {
+        auto first = (this->*operand)();
+        if (!Keyword(keyword)) return first;
+        auto n = std::make_unique<AdoFilter::Node>();
+        n->kind = kind;
+        n->children.push_back(std::move(first));
+        do n->children.push_back((this->*operand)());
+        while (Keyword(keyword));
+        return n;
     }
 
+    std::unique_ptr<AdoFilter::Node> ParseOr() { return ParseChain(AdoFilter::Node::kOr, u"OR", &Parser::ParseAnd); }
+
     std::unique_ptr<AdoFilter::Node> ParseAnd() {
-        auto left = ParseFactor();
-        while (Keyword(u"AND")) {
-            auto n = std::make_unique<AdoFilter::Node>();
-            n->kind = AdoFilter::Node::kAnd;
-            n->left = std::move(left);
-            n->right = ParseFactor();
-            left = std::move(n);
-        }
-        return left;
+        return ParseChain(AdoFilter::Node::kAnd, u"AND", &Parser::ParseFactor);
     }
 
     std::unique_ptr<AdoFilter::Node> ParseFactor() {
         SkipBlanks();
         if (i < s.size() && s[i] == u'(') {
+            // Each level costs a few stack frames here and one in Matches:
+            // about 2,750 levels overflowed the stack of a sanitized build.
+            if (++depth > kMaxFilterNesting)
+                Fail(Format(u"parentheses are nested more than %d levels deep", kMaxFilterNesting));
             ++i;
             auto n = ParseOr();
             SkipBlanks();
             if (i >= s.size() || s[i] != u')') Fail(u"a closing parenthesis is missing");
             ++i;
+            --depth;
             return n;
         }
         return ParseComparison();
