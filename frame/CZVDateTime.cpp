@@ -1,3 +1,4 @@
+// The date value of the library: OLE dates with a status, parsed from and formatted to text.
 #include "frame/CZVDateTime.h"
 
 #include <langinfo.h>
@@ -16,7 +17,7 @@
 namespace {
 
 bool InRange(int year, int month, int day, int hour, int minute, int second) {
-    return year >= 100 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
            day <= zv::DaysInMonth(year, month) && hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 &&
            second >= 0 && second <= 59;
 }
@@ -229,7 +230,7 @@ std::u16string CZVDateTime::Format(std::u16string format) const {
     tm.tm_wday = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
     tm.tm_yday = static_cast<int>(days - zv::DaysFromCivil(p.year, 1, 1));
     tm.tm_isdst = 0;
-    // %Y always with four digits (strftime writes "100" for the year 100).
+    // %Y always with four digits (strftime writes "24" for the year 24).
     std::string f;
     {
         std::string raw = zv::ToUtf8(format);

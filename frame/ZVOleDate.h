@@ -18,8 +18,10 @@ struct OleDateParts {
     int millisecond = 0;
 };
 
-// Days from 0001-01-01 to 9999-12-31 are valid.
-inline constexpr double kOleDateMin = -657434.0;
+// Days from 0001-01-01 to 9999-12-31 are valid, the range of SQL Server's
+// date and datetime2. Before the epoch the time counts forward from
+// midnight, so the last moment of 0001-01-01 is the smallest value.
+inline constexpr double kOleDateMin = -693593.99999999;
 inline constexpr double kOleDateMax = 2958465.99999999;
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
