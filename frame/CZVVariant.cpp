@@ -1,7 +1,11 @@
+// The value type: text or bytes with a character set and a data type, conversions and equality.
 #include "frame/CZVVariant.h"
 
 #include <locale.h>
 
+#include <strings.h>
+
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +22,44 @@ namespace {
 locale_t CLocale() {
     static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     return loc;
+}
+
+// The leading number of a text in the value type's grammar: optional
+// blanks and sign, digits with an optional fraction (at least one digit),
+// then an optional exponent; or, signed or not, the words "nan" and "inf"
+// that SetDouble writes for values that are no finite number. The C
+// library's strtod alone would also read "0x10" as 16 (and "infinity",
+// "0x1p3"), where GetInt64 and column defaults read 0, so the number values
+// "0x10" and "16" compared equal. Outside the grammar the number is 0; an
+// exponent too large gives infinity.
+std::string NumberPrefix(const std::string& t) {
+    std::size_t i = 0;
+    while (i < t.size() && (t[i] == ' ' || (t[i] >= '\t' && t[i] <= '\r'))) ++i;
+    const std::size_t start = i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    for (const char* word : {"nan", "inf"}) {
+        if (t.size() - i >= 3 && strncasecmp(t.c_str() + i, word, 3) == 0 &&
+            (t.size() == i + 3 || !std::isalnum(static_cast<unsigned char>(t[i + 3]))))
+            return t.substr(start, i + 3 - start);
+    }
+    auto digits = [&] {
+        const std::size_t from = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+        return i - from;
+    };
+    std::size_t mantissa = digits();
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return std::string();
+    std::size_t end = i;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        if (digits() > 0) end = i;
+    }
+    return t.substr(start, end - start);
 }
 
 // Fixed-point text with six decimals, as "%f" writes it in the C locale.
@@ -324,8 +366,7 @@ long long CZVVariant::GetInt64() const {
 
 float CZVVariant::GetFloat() const {
     if (!m_pData) return 0.0f;
-    std::string t = NarrowText();
-    return strtof_l(t.c_str(), nullptr, CLocale());
+    return strtof_l(NumberPrefix(NarrowText()).c_str(), nullptr, CLocale());
 }
 
 double CZVVariant::ReadDouble() const {
@@ -334,7 +375,7 @@ double CZVVariant::ReadDouble() const {
     for (char& c : t) {
         if (c == ',') c = '.';
     }
-    return strtod_l(t.c_str(), nullptr, CLocale());
+    return strtod_l(NumberPrefix(t).c_str(), nullptr, CLocale());
 }
 
 double CZVVariant::GetDouble() {

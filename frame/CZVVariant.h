@@ -110,6 +110,11 @@ public:
     // The text as a UTF-16 string; empty for a NULL value.
     std::u16string GetStringValue();
 
+    // The leading number of the text: optional blanks and sign, then digits
+    // (GetFloat and GetDouble: with a fraction and an exponent, or the words
+    // "nan" and "inf" that SetDouble writes for non-finite numbers); 0 when
+    // the text does not start so, as for "0x10" and "infinity". GetDouble
+    // first turns every "," of the stored text into ".".
     unsigned char GetByte() const;
     short GetShort() const;
     int GetInt() const;
