@@ -1,3 +1,4 @@
+// Character-set conversions of the value type: UTF-8, UTF-16 and the single-byte tables.
 #include "frame/ZVCharsets.h"
 
 #include <atomic>
@@ -113,8 +114,11 @@ AnsiState& Ansi() {
 constexpr int kReverseSlots = 5;
 constexpr std::size_t kReverseSize = 65536;  // + one flag byte: ASCII identity
 
+// Slots are found by the byte table they were built from, not by charset
+// code: charset 2 changes its table with the ANSI code page, and codes that
+// share a table share its reverse table.
 struct ReverseSlot {
-    int charset = 0;
+    const char16_t* source = nullptr;
     std::unique_ptr<unsigned char[]> table;
 };
 
@@ -169,38 +173,56 @@ inline char* PutUtf8(char* o, char32_t cp) {
     return o;
 }
 
-// Decodes one UTF-8 sequence whose lead byte s[i] is >= 0x80. Advances i
-// past what was consumed and returns the code point, or -1 for no character.
+// Decodes one UTF-8 sequence whose lead byte s[i] is >= 0x80 and returns
+// its code point, or -1 for no character. Only well-formed UTF-8 decodes, as
+// ICU and iconv read it: no overlong form (C1 BF is not U+007F, so a filter
+// on the decoded text cannot be passed by a disguised character), no
+// encoded surrogate (ED A0 80), nothing above U+10FFFF. i moves past the
+// sequence, or for an ill-formed one past the lead byte and those
+// continuation bytes that could still have belonged to it, so decoding
+// resumes at the byte that broke it.
 inline long DecodeUtf8Sequence(const unsigned char* s, std::size_t n, std::size_t& i) {
-    unsigned char b = s[i];
-    int need;
-    char32_t cp;
-    if (b < 0xC0) {  // stray continuation byte
-        ++i;
-        return -1;
-    } else if (b < 0xE0) {
-        need = 1;
-        cp = b & 0x1F;
-    } else if (b < 0xF0) {
-        need = 2;
-        cp = b & 0x0F;
-    } else if (b < 0xF8) {
-        need = 3;
-        cp = b & 0x07;
-    } else {
+    const unsigned b = s[i];
+    if (b >= 0xC2 && b <= 0xDF) {
+        if (i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
+            const long cp = static_cast<long>(((b & 0x1F) << 6) | (s[i + 1] & 0x3Fu));
+            i += 2;
+            return cp;
+        }
         ++i;
         return -1;
     }
+    // The second byte's range excludes the overlong forms (E0 80..9F,
+    // F0 80..8F), the surrogates (ED A0..BF) and what lies above U+10FFFF
+    // (F4 90..BF).
+    unsigned lo = 0x80, hi = 0xBF;
+    int need;
+    if (b >= 0xE0 && b <= 0xEF) {
+        need = 2;
+        if (b == 0xE0) lo = 0xA0;
+        if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        need = 3;
+        if (b == 0xF0) lo = 0x90;
+        if (b == 0xF4) hi = 0x8F;
+    } else {  // a continuation byte, C0, C1 or F5 to FF
+        ++i;
+        return -1;
+    }
+    if (i + 1 >= n || s[i + 1] < lo || s[i + 1] > hi) {
+        ++i;
+        return -1;
+    }
+    long cp = static_cast<long>(b & (need == 2 ? 0x0Fu : 0x07u));
     for (int k = 1; k <= need; ++k) {
         if (i + k >= n || (s[i + k] & 0xC0) != 0x80) {
-            i += k;  // resume at the byte that broke the sequence
+            i += k;
             return -1;
         }
         cp = (cp << 6) | (s[i + k] & 0x3F);
     }
-    i += need + 1;
-    if (cp == 0 || cp > 0x10FFFF) return -1;
-    return static_cast<long>(cp);
+    i += static_cast<std::size_t>(need) + 1;
+    return cp;
 }
 
 
@@ -408,7 +430,12 @@ __attribute__((target("ssse3"))) std::size_t TwoByteBlock(const char16_t* s, cha
 
 // ---- tables ---------------------------------------------------------------
 
-const char16_t* ByteTable(int charset) { return kSingleByteTables[TableIndex(charset)]; }
+// Charset 2 is the ANSI code page both ways: reading 0x80 as the euro sign
+// and writing the euro sign back as "?" made a value unequal to its own
+// conversion.
+const char16_t* ByteTable(int charset) {
+    return charset == kCsAnsi ? AnsiTable() : kSingleByteTables[TableIndex(charset)];
+}
 
 const char16_t* AnsiTable() { return kSingleByteTables[Ansi().table]; }
 
@@ -424,14 +451,15 @@ int SetAnsiCodePage(int codePage) {
 
 const unsigned char* ReverseTable(int charset) {
     ReverseCache& cache = Reverse();
+    const char16_t* source = ByteTable(charset);
     for (ReverseSlot& slot : cache.slots) {
-        if (slot.table && slot.charset == charset) return slot.table.get();
+        if (slot.table && slot.source == source) return slot.table.get();
     }
     ReverseSlot& slot = cache.slots[cache.next];
     cache.next = (cache.next + 1) % kReverseSlots;
     if (!slot.table) slot.table.reset(new unsigned char[kReverseSize + 1]);
-    slot.charset = charset;
-    BuildReverse(ByteTable(charset), slot.table.get());
+    slot.source = source;
+    BuildReverse(source, slot.table.get());
     ++cache.builds;
     return slot.table.get();
 }
@@ -728,7 +756,7 @@ unsigned char* ConvertAlloc(const void* src, std::size_t bytes, int from, int to
     } else {
         const char16_t* table = ByteTable(from);
         if (to == kCsUtf16)
-            n = SingleToUtf16(s8, units, from == kCsAnsi ? AnsiTable() : table, out16) * 2;
+            n = SingleToUtf16(s8, units, table, out16) * 2;
         else if (to == kCsUtf8)
             n = SingleToUtf8(s8, units, table, out8);
         else

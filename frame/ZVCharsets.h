@@ -37,12 +37,13 @@ constexpr int kCsAnsi = 2;
 constexpr int kCsAscii = 7;
 constexpr int kCsUtf16 = 1000;
 
-// The byte table of a single-byte charset: charsets 3 to 26 their own, every
-// other value (2 and 0 included) ISO-8859-1.
+// The byte table of a single-byte charset: charsets 3 to 26 their own,
+// charset 2 the ANSI code page's (AnsiTable), every other value (0
+// included) ISO-8859-1.
 const char16_t* ByteTable(int charset);
 
-// The table used when charset 2 text is converted to UTF-16: the ANSI code
-// page, Windows-1252 unless changed by SetAnsiCodePage or the environment
+// The table of charset 2 in every conversion: the ANSI code page,
+// Windows-1252 unless changed by SetAnsiCodePage or the environment
 // variable ZV_ANSI_CODEPAGE (read once, on first use).
 const char16_t* AnsiTable();
 // Windows code page number of the ANSI table (1252 by default).
@@ -74,10 +75,11 @@ std::size_t TextLength(const char16_t* s, std::size_t n);
 std::size_t Utf16ToUtf8(const char16_t* src, std::size_t n, char* dst);
 // Exact UTF-8 size of a UTF-16 text (up to its first zero).
 std::size_t Utf8SizeOfUtf16(const char16_t* src, std::size_t n);
-// UTF-8 -> UTF-16. Malformed input produces no character: a stray
-// continuation byte, a byte 0xF8 to 0xFF, a sequence cut short by the end of
-// the text or by a byte that is not a continuation byte (decoding resumes at
-// that byte), and a code point above U+10FFFF.
+// UTF-8 -> UTF-16. Ill-formed input produces no character: a stray
+// continuation byte, the bytes C0, C1 and F5 to FF, a sequence cut short by
+// the end of the text or by a byte that does not continue it (decoding
+// resumes at that byte), an overlong form, an encoded surrogate and a code
+// point above U+10FFFF.
 std::size_t Utf8ToUtf16(const char* src, std::size_t n, char16_t* dst);
 // UTF-8 -> single-byte (code points above U+FFFF become "?").
 std::size_t Utf8ToSingle(const char* src, std::size_t n, const unsigned char* reverse, char* dst);

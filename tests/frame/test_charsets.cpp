@@ -75,8 +75,8 @@ const TableEntry kTableEntries[] = {
     {csSWE7, 96, 0x00E9}, {csSWE7, 123, 0x00E4}, {csSWE7, 124, 0x00F6}, {csSWE7, 125, 0x00E5},
     {csSWE7, 126, 0x00FC}, {csSWE7, 127, 0}, {csSWE7, 200, 0}, {csSWE7, 'A', u'A'},
     {csTIS620, 127, 0}, {csTIS620, 140, 0}, {csTIS620, 160, 0}, {csTIS620, 0xA1, 0x0E01},
-    // charset 2 and unknown charsets use ISO-8859-1 outside the ANSI conversion
-    {csANSI, 0x80, 0x0080}, {0, 0xE9, 0x00E9}, {99, 0xFF, 0x00FF},
+    // charset 2 is the ANSI code page (Windows-1252), unknown charsets ISO-8859-1
+    {csANSI, 0x80, 0x20AC}, {csANSI, 0x81, 0x0081}, {0, 0x80, 0x0080}, {0, 0xE9, 0x00E9}, {99, 0xFF, 0x00FF},
 };
 
 TEST(CharsetTables, EntriesMatchTheDefinitionOfEachSet) {
@@ -113,6 +113,18 @@ TEST(Utf8Decoding, WellFormedAndMalformedInput) {
         {"stray continuations between ASCII", Bytes({0x41, 0x80, 0xBF, 0x42}), u"AB"},
         {"beyond U+10FFFF", Bytes({0xF4, 0x90, 0x80, 0x80, 0x43}), u"C"},
         {"overlong zero is dropped", Bytes({0x41, 0xC0, 0x80, 0x42}), u"AB"},
+        // Overlong forms and encoded surrogates are no characters, as for
+        // ICU and iconv: C1 BF must not pass for U+007F.
+        {"overlong U+007F", Bytes({0x3C, 0xC1, 0xBF, 0x3E}), u"<>"},
+        {"overlong three-byte", Bytes({0xE0, 0x81, 0xBF, 0x41}), u"A"},
+        {"overlong four-byte", Bytes({0xF0, 0x80, 0x80, 0xAF, 0x41}), u"A"},
+        {"encoded surrogate", Bytes({0xED, 0xA0, 0x80, 0x41}), u"A"},
+        {"surrogate pair encoded unit by unit", Bytes({0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}), u""},
+        {"last before the surrogates", Bytes({0xED, 0x9F, 0xBF}), u"\uD7FF"},
+        {"first three-byte", Bytes({0xE0, 0xA0, 0x80}), u"\u0800"},
+        {"first four-byte", Bytes({0xF0, 0x90, 0x80, 0x80}), u"\U00010000"},
+        {"last code point", Bytes({0xF4, 0x8F, 0xBF, 0xBF}), u"\U0010FFFF"},
+        {"lead F5", Bytes({0xF5, 0x80, 0x80, 0x80, 0x41}), u"A"},
         {"stops at the first zero", Bytes({0x41, 0x00, 0x42}), u"A"},
         {"empty", "", u""},
     };
@@ -203,12 +215,19 @@ TEST(SingleByte, ConversionsBetweenSets) {
     EXPECT_EQ(zv::ConvertText("ab\0cd", 5, csWin1250, csUTF8), "ab");
 }
 
-TEST(SingleByte, AnsiCodePageAppliesOnlyWhenConvertingToUtf16) {
+TEST(SingleByte, AnsiCodePageServesEveryConversionOfCharset2) {
     ASSERT_EQ(CZVVariant::GetAnsiCodePage(), 1252);
     std::string u = zv::ConvertText("\x80", 1, csANSI, csUTF16);
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(u.data()), u.size() / 2), u"\u20AC");
-    EXPECT_EQ(zv::ConvertText("\x80", 1, csANSI, csUTF8), "\xC2\x80");  // ISO-8859-1 table
-    EXPECT_EQ(Utf16To(u"\u00E9\u20AC", csANSI), "\xE9?");
+    // The euro sign goes out as it came in (it once became "?" on the way
+    // back, through the ISO-8859-1 table).
+    EXPECT_EQ(zv::ConvertText("\x80", 1, csANSI, csUTF8), "\xE2\x82\xAC");
+    EXPECT_EQ(Utf16To(u"\u00E9\u20AC", csANSI), "\xE9\x80");
+    EXPECT_EQ(zv::ConvertText("\xE2\x82\xAC", 3, csUTF8, csANSI), "\x80");
+    EXPECT_EQ(zv::ConvertText("\x80", 1, csANSI, csWin1250), "\x80");
+    EXPECT_EQ(zv::ConvertText("\x80", 1, csWin1250, csANSI), "\x80");
+    EXPECT_TRUE(CZVVariant("\x80", csANSI, dtString) == CZVVariant(u"\u20AC", dtString));
+    EXPECT_TRUE(CZVVariant(u"\u20AC", dtString) == CZVVariant("\x80", csANSI, dtString));
 
     EXPECT_EQ(CZVVariant::SetAnsiCodePage(12345), 0);
     EXPECT_EQ(CZVVariant::GetAnsiCodePage(), 1252);
@@ -235,7 +254,11 @@ TEST(SingleByte, AnsiCodePageAppliesOnlyWhenConvertingToUtf16) {
         EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(u.data()), u.size() / 2), c.text) << c.codePage;
     }
     EXPECT_EQ(zv::ByteTable(csWin1251)[0x88], 0);  // the charset itself is unchanged
+    // Writing follows a change of the code page too.
+    ASSERT_EQ(CZVVariant::SetAnsiCodePage(1251), 1);
+    EXPECT_EQ(Utf16To(u"\u0410\u20AC", csANSI), "\xC0\x88");
     ASSERT_EQ(CZVVariant::SetAnsiCodePage(1252), 1);
+    EXPECT_EQ(Utf16To(u"\u0410\u20AC", csANSI), "?\x80");
 }
 
 // ---- reverse-table cache --------------------------------------------------
