@@ -1,0 +1,144 @@
+#pragma once
+
+// The statement texts that write one table's rows: the UPDATE and DELETE
+// that find a row by its key (or by all its comparable values), the
+// parameterised INSERT, the bulk INSERT ... SELECT ... UNION ALL and the
+// single-row texts a synchronisation replays. Pure functions over a plain
+// description of the table and the row values; nothing here talks to a
+// server.
+//
+//   zv::RowTable t{u"db", u"dbo", u"t", {{u"id", u"int", 0, true}, {u"name", u"nvarchar", 20}}, {0}};
+//   zv::UpdateText u = zv::BuildUpdate(t, asRead, values, &literals);
+//   // u.text: UPDATE [db].[dbo].[t] SET [name]=N'b' WHERE [id] = 1;
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "frame/ZVExport.h"
+
+class CZVVariant;
+
+namespace zv {
+
+// One column as the row statements need it.
+struct RowColumn {
+    std::u16string name;
+    std::u16string sqlType;  // the type name as the column reports it (any case)
+    long length = 0;         // declared length in characters; 0 or less: none (-1 stands for MAX)
+    bool identity = false;
+    bool computed = false;   // computed by the server: never written
+};
+
+struct RowTable {
+    std::u16string database;  // the settings' database name, first part of three-part targets
+    std::u16string schema;
+    std::u16string name;
+    std::vector<RowColumn> columns;
+    // Positions of the columns of the table's primary key (else of a unique
+    // key) in key order; empty when the table has neither.
+    std::vector<int> key;
+};
+
+// [schema].[table] and [database].[schema].[table].
+ZV_EXPORT std::u16string TwoPartName(const RowTable& table);
+ZV_EXPORT std::u16string ThreePartName(const RowTable& table);
+
+// TIMESTAMP / ROWVERSION: the server writes it, nothing else may.
+ZV_EXPORT bool IsRowVersion(const RowColumn& column);
+// Neither a row version nor computed: a value may be stored into it.
+ZV_EXPORT bool IsWritable(const RowColumn& column);
+// Can find a row by "[c] = literal": not a row version, IMAGE, XML,
+// GEOMETRY or GEOGRAPHY (SQL Server cannot compare those with =).
+ZV_EXPORT bool IsComparable(const RowColumn& column);
+// A CHAR, VARCHAR, NCHAR or NVARCHAR of a length above 0: a text longer
+// than that length is cut before it is written as a literal.
+ZV_EXPORT bool CutsText(const RowColumn& column);
+
+// A text that was cut to its column's length before it was written.
+struct TextCut {
+    std::size_t row = 0;      // 0-based row of the batch (0 for a single row)
+    int column = 0;           // column position
+    std::size_t length = 0;   // characters the value had
+    std::size_t cutTo = 0;    // characters written
+};
+
+// The literals the last UPDATE compared and wrote, per column; empty for a
+// NULL value and for columns the UPDATE skips (row versions). The reverse
+// UPDATE reads them.
+struct UpdateLiterals {
+    std::vector<std::u16string> asRead;
+    std::vector<std::u16string> newValue;
+};
+
+struct UpdateText {
+    // UPDATE [db].[s].[t] SET ... WHERE ...;
+    std::u16string text;
+    // What to run: the text, or for a table without key the text with a
+    // condition that exactly one row holds the values, so that an UPDATE
+    // that would hit two rows changes none.
+    std::u16string runText;
+    bool apply = false;         // the SET list has a term
+    bool identifiable = true;   // the WHERE list has a term
+};
+
+// The UPDATE of an edited row: every writable, non-identity column in the
+// SET list; the WHERE list compares the key columns (all comparable columns
+// when the table has no key) with their values as read. Records the
+// literals for the reverse UPDATE when `literals` is given.
+ZV_EXPORT UpdateText BuildUpdate(const RowTable& table, const std::vector<CZVVariant>& asRead,
+                                 const std::vector<CZVVariant>& values, UpdateLiterals* literals);
+
+struct DeleteText {
+    std::u16string runText;    // DELETE FROM [db].[s].[t] WHERE ...; (guarded as UpdateText::runText)
+    bool identifiable = true;
+};
+// The DELETE that removes the row read as `asRead`.
+ZV_EXPORT DeleteText BuildDelete(const RowTable& table, const std::vector<CZVVariant>& asRead);
+
+// The parameterised INSERT of the columns at `columns`:
+// INSERT INTO [s].[t] ([a],[b]) VALUES (?,?), or INSERT INTO [s].[t]
+// DEFAULT VALUES when no column is supplied.
+ZV_EXPORT std::u16string BuildParamInsert(const RowTable& table, const std::vector<int>& columns);
+
+// SET IDENTITY_INSERT [s].[t] ON  (with the trailing blank) and
+// SET IDENTITY_INSERT [s].[t] OFF.
+ZV_EXPORT std::u16string IdentityInsertOn(const RowTable& table);
+ZV_EXPORT std::u16string IdentityInsertOff(const RowTable& table);
+// SET IDENTITY_INSERT [db].[s].[t] ON  as the insert text of a
+// synchronisation begins.
+ZV_EXPORT std::u16string IdentityInsertOnText(const RowTable& table);
+
+// One statement of a bulk insert: the rows [firstRow, firstRow + rowCount)
+// of the batch.
+struct BulkText {
+    std::u16string text;
+    bool identityInsert = false;  // writes identity values: IDENTITY_INSERT must be on around it
+    std::size_t firstRow = 0;
+    std::size_t rowCount = 0;
+};
+// The bulk insert of `rows` (each an array with one value per column):
+//  INSERT INTO [s].[t] ("a","b") select 1,N'x' union all select 2,NULL
+// Row versions and computed columns are left out; an identity column is
+// written for the rows that supply a value for it. Consecutive rows that
+// agree on that share one statement, so a batch becomes one statement or a
+// few. A row with no column to write becomes INSERT INTO [s].[t] DEFAULT
+// VALUES. Texts too long for their column are cut and reported in `cuts`.
+ZV_EXPORT std::vector<BulkText> BuildBulkInsert(const RowTable& table, const std::vector<const CZVVariant*>& rows,
+                                                std::vector<TextCut>* cuts);
+
+// The single-row texts of a synchronisation.
+// INSERT of the row: the identity column only when the last insert wrote an
+// identity value (identityInserted), then wrapped in SET IDENTITY_INSERT
+// ... ON and OFF; the text starts with one blank otherwise.
+ZV_EXPORT std::u16string BuildInsertDiff(const RowTable& table, const std::vector<CZVVariant>& row,
+                                         bool identityInserted);
+// DELETE of the row, by its key where the table has one, else by every
+// comparable column (text with LIKE, its wildcards escaped).
+ZV_EXPORT std::u16string BuildDeleteDiff(const RowTable& table, const std::vector<CZVVariant>& row);
+// The reverse of the last UPDATE: finds the row by the values the UPDATE
+// wrote (its key where the table has one) and sets every column back to
+// the value it had when read.
+ZV_EXPORT std::u16string BuildUnUpdateDiff(const RowTable& table, const UpdateLiterals& literals);
+
+}  // namespace zv
