@@ -1,10 +1,87 @@
-// Change-tracking triggers of the live table (placeholder until the tracking work lands).
+// Change-tracking triggers of the live table: checks, statements and their sending.
 
+#include "connection/CZVMSSQLAzureDatabaseConnection.h"
+#include "connection/CZVMSSQLAzureRecordsetQuery.h"
+#include "dialect/CZVMSSQLAzureTableInfo.h"
+#include "frame/CZVMSSQLAzureException.h"
 #include "structure/CZVMSSQLAzureTable.h"
-#include "structure/ZVStructurePending.h"
+#include "structure/ZVChangeTracking.h"
 
-int CZVMSSQLAzureTable::IsExistTrigger(std::u16string&) { zv::StructureNotAvailable(u"IsExistTrigger"); }
-void CZVMSSQLAzureTable::CreateInsertTrigger(std::u16string&, int) { zv::StructureNotAvailable(u"CreateInsertTrigger"); }
-void CZVMSSQLAzureTable::CreateUpdateTrigger(std::u16string&, int) { zv::StructureNotAvailable(u"CreateUpdateTrigger"); }
-void CZVMSSQLAzureTable::CreateDeleteTrigger(std::u16string&, int) { zv::StructureNotAvailable(u"CreateDeleteTrigger"); }
-void CZVMSSQLAzureTable::DropTrigger(std::u16string&) { zv::StructureNotAvailable(u"DropTrigger"); }
+namespace {
+
+CZVMSSQLAzureDatabaseConnection& ConnectionOf(CZVMSSQLAzureTable& table) {
+    CZVMSSQLAzureDatabaseConnection* c = table.GetMSSQLConnection();
+    if (c == nullptr) throw CZVMSSQLAzureException(u"The table is not bound to a connection", 1);
+    return *c;
+}
+
+// A width in characters from COL_LENGTH's bytes of an NVARCHAR column.
+long WidthOf(CZVVariant* value) {
+    if (value == nullptr || value->IsNull()) return 0;
+    const long bytes = value->GetLong();
+    return bytes == -1 ? -1 : bytes / 2;
+}
+
+zv::HistoryStoreWidths ReadStoreWidths(CZVMSSQLAzureDatabaseConnection& c, const std::u16string& schema) {
+    CZVMSSQLAzureRecordsetQuery q;
+    q.Create(&c, zv::HistoryStoreWidthsSQL(schema), CZVMSSQLAzureRecordsetQuery::cadoOpenStatement);
+    zv::HistoryStoreWidths w;
+    if (q.GetEOF()) return w;
+    w.tableName = WidthOf(q.GetFieldValue(0));
+    w.keySrc = WidthOf(q.GetFieldValue(1));
+    w.keyDest = WidthOf(q.GetFieldValue(2));
+    return w;
+}
+
+std::u16string ReadTimeExpression(CZVMSSQLAzureDatabaseConnection& c) {
+    CZVMSSQLAzureRecordsetQuery q;
+    q.Create(&c, u"select getdate()", CZVMSSQLAzureRecordsetQuery::cadoOpenStatement);
+    CZVVariant* v = q.GetEOF() ? nullptr : q.GetFieldValue(0);
+    const std::u16string server = v ? v->GetStringValue() : std::u16string();
+    return zv::TimeExpression(zv::ClockOffsetSeconds(server, zv::LocalOleDateNow()));
+}
+
+// Everything a trigger statement is built from, checked before anything is
+// sent: a table that cannot be tracked gets no trigger at all.
+struct Prepared {
+    zv::TrackedTable table;
+    std::u16string timeExpression;
+};
+
+Prepared Prepare(CZVMSSQLAzureTable& table) {
+    CZVMSSQLAzureDatabaseConnection& c = ConnectionOf(table);
+    Prepared p;
+    p.table = zv::TrackedTable{table.GetSchema(), table.GetTableName(),
+                               static_cast<CZVMSSQLAzureTableInfo*>(table.GetTableInfo())};
+    zv::CheckTrackable(p.table, ReadStoreWidths(c, p.table.schema));
+    p.timeExpression = ReadTimeExpression(c);
+    return p;
+}
+
+}  // namespace
+
+int CZVMSSQLAzureTable::IsExistTrigger(std::u16string& name) {
+    CZVMSSQLAzureRecordsetQuery q;
+    q.Create(&ConnectionOf(*this), zv::TriggerExistsSQL(m_strSchema, m_strName, name),
+             CZVMSSQLAzureRecordsetQuery::cadoOpenStatement);
+    return q.GetRecordCount() == 1 ? 1 : 0;
+}
+
+void CZVMSSQLAzureTable::CreateInsertTrigger(std::u16string& name, int alter) {
+    const Prepared p = Prepare(*this);
+    ConnectionOf(*this).RunSQL(zv::InsertTriggerSQL(p.table, name, alter, p.timeExpression));
+}
+
+void CZVMSSQLAzureTable::CreateUpdateTrigger(std::u16string& name, int alter) {
+    const Prepared p = Prepare(*this);
+    ConnectionOf(*this).RunSQL(zv::UpdateTriggerSQL(p.table, name, alter, p.timeExpression));
+}
+
+void CZVMSSQLAzureTable::CreateDeleteTrigger(std::u16string& name, int alter) {
+    const Prepared p = Prepare(*this);
+    ConnectionOf(*this).RunSQL(zv::DeleteTriggerSQL(p.table, name, alter, p.timeExpression));
+}
+
+void CZVMSSQLAzureTable::DropTrigger(std::u16string& name) {
+    ConnectionOf(*this).RunSQL(zv::DropTriggerSQL(m_strSchema, name));
+}

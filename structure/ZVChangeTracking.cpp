@@ -1,0 +1,369 @@
+// Builds the change-tracking trigger statements and key texts of a table from its description.
+
+#include "structure/ZVChangeTracking.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "frame/CZVMSSQLAzureException.h"
+#include "frame/ZVOleDate.h"
+#include "frame/ZVSqlQuote.h"
+#include "frame/ZVString.h"
+#include "model/CZVFieldInfo.h"
+#include "model/CZVIndexInfo.h"
+#include "model/CZVTableInfo.h"
+
+namespace zv {
+namespace {
+
+[[noreturn]] void Refuse(const std::u16string& text) { throw CZVMSSQLAzureException(text, 1); }
+
+std::u16string FullName(std::u16string_view schema, std::u16string_view name) {
+    return BracketName(schema) + u"." + BracketName(name);
+}
+
+std::u16string HistoryName(std::u16string_view schema) { return FullName(schema, kHistoryStoreName); }
+
+// The type name without a length part: "nvarchar(50)" gives "NVARCHAR".
+std::u16string BaseType(const CZVFieldInfo& field) {
+    std::u16string type = field.GetSQLType();
+    const std::size_t open = type.find(u'(');
+    if (open != std::u16string::npos) type.resize(open);
+    return ToUpper(Trim(type));
+}
+
+// The length written in the type text ("NVARCHAR(50)"), else the column's
+// length; -1 for MAX.
+long DeclaredLength(const CZVFieldInfo& field) {
+    const std::u16string type = field.GetSQLType();
+    const std::size_t open = type.find(u'(');
+    if (open != std::u16string::npos) {
+        const std::u16string inner = Trim(std::u16string_view(type).substr(open + 1));
+        if (EqualsNoCase(inner.substr(0, 3), u"MAX")) return -1;
+        long n = 0;
+        for (char16_t c : inner) {
+            if (c < u'0' || c > u'9') break;
+            n = n * 10 + (c - u'0');
+        }
+        return n;
+    }
+    return field.GetSQLLength();
+}
+
+bool OneOf(const std::u16string& type, std::initializer_list<const char16_t*> names) {
+    return std::any_of(names.begin(), names.end(), [&](const char16_t* n) { return type == n; });
+}
+
+// The CONVERT style that writes every digit of a value of this type, 0 when
+// a plain CAST does: datetime cast to text keeps only minutes, float six
+// digits, money two decimals, and a binary cast reads the bytes as
+// characters (dropping an odd trailing byte).
+int KeepAllDigitsStyle(const std::u16string& type) {
+    if (OneOf(type, {u"DATETIME", u"SMALLDATETIME", u"DATETIME2", u"DATETIMEOFFSET"})) return 126;
+    if (OneOf(type, {u"FLOAT", u"REAL"})) return 3;
+    if (OneOf(type, {u"MONEY", u"SMALLMONEY"})) return 2;
+    if (OneOf(type, {u"BINARY", u"VARBINARY", u"TIMESTAMP", u"ROWVERSION"})) return 1;
+    return 0;
+}
+
+bool IsTextType(const std::u16string& type) {
+    return OneOf(type, {u"CHAR", u"VARCHAR", u"NCHAR", u"NVARCHAR", u"SYSNAME"});
+}
+
+CZVIndexInfo* KeyIndex(CZVTableInfo& info) {
+    for (CZVIndexInfo* index : info.indexes)
+        if (index && index->GetPrimaryKey()) return index;
+    for (CZVIndexInfo* index : info.indexes)
+        if (index && index->GetUnique()) return index;
+    return nullptr;
+}
+
+std::u16string KeyElement(const CZVFieldInfo& field, std::u16string_view alias) {
+    const std::u16string literalName = EscapeLiteral(field.GetName());
+    const std::u16string column = std::u16string(alias) + u"." + BracketName(field.GetName());
+    const std::u16string type = BaseType(field);
+    std::u16string value;
+    if (type == u"UNIQUEIDENTIFIER") {
+        value = u"N'{'+CAST (" + column + u" AS NVARCHAR(400))+N'}'";
+    } else if (const int style = KeepAllDigitsStyle(type)) {
+        value = Format(u"CONVERT(NVARCHAR(400), %s, %d)", column, style);
+    } else if (IsTextType(type)) {
+        value = u"CAST (" + column + u" COLLATE DATABASE_DEFAULT AS NVARCHAR(400))";
+    } else {
+        value = u"CAST (" + column + u" AS NVARCHAR(400))";
+    }
+    return Format(u"N'<%s>'+ISNULL(%s,N'')+N'</%s>'", literalName, value, literalName);
+}
+
+// The parts of the statements that every trigger shares.
+struct Parts {
+    std::u16string verb;       // CREATE or ALTER
+    std::u16string trigger;    // the trigger name, for use between brackets
+    std::u16string table;      // [schema].[table]
+    std::u16string history;    // [schema].[history_store]
+    std::u16string tableName;  // the bare name, for use inside N'...'
+};
+
+Parts PartsOf(const TrackedTable& t, std::u16string_view triggerName, int alter) {
+    return Parts{alter ? u"ALTER" : u"CREATE", EscapeBracketName(triggerName), FullName(t.schema, t.name),
+                 HistoryName(t.schema), EscapeLiteral(t.name)};
+}
+
+}  // namespace
+
+std::vector<CZVFieldInfo*> TrackingKeyColumns(const TrackedTable& table) {
+    if (table.info == nullptr) Refuse(u"No table description to build change-tracking triggers from");
+    CZVIndexInfo* index = KeyIndex(*table.info);
+    const std::u16string full = FullName(table.schema, table.name);
+    if (index == nullptr)
+        Refuse(Format(u"The table %s has no primary key and no unique index: its changed rows cannot be "
+                      u"identified, so it cannot be tracked",
+                      full));
+    std::vector<CZVFieldInfo*> columns;
+    for (CZVIndexFieldInfo* entry : index->fields) {
+        if (entry == nullptr) continue;
+        CZVFieldInfo* field = table.info->GetFieldByName(entry->GetFieldName());
+        if (field == nullptr)
+            Refuse(Format(u"The key of %s names the column %s, which the table does not have", full,
+                          entry->GetFieldName()));
+        columns.push_back(field);
+    }
+    if (columns.empty()) Refuse(Format(u"The key index of %s has no columns, so it cannot be tracked", full));
+    return columns;
+}
+
+std::u16string TrackingKeyExpression(const TrackedTable& table, std::u16string_view alias) {
+    std::u16string out;
+    for (CZVFieldInfo* field : TrackingKeyColumns(table)) {
+        if (!out.empty()) out += u"+";
+        out += KeyElement(*field, alias);
+    }
+    return out;
+}
+
+std::u16string TrackingKeyJoin(const TrackedTable& table) {
+    std::u16string out;
+    for (CZVFieldInfo* field : TrackingKeyColumns(table)) {
+        const std::u16string c = BracketName(field->GetName());
+        if (!out.empty()) out += u" AND ";
+        out += Format(u"(deleted.%s = inserted.%s OR (deleted.%s IS NULL AND inserted.%s IS NULL))", c, c, c, c);
+    }
+    return out;
+}
+
+std::optional<long> MaxKeyValueLength(const CZVFieldInfo& field) {
+    const std::u16string type = BaseType(field);
+    if (IsTextType(type)) {
+        const long n = type == u"SYSNAME" ? 128 : DeclaredLength(field);
+        if (n < 1) return std::nullopt;
+        return n;
+    }
+    if (OneOf(type, {u"BINARY", u"VARBINARY"})) {
+        const long n = DeclaredLength(field);
+        if (n < 1) return std::nullopt;
+        return 2 * n + 2;  // 0x and two digits a byte
+    }
+    if (type == u"DECIMAL" || type == u"NUMERIC") {
+        const long p = field.GetSQLLength();
+        return (p > 0 ? p : 38) + 2;  // sign and decimal point
+    }
+    struct Fixed {
+        const char16_t* type;
+        long length;
+    };
+    static const Fixed kFixed[] = {
+        {u"BIT", 1},       {u"TINYINT", 3},        {u"SMALLINT", 6},           {u"INT", 11},
+        {u"BIGINT", 20},   {u"MONEY", 22},         {u"SMALLMONEY", 13},        {u"REAL", 16},
+        {u"FLOAT", 24},    {u"DATE", 10},          {u"TIME", 16},              {u"SMALLDATETIME", 23},
+        {u"DATETIME", 23}, {u"DATETIME2", 27},     {u"DATETIMEOFFSET", 34},    {u"UNIQUEIDENTIFIER", 38},
+        {u"TIMESTAMP", 18}, {u"ROWVERSION", 18},
+    };
+    for (const Fixed& f : kFixed)
+        if (type == f.type) return f.length;
+    return std::nullopt;
+}
+
+std::optional<long> MaxKeyTextLength(const TrackedTable& table) {
+    long total = 0;
+    for (CZVFieldInfo* field : TrackingKeyColumns(table)) {
+        const std::optional<long> value = MaxKeyValueLength(*field);
+        if (!value) return std::nullopt;
+        // <name>value</name>
+        total += 2 * static_cast<long>(field->GetName().size()) + 5 + *value;
+    }
+    return total;
+}
+
+std::u16string HistoryStoreWidthsSQL(std::u16string_view schema) {
+    const std::u16string store = TextLiteral(HistoryName(schema), true);
+    return Format(u"SELECT COL_LENGTH(%s, N'%s'), COL_LENGTH(%s, N'%s'), COL_LENGTH(%s, N'%s')", store,
+                  kHistoryTableName, store, kHistoryKeySrc, store, kHistoryKeyDest);
+}
+
+void CheckTrackable(const TrackedTable& table, const HistoryStoreWidths& store) {
+    const std::u16string full = FullName(table.schema, table.name);
+    const std::u16string history = HistoryName(table.schema);
+    if (store.tableName == 0 || store.keySrc == 0 || store.keyDest == 0)
+        Refuse(Format(u"The history store %s with the columns table_name, pk_date_src and pk_date_dest does not "
+                      u"exist: create it before installing the triggers of %s",
+                      history, full));
+    const long nameLength = static_cast<long>(table.name.size());
+    if (store.tableName != -1 && nameLength > store.tableName)
+        Refuse(Format(u"The name of %s has %d characters, but the table_name column of %s holds only %d", full,
+                      nameLength, history, store.tableName));
+    for (CZVFieldInfo* field : TrackingKeyColumns(table)) {
+        if (!MaxKeyValueLength(*field))
+            Refuse(Format(u"The key column %s of %s has the type %s, whose values have no bounded text form: "
+                          u"the table cannot be tracked",
+                          field->GetName(), full, field->GetSQLType()));
+    }
+    long limit = std::min(kTriggerKeyWidth, kHistoryIndexKeyBytes / 2 - nameLength);
+    if (store.keySrc != -1) limit = std::min(limit, store.keySrc);
+    if (store.keyDest != -1) limit = std::min(limit, store.keyDest);
+    const long longest = *MaxKeyTextLength(table);
+    if (longest > limit)
+        Refuse(Format(u"Key texts of %s can be %d characters long, but %s keeps at most %d for this table: "
+                      u"longer keys would be cut and could collide, so the table is not tracked",
+                      full, longest, history, limit));
+}
+
+std::u16string TimeExpression(long offsetSeconds) { return Format(u"DATEADD(second, %d, getdate())", offsetSeconds); }
+
+long ClockOffsetSeconds(std::u16string_view serverText, double localOleDate) {
+    double server = 0.0;
+    if (!ParseOleDate(Trim(serverText), server))
+        Refuse(Format(u"The server's time \"%s\" is not a date; the change-tracking time cannot be set",
+                      std::u16string(serverText)));
+    return std::lround((localOleDate - server) * 86400.0);
+}
+
+double LocalOleDateNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    double out = 0.0;
+    if (localtime_r(&now, &local) == nullptr) return out;
+    OleDateParts parts;
+    parts.year = local.tm_year + 1900;
+    parts.month = local.tm_mon + 1;
+    parts.day = local.tm_mday;
+    parts.hour = local.tm_hour;
+    parts.minute = local.tm_min;
+    parts.second = std::min(local.tm_sec, 59);  // a leap second counts as the one before
+    OleDateFromParts(parts, out);
+    return out;
+}
+
+std::u16string InsertTriggerSQL(const TrackedTable& table, std::u16string_view triggerName, int alter,
+                                std::u16string_view timeExpression) {
+    const Parts p = PartsOf(table, triggerName, alter);
+    const std::u16string keyIns = TrackingKeyExpression(table, u"inserted");
+    return Format(u"%s TRIGGER [%s] ON %s AFTER INSERT AS BEGIN SET NOCOUNT ON;\t\tDECLARE @time_mark DATETIME; "
+                  u"\t\tDECLARE @tbl_name NVARCHAR(400); \tDECLARE @rec_state int; \t\tSET @time_mark = %s; "
+                  u"\t\tSET @rec_state = %d; \tSET @tbl_name = N'%s'; \t\tDELETE FROM %s WHERE [%s] = @tbl_name "
+                  u"AND [%s] IN (SELECT %s FROM inserted); \t\tINSERT INTO %s([%s],[%s],[%s],[%s],[%s] ) SELECT "
+                  u"@time_mark, @tbl_name, %s, %s, @rec_state FROM inserted \t\tWHERE %s NOT IN (SELECT [%s] FROM "
+                  u"%s WHERE [%s] = @tbl_name);  \t\tEND",
+                  p.verb, p.trigger, p.table, timeExpression, 1, p.tableName, p.history, kHistoryTableName,
+                  kHistoryKeySrc, keyIns, p.history, kHistoryTimeMark, kHistoryTableName, kHistoryKeySrc,
+                  kHistoryKeyDest, kHistoryRecordState, keyIns, keyIns, keyIns, kHistoryKeySrc, p.history,
+                  kHistoryTableName);
+}
+
+std::u16string UpdateTriggerSQL(const TrackedTable& table, std::u16string_view triggerName, int alter,
+                                std::u16string_view timeExpression) {
+    const Parts p = PartsOf(table, triggerName, alter);
+    const std::u16string keyIns = TrackingKeyExpression(table, u"inserted");
+    const std::u16string keyDel = TrackingKeyExpression(table, u"deleted");
+    const std::u16string join = TrackingKeyJoin(table);
+    const std::u16string& h = p.history;
+
+    // One row: the entry of the old key follows the row to its new key.
+    const std::u16string single = Format(
+        u"SELECT @pk_d_old = %s FROM deleted; \t\tSELECT @pk_d = %s FROM inserted; \t\tSET @rs = 0; \t\tSELECT "
+        u"@rs = [%s] FROM %s WHERE [%s] = @tbl_name AND [%s] = @pk_d_old; \t\tIF @rs = 0 \t\tINSERT INTO "
+        u"%s([%s],[%s],[%s],[%s],[%s])  \t\tVALUES (@time_mark, @tbl_name, @pk_d,@pk_d_old, @rec_state ); "
+        u"\t\tELSE \t\tUPDATE %s SET [%s] = @time_mark, [%s] = @pk_d \t\tWHERE [%s] = @tbl_name AND [%s] = "
+        u"@pk_d_old;",
+        keyDel, keyIns, kHistoryRecordState, h, kHistoryTableName, kHistoryKeySrc, h, kHistoryTimeMark,
+        kHistoryTableName, kHistoryKeySrc, kHistoryKeyDest, kHistoryRecordState, h, kHistoryTimeMark, kHistoryKeySrc,
+        kHistoryTableName, kHistoryKeySrc);
+
+    // Several rows: rows whose key stayed are paired on the key and recorded
+    // as updates...
+    std::u16string multi = Format(
+        u"UPDATE %s SET [%s] = I.fTimeMark, [%s] = I.fValNew\tFROM ( \t\t\t\t\t\t SELECT @time_mark AS fTimeMark, "
+        u"%s AS fValNew, %s AS fValOld FROM deleted, inserted \t\t\t\t\t\t WHERE %s) I \t\t\t\t\t\t WHERE [%s] = "
+        u"@tbl_name AND [%s] = I.fValOld; \t\t\t\t\t\t INSERT INTO %s([%s],[%s],[%s],[%s],[%s])  \t\t\t\t\t\t "
+        u"SELECT @time_mark, @tbl_name, %s, %s, @rec_state FROM deleted, inserted \t\t\t\t\t\t WHERE %s AND %s "
+        u"NOT IN (SELECT [%s] FROM %s WHERE [%s] = @tbl_name);",
+        h, kHistoryTimeMark, kHistoryKeySrc, keyIns, keyDel, join, kHistoryTableName, kHistoryKeySrc, h,
+        kHistoryTimeMark, kHistoryTableName, kHistoryKeySrc, kHistoryKeyDest, kHistoryRecordState, keyIns, keyDel,
+        join, keyDel, kHistoryKeySrc, h, kHistoryTableName);
+    // ...and a key that changed is a delete of the old key and an insert of
+    // the new one (UPDATE T SET id = id + 10 must not go unrecorded): the
+    // same entry moves as the delete and insert triggers move them.
+    const std::u16string oldKeys = Format(u"(SELECT %s FROM deleted WHERE NOT EXISTS (SELECT * FROM inserted WHERE %s))",
+                                          keyDel, join);
+    const std::u16string newKeys = Format(u"(SELECT %s FROM inserted WHERE NOT EXISTS (SELECT * FROM deleted WHERE %s))",
+                                          keyIns, join);
+    const std::u16string columns = Format(u"%s([%s],[%s],[%s],[%s],[%s])", h, kHistoryTimeMark, kHistoryTableName,
+                                          kHistoryKeySrc, kHistoryKeyDest, kHistoryRecordState);
+    multi += Format(
+        u" \t\t\t\t\t\t DELETE FROM %s WHERE [%s] = @tbl_name AND [%s] <> 1 AND [%s] IN %s; \t\t\t\t\t\t INSERT "
+        u"INTO %s  \t\t\t\t\t\t SELECT @time_mark, @tbl_name, %s, %s, 3 FROM deleted WHERE NOT EXISTS (SELECT * "
+        u"FROM inserted WHERE %s) AND %s NOT IN (SELECT [%s] FROM %s WHERE [%s] = @tbl_name); \t\t\t\t\t\t DELETE "
+        u"FROM %s WHERE [%s] = @tbl_name AND [%s] = 1 AND [%s] IN %s; \t\t\t\t\t\t DELETE FROM %s WHERE [%s] = "
+        u"@tbl_name AND [%s] IN %s; \t\t\t\t\t\t INSERT INTO %s  \t\t\t\t\t\t SELECT @time_mark, @tbl_name, %s, "
+        u"%s, 1 FROM inserted WHERE NOT EXISTS (SELECT * FROM deleted WHERE %s);",
+        h, kHistoryTableName, kHistoryRecordState, kHistoryKeySrc, oldKeys, columns, keyDel, keyDel, join, keyDel,
+        kHistoryKeySrc, h, kHistoryTableName, h, kHistoryTableName, kHistoryRecordState, kHistoryKeySrc, oldKeys, h,
+        kHistoryTableName, kHistoryKeySrc, newKeys, columns, keyIns, keyIns, join);
+
+    // A single row whose new key already has an entry (its row was deleted
+    // before) takes the several-rows way: moving the old key's entry onto
+    // the new key would give the store two entries of one key.
+    const std::u16string singleOnly = Format(
+        u" AND NOT EXISTS (SELECT * FROM %s AS h, deleted, inserted WHERE h.[%s] = @tbl_name AND h.[%s] = %s AND "
+        u"%s <> %s)",
+        h, kHistoryTableName, kHistoryKeySrc, keyIns, keyIns, keyDel);
+
+    return Format(u"%s TRIGGER [%s] ON %s FOR UPDATE\tAS BEGIN  SET NOCOUNT ON;\t\tDECLARE @time_mark DATETIME; "
+                  u"\t\tDECLARE @tbl_name NVARCHAR(400);\t\tDECLARE @rec_state int;\t\tDECLARE @pk_d_old "
+                  u"NVARCHAR(400);\t\tDECLARE @pk_d NVARCHAR(400);\t\tDECLARE @rs int;\t\tDECLARE @rcount int;\t\tSET "
+                  u"@time_mark = %s; \t\tSET @tbl_name = N'%s'; \t\tSET @rec_state = %d; \t\tSELECT @rcount = "
+                  u"count(*) FROM inserted; \t\tIf @rcount = 1%s \t\tBEGIN \t\t%s \t\tEND \t\tELSE \t\tBEGIN \t\t%s "
+                  u"\t\tEND \t\tEND",
+                  p.verb, p.trigger, p.table, timeExpression, p.tableName, 2, singleOnly, single, multi);
+}
+
+std::u16string DeleteTriggerSQL(const TrackedTable& table, std::u16string_view triggerName, int alter,
+                                std::u16string_view timeExpression) {
+    const Parts p = PartsOf(table, triggerName, alter);
+    const std::u16string keyDel = TrackingKeyExpression(table, u"deleted");
+    const std::u16string& h = p.history;
+    return Format(u"%s TRIGGER [%s] ON %s AFTER DELETE AS BEGIN SET NOCOUNT ON;\t\tDECLARE @time_mark DATETIME; "
+                  u"\t\tDECLARE @tbl_name NVARCHAR(400); \t\tDECLARE @rec_state int; \t\tSET @time_mark = %s; "
+                  u"\t\tSET @rec_state = %d; \t\tSET @tbl_name = N'%s'; \t\tDELETE FROM %s WHERE [%s] = @tbl_name "
+                  u"AND [%s] <> 1 AND [%s] IN (SELECT %s FROM deleted); \t\tINSERT INTO %s([%s],[%s],[%s],[%s],[%s] "
+                  u") SELECT @time_mark, @tbl_name, %s, %s, @rec_state FROM deleted \t\tWHERE %s NOT IN (SELECT [%s] "
+                  u"FROM %s WHERE [%s] = @tbl_name);  \t\tDELETE FROM %s WHERE [%s] = @tbl_name AND [%s] = 1 AND "
+                  u"[%s] IN (SELECT %s FROM deleted); \t\tEND",
+                  p.verb, p.trigger, p.table, timeExpression, 3, p.tableName, h, kHistoryTableName,
+                  kHistoryRecordState, kHistoryKeySrc, keyDel, h, kHistoryTimeMark, kHistoryTableName, kHistoryKeySrc,
+                  kHistoryKeyDest, kHistoryRecordState, keyDel, keyDel, keyDel, kHistoryKeySrc, h, kHistoryTableName,
+                  h, kHistoryTableName, kHistoryRecordState, kHistoryKeySrc, keyDel);
+}
+
+std::u16string TriggerExistsSQL(std::u16string_view schema, std::u16string_view table,
+                                std::u16string_view triggerName) {
+    return Format(u"SELECT name FROM sys.triggers WHERE parent_id = OBJECT_ID(%s) AND name = %s",
+                  TextLiteral(FullName(schema, table), true), TextLiteral(triggerName, true));
+}
+
+std::u16string DropTriggerSQL(std::u16string_view schema, std::u16string_view triggerName) {
+    const std::u16string trigger = FullName(schema, triggerName);
+    return Format(u"IF OBJECT_ID(%s, N'TR') IS NOT NULL\t\tDROP TRIGGER %s", TextLiteral(trigger, true), trigger);
+}
+
+}  // namespace zv

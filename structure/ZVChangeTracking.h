@@ -1,0 +1,103 @@
+#pragma once
+
+// Change tracking: the statements that create, test for and drop the insert,
+// update and delete triggers of a table, and the key texts they write into
+// the schema's history store. Built from a table description alone, so that
+// the texts can be checked without a server.
+//
+//   zv::TrackedTable t{u"dbo", u"Orders", &info};
+//   connection.RunSQL(zv::InsertTriggerSQL(t, u"after_insert_Orders", 0, zv::TimeExpression(0)));
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/ZVExport.h"
+
+class CZVTableInfo;
+class CZVFieldInfo;
+
+namespace zv {
+
+// The name of the history-store table in every schema, and its columns.
+inline constexpr char16_t kHistoryStoreName[] = u"history_store";
+inline constexpr char16_t kHistoryTimeMark[] = u"timemark";
+inline constexpr char16_t kHistoryRecordState[] = u"record_state";
+inline constexpr char16_t kHistoryTableName[] = u"table_name";
+inline constexpr char16_t kHistoryKeySrc[] = u"pk_date_src";
+inline constexpr char16_t kHistoryKeyDest[] = u"pk_date_dest";
+// The width of a key text inside the triggers (their variables and casts).
+inline constexpr long kTriggerKeyWidth = 400;
+// A clustered index key holds at most 900 bytes, and the store's key is
+// (table_name, pk_date_src): both texts together must fit.
+inline constexpr long kHistoryIndexKeyBytes = 900;
+
+// A table to track: its schema, its bare name and its description (the key
+// is its primary-key index, else its first unique index).
+struct TrackedTable {
+    std::u16string schema;
+    std::u16string name;
+    CZVTableInfo* info = nullptr;
+};
+
+// The column descriptions of the key index in key order. Throws
+// CZVMSSQLAzureException when the table has neither a primary key nor a
+// unique index, or the key names a column the table does not have: such a
+// table cannot be tracked (its triggers would write no key).
+ZV_EXPORT std::vector<CZVFieldInfo*> TrackingKeyColumns(const TrackedTable& table);
+
+// The key text expression over the rows of `alias` ("inserted" or
+// "deleted"): <col>value</col> per key column; a NULL part gives an empty
+// element, so the text is never NULL.
+ZV_EXPORT std::u16string TrackingKeyExpression(const TrackedTable& table, std::u16string_view alias);
+// deleted and inserted rows with the same key, NULL parts matching NULL.
+ZV_EXPORT std::u16string TrackingKeyJoin(const TrackedTable& table);
+
+// The longest text the value of one column can convert to in a key text;
+// nullopt when it has no bound (MAX types, types without a known form).
+ZV_EXPORT std::optional<long> MaxKeyValueLength(const CZVFieldInfo& field);
+// The longest key text of the table; nullopt when a column has no bound.
+ZV_EXPORT std::optional<long> MaxKeyTextLength(const TrackedTable& table);
+
+// The widths (in characters) of the history store's text columns as the
+// server reports them; 0 when the store or the column is missing, -1 for MAX.
+struct HistoryStoreWidths {
+    long tableName = 0;
+    long keySrc = 0;
+    long keyDest = 0;
+};
+// The statement that reads the widths of [schema].[history_store]: one row
+// with the three widths in bytes (NULL when missing).
+ZV_EXPORT std::u16string HistoryStoreWidthsSQL(std::u16string_view schema);
+// Throws CZVMSSQLAzureException unless every change of the table can be
+// recorded whole: the store exists, its table_name column holds the name,
+// and the longest key text fits the key columns, the triggers' variables and
+// the store's index key. Checked before any trigger is sent, so a table
+// never gets triggers that would fail its users' statements.
+ZV_EXPORT void CheckTrackable(const TrackedTable& table, const HistoryStoreWidths& store);
+
+// "DATEADD(second, n, getdate())": the server's time moved to the clock of
+// the machine that builds the trigger.
+ZV_EXPORT std::u16string TimeExpression(long offsetSeconds);
+// local minus server, in whole seconds, from the server's "getdate()" text
+// ("YYYY-MM-DD HH:MM:SS[.fff]") and the local time as an OLE date. Throws
+// CZVMSSQLAzureException when the server text is not such a date.
+ZV_EXPORT long ClockOffsetSeconds(std::u16string_view serverText, double localOleDate);
+// The local clock to the second as an OLE date.
+ZV_EXPORT double LocalOleDateNow();
+
+// The trigger statements; alter non-zero writes ALTER instead of CREATE.
+ZV_EXPORT std::u16string InsertTriggerSQL(const TrackedTable& table, std::u16string_view triggerName, int alter,
+                                          std::u16string_view timeExpression);
+ZV_EXPORT std::u16string UpdateTriggerSQL(const TrackedTable& table, std::u16string_view triggerName, int alter,
+                                          std::u16string_view timeExpression);
+ZV_EXPORT std::u16string DeleteTriggerSQL(const TrackedTable& table, std::u16string_view triggerName, int alter,
+                                          std::u16string_view timeExpression);
+// One row per trigger of that name on [schema].[table].
+ZV_EXPORT std::u16string TriggerExistsSQL(std::u16string_view schema, std::u16string_view table,
+                                          std::u16string_view triggerName);
+// Drops [schema].[trigger] when it exists.
+ZV_EXPORT std::u16string DropTriggerSQL(std::u16string_view schema, std::u16string_view triggerName);
+
+}  // namespace zv
