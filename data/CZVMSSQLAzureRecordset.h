@@ -183,11 +183,17 @@ private:
     void ReadColumn(int position, CZVVariant& out);
     void RequireRecordset() const;
     bool AtEnd();
+    long RowCount();
     CZVMSSQLAzureTable* TableOf(CZVTable* table) const;
     std::u16string WhereOf(CZVMSSQLAzureFilterInfo* filter) const;
 
+    // How GetFieldValue reads a column, decided once per opening.
+    enum ColumnKind : std::uint8_t { ckPlain = 0, ckRowVersion = 1, ckDateTime = 2 };
+
     std::u16string m_strStatement;
+    std::vector<ColumnKind> m_ColumnKinds;
+    std::vector<KeyPart> m_KeyParts;          // the paging key's columns
     std::vector<std::u16string> m_PagingColumns;
-    std::vector<CZVVariant> m_LastKeyValues;
-    std::int32_t m_nPageIsKeyed = 0;  // the last opening was a page
+    std::vector<CZVVariant> m_LastKeyValues;  // empty until a full page was read
+    CZVMSSQLAzureTable* m_pPagedTable = nullptr;  // the table the key was chosen for
 };

@@ -1,0 +1,275 @@
+// Turns access-layer values into library values and back, and normalises date texts a row stores.
+#include "data/ZVValueConversion.h"
+
+#include <charconv>
+#include <cstdint>
+#include <vector>
+
+#include "ado/ZVComError.h"
+#include "connection/ZVAccessErrors.h"
+#include "frame/CDateTimeText.h"
+#include "frame/ZVOleDate.h"
+#include "frame/ZVString.h"
+
+namespace zv {
+
+namespace {
+
+// Narrow text values (integers, dates, flags) are tagged US-ASCII.
+void Narrow(CZVVariant& out, const char* text, std::size_t length, int type) {
+    out.SetText(text, static_cast<int>(length), csASCII, type);
+}
+
+template <typename T>
+void Integer(CZVVariant& out, T value) {
+    char buffer[24];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    Narrow(out, buffer, static_cast<std::size_t>(r.ptr - buffer), dtNumber);
+}
+
+void Float(CZVVariant& out, double value, int digits) {
+    char narrow[kNumberTextSize];
+    const std::size_t n = FormatNumberText(value, digits, narrow);
+    Narrow(out, narrow, n, dtNumber);
+}
+
+// "YYYY-MM-DD HH:MM:SS", then ".mmm" when the time has milliseconds: a
+// datetime column holds them (2011-05-04 13:07:09.997), and cutting them
+// would make a page key or an update's WHERE miss the row. 0 for a date
+// outside the years 1 to 9999.
+std::size_t DateText(double oleDate, char (&out)[32]) {
+    OleDateParts p;
+    if (!OleDateToParts(oleDate, p)) return 0;
+    auto put = [](char* at, int v, int width) {
+        for (int i = width - 1; i >= 0; --i, v /= 10) at[i] = static_cast<char>('0' + v % 10);
+    };
+    put(out, p.year, 4);
+    out[4] = '-';
+    put(out + 5, p.month, 2);
+    out[7] = '-';
+    put(out + 8, p.day, 2);
+    out[10] = ' ';
+    put(out + 11, p.hour, 2);
+    out[13] = ':';
+    put(out + 14, p.minute, 2);
+    out[16] = ':';
+    put(out + 17, p.second, 2);
+    if (p.millisecond == 0) return 19;
+    out[19] = '.';
+    put(out + 20, p.millisecond, 3);
+    return 23;
+}
+
+void Date(CZVVariant& out, double oleDate) {
+    char text[32];
+    const std::size_t n = DateText(oleDate, text);
+    if (n == 0) {
+        static const char kInvalid[] = "Invalid DateTime";
+        Narrow(out, kInvalid, sizeof kInvalid - 1, dtDateTime);
+        return;
+    }
+    Narrow(out, text, n, dtDateTime);
+}
+
+void Null(CZVVariant& out, int type) {
+    out = CZVVariant();
+    out.SetType(type);
+}
+
+void Bytes(CZVVariant& out, const std::vector<std::uint8_t>& bytes) {
+    // An empty array is an empty value, not NULL: an empty vector may have no
+    // data pointer.
+    static const unsigned char kNoBytes[1] = {0};
+    out.SetBinary(bytes.empty() ? kNoBytes : bytes.data(), static_cast<int>(bytes.size()), dtBinary);
+}
+
+bool IsNumericType(VARTYPE vt) {
+    switch (vt) {
+    case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_CY: case VT_DECIMAL: case VT_I1: case VT_UI1:
+    case VT_UI2: case VT_UI4: case VT_I8: case VT_UI8: case VT_INT: case VT_UINT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The access-layer type a number column takes, or VT_EMPTY for a type that
+// is not a number column.
+VARTYPE NumberType(const std::u16string& upper) {
+    if (upper == u"BIT") return VT_BOOL;
+    if (upper == u"TINYINT") return VT_UI1;
+    if (upper == u"SMALLINT") return VT_I2;
+    if (upper == u"INT") return VT_I4;
+    if (upper == u"BIGINT") return VT_I8;
+    if (upper == u"FLOAT") return VT_R8;
+    if (upper == u"REAL") return VT_R4;
+    if (upper == u"DECIMAL" || upper == u"NUMERIC") return VT_DECIMAL;
+    if (upper == u"MONEY" || upper == u"SMALLMONEY") return VT_CY;
+    return VT_EMPTY;
+}
+
+bool OneOf(const std::u16string& upper, std::initializer_list<std::u16string_view> names) {
+    for (std::u16string_view n : names)
+        if (upper == n) return true;
+    return false;
+}
+
+// The value's text converted to vt; a text that is not such a value fails
+// with the column type named.
+ZVAdoValue ConvertText(CZVVariant& value, VARTYPE vt, std::u16string_view sqlType) {
+    std::u16string text = value.GetStringValue();
+    // Numbers of the value type may carry a decimal comma ("12,5").
+    if (vt != VT_BSTR && vt != VT_DATE) text = ReplaceAll(std::move(text), u",", u".");
+    try {
+        return ZVAdoValue(std::move(text)).ChangeType(vt);
+    } catch (const CZVComError& e) {
+        const std::u16string prefix = Format(u"The value \"%s\" does not fit a %s column", value.GetStringValue(),
+                                             std::u16string(sqlType));
+        ThrowAccessError(e, {prefix});
+    }
+}
+
+}  // namespace
+
+void AdoValueToVariant(const ZVAdoValue& value, CZVVariant& out) {
+    switch (value.Type()) {
+    case VT_I1: Integer(out, static_cast<int>(value.GetI1())); return;
+    case VT_I2: Integer(out, static_cast<int>(value.GetI2())); return;
+    case VT_I4:
+    case VT_INT: Integer(out, value.GetI4()); return;
+    case VT_I8: Integer(out, static_cast<long long>(value.GetI8())); return;
+    case VT_UI1: Integer(out, static_cast<unsigned>(value.GetUI1())); return;
+    case VT_UI2: Integer(out, static_cast<unsigned>(value.GetUI2())); return;
+    case VT_UI4:
+    case VT_UINT: Integer(out, value.GetUI4()); return;
+    case VT_UI8: Integer(out, static_cast<unsigned long long>(value.GetUI8())); return;
+    case VT_R4: Float(out, static_cast<double>(value.GetR4()), 7); return;
+    case VT_R8: Float(out, value.GetR8(), 15); return;
+    case VT_CY: out.SetCurrency(value.GetCurrency(), dtNumber); return;
+    case VT_DECIMAL: {
+        char16_t text[kDecimalTextSize];
+        const std::size_t n = FormatDecimalText(value.GetDecimal(), text);
+        out.SetText(reinterpret_cast<const char*>(text), static_cast<int>(n * sizeof(char16_t)), csUTF16, dtNumber);
+        return;
+    }
+    case VT_DATE: Date(out, value.GetDate()); return;
+    case VT_BSTR: out.SetString(value.StringRef(), dtString); return;
+    case VT_BOOL: Narrow(out, value.GetBoolValue() == VARIANT_TRUE ? "1" : "0", 1, dtString); return;
+    case VT_ERROR: Narrow(out, "0", 1, dtNumber); return;
+    case VT_ARRAY | VT_UI1:
+    case VT_ARRAY: Bytes(out, value.BytesRef()); return;
+    case VT_EMPTY:
+    case VT_NULL: Null(out, dtBinary); return;
+    default: Null(out, dtString); return;
+    }
+}
+
+void RowVersionToVariant(const ZVAdoValue& value, CZVVariant& out) {
+    if (!value.IsByteArray()) {
+        Null(out, dtBinary);
+        return;
+    }
+    static const char kHex[] = "0123456789abcdef";
+    const std::vector<std::uint8_t>& bytes = value.BytesRef();
+    const std::size_t n = bytes.size() < 10 ? bytes.size() : 10;
+    unsigned char text[2 + 2 * 10];
+    text[0] = '0';
+    text[1] = 'x';
+    for (std::size_t i = 0; i < n; ++i) {
+        text[2 + 2 * i] = static_cast<unsigned char>(kHex[bytes[i] >> 4]);
+        text[3 + 2 * i] = static_cast<unsigned char>(kHex[bytes[i] & 0x0f]);
+    }
+    out.SetBinary(text, static_cast<int>(2 + 2 * n), dtBinary);
+}
+
+void DropZeroMilliseconds(CZVVariant& value) {
+    if (value.IsNull()) return;
+    std::u16string text = value.GetStringValue();
+    const std::size_t point = text.rfind(u'.');
+    if (point == std::u16string::npos || point == 0) return;
+    if (text.compare(point + 1, std::u16string::npos, u"000") != 0) return;
+    text.erase(point);
+    value.SetString(text, dtDateTime);
+}
+
+DateStoreResult NormaliseDateText(std::u16string_view text, const DateStoreRule& rule, CZVVariant& out) {
+    const std::u16string trimmed = Trim(text);
+    if (trimmed.empty() || EqualsNoCase(trimmed, u"infinity") || EqualsNoCase(trimmed, u"-infinity")) {
+        if (rule.nullable) {
+            Null(out, dtDateTime);
+            return DateStoreResult::kNull;
+        }
+        out.SetString(u"1753-01-01 00:00:00", dtDateTime);
+        return DateStoreResult::kStored;
+    }
+    CDateTimeText parsed;
+    if (!parsed.Parse(trimmed)) return DateStoreResult::kRefused;
+    // datetime keeps milliseconds; datetime2 its full seven digits.
+    const std::u16string fraction = parsed.GetFraction(rule.datetime2 ? 7 : 3);
+    const std::u16string time = parsed.GetTimeText();
+    std::u16string result;
+    if (!parsed.HasDate()) {
+        if (!parsed.HasTime()) return DateStoreResult::kRefused;
+        result = time + fraction;
+    } else if (parsed.GetYear() < 1 || parsed.GetMonth() < 1 || parsed.GetDay() < 1) {
+        // "2011-13-45": a date part that names no day.
+        return DateStoreResult::kRefused;
+    } else if (!rule.datetime2 && parsed.GetYear() < 1753) {
+        // datetime starts in 1753; datetime2 reaches back to year 1.
+        result = Trim(u"1753-01-01 " + time + fraction);
+    } else {
+        result = parsed.FormatYear(4) + u"-" + parsed.FormatMonth(2) + u"-" + parsed.FormatDay(2);
+        if (parsed.HasTime()) result += u" " + time + fraction;
+    }
+    out.SetString(result, dtDateTime);
+    return DateStoreResult::kStored;
+}
+
+ZVAdoValue VariantToAdoValue(CZVVariant& value, std::u16string_view sqlType) {
+    const std::u16string upper = ToUpper(sqlType);
+    const VARTYPE number = NumberType(upper);
+    const bool asText =
+        number == VT_EMPTY &&
+        OneOf(upper, {u"DATETIME", u"SMALLDATETIME", u"TIME", u"TIMESTAMP", u"CHAR", u"NCHAR", u"VARCHAR", u"NVARCHAR",
+                      u"TEXT", u"NTEXT", u"XML", u"UNIQUEIDENTIFIER", u"BINARY", u"IMAGE", u"VARBINARY",
+                      u"SQL_VARIANT"});
+    if (number == VT_EMPTY && !asText) return ZVAdoValue();
+    if (value.IsNull()) return ZVAdoValue::Null();
+    if (asText) return ZVAdoValue(value.GetStringValue());
+    return ConvertText(value, number, sqlType);
+}
+
+ZVAdoValue VariantToConvertedAdoValue(CZVVariant& value, std::u16string_view sqlType) {
+    if (value.IsNull()) return ZVAdoValue();
+    const std::u16string upper = ToUpper(sqlType);
+    const VARTYPE number = NumberType(upper);
+    if (number != VT_EMPTY) return ConvertText(value, number, sqlType);
+    if (OneOf(upper, {u"DATETIME", u"SMALLDATETIME", u"TIME", u"TIMESTAMP"}))
+        return ConvertText(value, VT_DATE, sqlType);
+    if (OneOf(upper, {u"BINARY", u"VARBINARY", u"IMAGE"})) {
+        int length = 0;
+        const unsigned char* bytes = value.GetBinary(length);
+        return ZVAdoValue::FromBytes(bytes, bytes ? static_cast<std::size_t>(length) : 0);
+    }
+    return ZVAdoValue(value.GetStringValue());
+}
+
+void AdoValueToTypedVariant(const ZVAdoValue& value, CZVVariant& target) {
+    const VARTYPE vt = value.Type();
+    if (value.IsByteArray()) {
+        Bytes(target, value.BytesRef());
+    } else if (IsNumericType(vt)) {
+        target.SetString(value.ChangeType(VT_BSTR).GetString(), dtNumber);
+    } else if (vt == VT_DATE) {
+        Date(target, value.GetDate());
+    } else if (vt == VT_BSTR) {
+        target.SetString(value.StringRef(), dtString);
+    } else if (vt == VT_BOOL) {
+        // A bit column is a value, not a NULL.
+        Narrow(target, value.GetBool() ? "1" : "0", 1, dtBoolean);
+    } else {
+        Null(target, dtString);
+    }
+}
+
+}  // namespace zv
