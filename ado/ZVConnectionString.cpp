@@ -1,3 +1,4 @@
+// OLE DB connection strings: reading entries, finding keys, masking passwords for display.
 #include "ado/ZVConnectionString.h"
 
 #include "ado/ZVComError.h"
@@ -5,8 +6,6 @@
 
 namespace zv {
 namespace {
-
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 std::u16string KeyForm(std::u16string_view key) {
     std::u16string k;
@@ -101,7 +100,13 @@ std::u16string MaskConnectionStringPassword(const std::u16string& text) {
         const std::u16string k = KeyForm(e.key);
         if (k == u"password" || k == u"pwd") continue;
         std::u16string v = e.value;
-        if (v.find_first_of(u";'\"") != std::u16string::npos || (!v.empty() && (IsBlank(v.front()) || IsBlank(v.back())))) {
+        // Quoted when written plainly it would not read back the same: a
+        // separator or quote inside, a blank at either end (which reading
+        // trims: the same blanks as Trim, form feed and vertical tab
+        // included), or a leading "=" (which would join "==" and read as
+        // part of the key).
+        if (v.find_first_of(u";'\"") != std::u16string::npos ||
+            (!v.empty() && (IsBlank(v.front()) || IsBlank(v.back()) || v.front() == u'='))) {
             std::u16string q;
             q.reserve(v.size() + 2);
             q += u'"';

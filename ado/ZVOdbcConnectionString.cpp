@@ -169,8 +169,10 @@ OdbcConnectRecipe TranslateForDriver(const ProviderOpenRequest& request, const O
     if (FindConnectionStringValue(entries, u"Trusted_Connection", v)) integrated = Truthy(v) || ToLower(Trim(v)) == u"sspi";
     if (FindConnectionStringValue(entries, u"Integrated Security", v)) integrated = integrated || Truthy(v) || ToLower(Trim(v)) == u"sspi";
 
+    // "#" would start a comment in the FreeTDS configuration the host is
+    // written into.
     for (char16_t c : host)
-        if (c < 0x20 || c == u'{' || c == u'}' || c == u';' || c == u'=' || c == u'[' || c == u']')
+        if (c < 0x20 || c == u'{' || c == u'}' || c == u';' || c == u'=' || c == u'[' || c == u']' || c == u'#')
             Fail(Format(u"The server name \"%s\" contains characters that are not allowed in a host name.", host));
 
     std::u16string out = u"DRIVER=" + OdbcBraced(driver.driver) + u";";

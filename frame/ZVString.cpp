@@ -282,10 +282,9 @@ std::u16string FromAscii(std::string_view s) {
 }
 
 std::u16string Trim(std::u16string_view s) {
-    auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; };
     size_t b = 0, e = s.size();
-    while (b < e && blank(s[b])) ++b;
-    while (e > b && blank(s[e - 1])) --e;
+    while (b < e && IsBlank(s[b])) ++b;
+    while (e > b && IsBlank(s[e - 1])) --e;
     return std::u16string(s.substr(b, e - b));
 }
 

@@ -57,6 +57,8 @@ ZV_EXPORT std::u16string FromUtf8(std::string_view s);
 
 // ASCII helpers for literals and numbers.
 ZV_EXPORT std::u16string FromAscii(std::string_view s);
+// Blank, as Trim removes it: space, tab, CR, LF, vertical tab, form feed.
+inline bool IsBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 ZV_EXPORT std::u16string Trim(std::u16string_view s);
 ZV_EXPORT std::u16string ReplaceAll(std::u16string s, std::u16string_view what, std::u16string_view with);
 
