@@ -8,13 +8,8 @@ namespace zv {
 
 AdoCommandImpl::~AdoCommandImpl() = default;
 
-ProviderResult AdoCommandImpl::Run(long options, bool& wantRows) {
-    if (!connection) ThrowAdo(adErrInvalidConnection, u"The command has no active connection.");
-    auto& session = connection->Session();
-    const long type = CommandTypeOf(options, this->type);
-    wantRows = options == adOptionUnspecified || (options & adExecuteNoRecords) == 0;
+ProviderRequest AdoCommandImpl::Request(long type, bool wantRows) const {
     if (text.empty()) ThrowAdo(adErrIllegalOperation, u"The command has no command text.");
-
     ProviderRequest request;
     request.sql = StatementFor(text, type, parameters.size());
     request.wantRows = wantRows;
@@ -22,24 +17,38 @@ ProviderResult AdoCommandImpl::Run(long options, bool& wantRows) {
     request.timeoutSeconds = timeout;
     request.parameters.reserve(parameters.size());
     for (const auto& p : parameters) request.parameters.push_back(p->p);
+    return request;
+}
+
+ProviderStatement& AdoCommandImpl::PreparedFor(const ProviderRequest& request) {
+    std::vector<DataTypeEnum> types;
+    types.reserve(parameters.size());
+    for (const auto& p : parameters) types.push_back(p->p.type);
+    if (!statement || statementSql != request.sql || statementTypes != types ||
+        statementGeneration != connection->generation) {
+        statement.reset();
+        statement = connection->Session().Prepare(request);
+        statementSql = request.sql;
+        statementTypes = std::move(types);
+        statementGeneration = connection->generation;
+    }
+    return *statement;
+}
+
+ProviderResult AdoCommandImpl::Run(long options, bool& wantRows) {
+    if (!connection) ThrowAdo(adErrInvalidConnection, u"The command has no active connection.");
+    auto& session = connection->Session();
+    const long type = CommandTypeOf(options, this->type);
+    wantRows = options == adOptionUnspecified || (options & adExecuteNoRecords) == 0;
+    const ProviderRequest request = Request(type, wantRows);
 
     ProviderResult result;
     if (parameters.empty() && !prepared) {
         result = session.Execute(request);
     } else {
-        std::vector<DataTypeEnum> types;
-        types.reserve(parameters.size());
-        for (const auto& p : parameters) types.push_back(p->p.type);
-        if (!statement || statementSql != request.sql || statementTypes != types ||
-            statementGeneration != connection->generation) {
-            statement.reset();
-            statement = session.Prepare(request);
-            statementSql = request.sql;
-            statementTypes = std::move(types);
-            statementGeneration = connection->generation;
-        }
+        PreparedFor(request);
         try {
-            result = statement->Execute(request.parameters, wantRows);
+            result = statement->Execute(request.parameters, wantRows, timeout);
         } catch (...) {
             for (const auto& p : parameters) p->chunkRestarts = true;
             throw;
@@ -101,8 +110,26 @@ ZVAdoRecordset ZVAdoCommand::Execute(long options) { return Execute(nullptr, opt
 ZVAdoRecordset ZVAdoCommand::Execute(long* recordsAffected, long options) {
     auto& c = Impl();
     bool wantRows = true;
+    if (c.connection) c.connection->lastRowCounts.clear();
     zv::ProviderResult result = c.Run(options, wantRows);
+    c.connection->lastRowCounts = result.rowCounts;
     if (recordsAffected) *recordsAffected = result.rowsAffected;
     if (!wantRows) return ZVAdoRecordset::Null();
     return ZVAdoRecordset(zv::RecordsetFromResult(c.connection, c.text, zv::CommandTypeOf(options, c.type), std::move(result)));
+}
+
+ZVAdoArrayResult ZVAdoCommand::ExecuteArray(const std::vector<std::vector<ZVAdoValue>>& sets) {
+    auto& c = Impl();
+    if (!c.connection) zv::ThrowAdo(adErrInvalidConnection, u"The command has no active connection.");
+    for (std::size_t i = 0; i < sets.size(); ++i)
+        if (sets[i].size() != c.parameters.size())
+            zv::ThrowAdo(adErrInvalidArgument,
+                         zv::Format(u"Parameter set %d holds %d values; the command has %d parameters.",
+                                    static_cast<int>(i + 1), static_cast<int>(sets[i].size()),
+                                    static_cast<int>(c.parameters.size())));
+    const zv::ProviderRequest request = c.Request(zv::CommandTypeOf(adOptionUnspecified, c.type), false);
+    c.connection->lastRowCounts.clear();
+    ZVAdoArrayResult result = c.PreparedFor(request).ExecuteArray(request.parameters, sets, c.timeout);
+    if (result.rowsAffected >= 0) c.connection->lastRowCounts.push_back(result.rowsAffected);
+    return result;
 }

@@ -14,9 +14,11 @@
 
 #include "ado/ZVAdoConnection.h"
 #include "ado/ZVAdoParameters.h"
+#include "ado/ZVProvider.h"
 #include "frame/ZVExport.h"
 
 class ZVAdoRecordset;
+using ZVAdoArrayResult = zv::ProviderArrayResult;
 
 namespace zv {
 class AdoCommandImpl;
@@ -52,6 +54,23 @@ public:
     // first result set (closed when there is none).
     ZVAdoRecordset Execute(long options = adOptionUnspecified);
     ZVAdoRecordset Execute(long* recordsAffected, long options);
+
+    // Array execution: runs the command once for each parameter set in one
+    // call (ODBC parameter arrays, column-wise, with FreeTDS and Microsoft's
+    // driver alike). sets[i][j] is the value of parameter j (in the order
+    // of GetParameters()) in set i; the parameters give the declared types,
+    // their own values are not used. The values of one parameter share one
+    // kind (32-bit integers widen to 64 bits beside 64-bit ones). A failing
+    // set does not stop the others: the result gives each set's status
+    // (zv::ParamSetStatus), the rows affected over all sets, the first
+    // failure's code (S_OK when none) and the failures' diagnostics. Only
+    // failures of the whole call (no connection, a set of the wrong size,
+    // a lost connection) are thrown. The command is prepared as by Execute.
+    //
+    //   ZVAdoArrayResult r = cmd.ExecuteArray({{ZVAdoValue(1), ZVAdoValue(u"a")},
+    //                                          {ZVAdoValue(2), ZVAdoValue(u"b")}});
+    //   if (r.error != S_OK) ... r.status[i] == zv::ParamSetStatus::kFailed ...
+    ZVAdoArrayResult ExecuteArray(const std::vector<std::vector<ZVAdoValue>>& sets);
 
     bool operator==(const ZVAdoCommand& o) const { return m_impl == o.m_impl; }
 

@@ -56,8 +56,38 @@ void ZVAdoConnection::Close() {
     auto session = std::move(c.session);
     ++c.generation;
     c.password.clear();
+    // The session rolls an open transaction back before it disconnects.
+    c.transactionLevel = 0;
     session->Close();
 }
+
+long ZVAdoConnection::BeginTrans() {
+    auto& c = Impl();
+    auto& session = c.Session();
+    if (c.transactionLevel > 0)
+        zv::ThrowAdo(adErrIllegalOperation,
+                     u"A transaction is already open on this connection; nested transactions are not supported.");
+    session.BeginTransaction();
+    c.transactionLevel = 1;
+    return c.transactionLevel;
+}
+
+void ZVAdoConnection::CommitTrans() { EndTrans(true); }
+void ZVAdoConnection::RollbackTrans() { EndTrans(false); }
+
+void ZVAdoConnection::EndTrans(bool commit) {
+    auto& c = Impl();
+    auto& session = c.Session();
+    if (c.transactionLevel == 0) zv::ThrowAdo(adErrIllegalOperation, u"No transaction is open on this connection.");
+    // The transaction is over whatever the server answers: a failed commit
+    // has been rolled back by the session.
+    c.transactionLevel = 0;
+    session.EndTransaction(commit);
+}
+
+long ZVAdoConnection::GetTransactionLevel() const { return Impl().transactionLevel; }
+
+std::vector<long> ZVAdoConnection::GetLastRowCounts() const { return Impl().lastRowCounts; }
 
 long ZVAdoConnection::GetState() const { return Impl().IsOpen() ? adStateOpen : adStateClosed; }
 
@@ -73,7 +103,9 @@ ZVAdoRecordset ZVAdoConnection::Execute(std::u16string sql, long* recordsAffecte
     request.wantRows = !noRecords;
     request.storedProcedure = type == adCmdStoredProc;
     request.timeoutSeconds = c.commandTimeout;
+    c.lastRowCounts.clear();
     zv::ProviderResult result = c.Session().Execute(request);
+    c.lastRowCounts = result.rowCounts;
     if (recordsAffected) *recordsAffected = result.rowsAffected;
     if (noRecords) return ZVAdoRecordset::Null();
     return ZVAdoRecordset(zv::RecordsetFromResult(m_impl, sql, type, std::move(result)));

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ado/ZVAdoConstants.h"
 #include "ado/ZVAdoValue.h"
@@ -38,9 +39,33 @@ public:
     // first result set of the statement (closed when it returned none).
     // Errors anywhere in the batch are thrown.
     ZVAdoRecordset Execute(std::u16string sql, long options = 0);
-    // The same, giving the number of rows the statement affected (-1 when
-    // unknown).
+    // The same, giving the number of rows the statement affected: the count
+    // of the batch's first statement that reported one (-1 when none did,
+    // as under SET NOCOUNT ON). Counts are never summed over a batch; each
+    // statement's count is in GetLastRowCounts().
     ZVAdoRecordset Execute(std::u16string sql, long* recordsAffected, long options);
+    // The row count of each statement of the last Execute on this
+    // connection (Connection::Execute or Command::Execute), in order; only
+    // statements that reported one.
+    std::vector<long> GetLastRowCounts() const;
+
+    // Transactions, as ADO names them. BeginTrans switches autocommit off:
+    // every later statement of the connection (prepared ones included)
+    // belongs to the transaction until CommitTrans or RollbackTrans, which
+    // switch autocommit on again. BeginTrans returns the nesting level (1);
+    // a nested BeginTrans is refused (adErrIllegalOperation), as SQL
+    // Server's OLE DB providers refuse it, and so are CommitTrans and
+    // RollbackTrans without an open transaction. A commit that fails is
+    // rolled back and thrown. Close (or the last reference going) with an
+    // open transaction rolls it back before disconnecting.
+    //
+    //   conn.BeginTrans();
+    //   try { conn.Execute(u"INSERT ...", adExecuteNoRecords); conn.CommitTrans(); }
+    //   catch (...) { conn.RollbackTrans(); throw; }
+    long BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    long GetTransactionLevel() const;  // 0 or 1
 
     void SetConnectionString(std::u16string s);
     std::u16string GetConnectionString() const;  // without the password
@@ -69,5 +94,6 @@ public:
     const std::shared_ptr<zv::AdoConnectionImpl>& ImplPtr() const { return m_impl; }
 
 private:
+    void EndTrans(bool commit);
     std::shared_ptr<zv::AdoConnectionImpl> m_impl;
 };

@@ -34,6 +34,8 @@ public:
     // Changes on every Open and Close, so that prepared statements of an
     // earlier session are never run on a later one.
     std::uint64_t generation = 0;
+    long transactionLevel = 0;           // 1 while BeginTrans is open
+    std::vector<long> lastRowCounts;     // of each statement of the last Execute
 
     bool IsOpen() const { return session != nullptr; }
     ProviderSession& Session();  // throws when closed
@@ -62,6 +64,11 @@ public:
 
     ~AdoCommandImpl();
     ProviderResult Run(long options, bool& wantRows);
+    // The request of the command text of a type with the current parameters.
+    ProviderRequest Request(long type, bool wantRows) const;
+    // The prepared statement for the request, prepared anew when the text,
+    // the parameter types or the session changed.
+    ProviderStatement& PreparedFor(const ProviderRequest& request);
 };
 
 // The statement text for a command text of a given type.
@@ -85,6 +92,10 @@ public:
 
     std::u16string filterText;
     std::shared_ptr<AdoFilter> filter;
+
+    // The later results of the batch, for NextRecordset.
+    std::vector<ProviderResult> following;
+    std::size_t nextFollowing = 0;
 
     // The base table for Delete and its key columns. Named by the opener
     // (SetBaseTable, or the table name of an adCmdTable open), else inferred

@@ -19,9 +19,13 @@ void AdoRecordsetImpl::Clear() {
     currentDeleted = false;
     filterText.clear();
     filter.reset();
+    following.clear();
+    nextFollowing = 0;
 }
 
 void AdoRecordsetImpl::Load(ProviderResult&& result) {
+    following = std::move(result.following);
+    nextFollowing = 0;
     if (!result.hasResultSet) {
         // A statement without a result set: the recordset stays closed.
         open = false;
@@ -484,6 +488,26 @@ void ZVAdoRecordset::Delete(long affect) {
     if (affect != adAffectCurrent)
         zv::ThrowAdo(adErrFeatureNotAvailable, u"Only the current row can be deleted (adAffectCurrent).");
     rs.DeleteCurrent();
+}
+
+ZVAdoRecordset ZVAdoRecordset::NextRecordset(long* recordsAffected) {
+    auto& rs = Impl();
+    if (recordsAffected) *recordsAffected = -1;
+    if (rs.nextFollowing >= rs.following.size()) {
+        rs.Clear();
+        return Null();
+    }
+    zv::ProviderResult next = std::move(rs.following[rs.nextFollowing++]);
+    std::vector<zv::ProviderResult> rest(std::make_move_iterator(rs.following.begin() + static_cast<std::ptrdiff_t>(rs.nextFollowing)),
+                                         std::make_move_iterator(rs.following.end()));
+    if (recordsAffected) *recordsAffected = next.rowsAffected;
+    next.following = std::move(rest);
+    auto impl = zv::RecordsetFromResult(rs.connection, rs.source, adCmdText, std::move(next));
+    impl->cursorType = rs.cursorType;
+    impl->lockType = rs.lockType;
+    impl->cursorLocation = rs.cursorLocation;
+    rs.Clear();
+    return ZVAdoRecordset(impl);
 }
 
 void ZVAdoRecordset::Update() {

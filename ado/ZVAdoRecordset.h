@@ -108,6 +108,17 @@ public:
     // count. The row is gone from the recordset afterwards; the cursor stays
     // in place until the next move.
     void Delete(long affect = adAffectCurrent);
+    // The next result of the batch that opened this recordset: a recordset
+    // over its next result set, or a closed recordset for a later statement
+    // that returned no rows but a row count (given in recordsAffected). This
+    // recordset is closed. When the batch has no more results the null
+    // reference comes back (IsNull() true) and recordsAffected is -1.
+    //
+    //   ZVAdoRecordset rs = conn.Execute(u"SELECT 1 AS a; SELECT 2 AS b");
+    //   ZVAdoRecordset second = rs.NextRecordset();   // b = 2
+    //   second.NextRecordset().IsNull();              // true
+    ZVAdoRecordset NextRecordset(long* recordsAffected = nullptr);
+
     // Completes pending changes of the current row (a no-op after Delete).
     void Update();
 

@@ -1,3 +1,4 @@
+// One ODBC connection as a provider session: statements, prepared statements, parameter arrays, results, transactions.
 #include "ado/ZVOdbcSession.h"
 
 #include <algorithm>
@@ -52,7 +53,17 @@ void OdbcSession::Shared::Disconnect() {
     if (!dbc) return;
     for (SQLHSTMT s : statements) SQLFreeHandle(SQL_HANDLE_STMT, s);
     statements.clear();
-    if (open) SQLDisconnect(dbc);
+    if (open) {
+        // An open transaction is rolled back before the session goes (a
+        // driver refuses to disconnect in the middle of one, SQLSTATE 25000,
+        // and the connection handle would then leak).
+        if (inTransaction) SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+        inTransaction = false;
+        if (!SQL_SUCCEEDED(SQLDisconnect(dbc))) {
+            SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+            SQLDisconnect(dbc);
+        }
+    }
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     dbc = nullptr;
     open = false;
@@ -77,36 +88,38 @@ void FreeStatement(OdbcSession::Shared& shared, SQLHSTMT h) {
     if (h && shared.statements.erase(h)) SQLFreeHandle(SQL_HANDLE_STMT, h);
 }
 
-class OdbcPrepared : public ProviderStatement {
-public:
-    OdbcPrepared(std::shared_ptr<OdbcSession::Shared> shared, SQLHSTMT h, long timeout)
-        : m_shared(std::move(shared)), m_h(h), m_timeout(timeout) {}
-    ~OdbcPrepared() override { FreeStatement(*m_shared, m_h); }
-    ProviderResult Execute(const std::vector<ProviderParameter>& parameters, bool wantRows) override {
-        m_shared->Require();
-        if (!m_shared->statements.count(m_h))
-            throw CZVComError(AdoErrorCode(adErrObjectClosed), u"The prepared statement belongs to a closed connection.");
-        return RunOdbcStatement(*m_shared, m_h, nullptr, parameters, wantRows, m_timeout);
-    }
+void SetTimeout(SQLHSTMT h, long seconds) {
+    SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(seconds < 0 ? 0 : seconds)),
+                   0);
+}
 
-private:
-    std::shared_ptr<OdbcSession::Shared> m_shared;
-    SQLHSTMT m_h;
-    long m_timeout;
-};
-
-// Resets a statement handle for its next use, whatever happened.
-struct StatementReset {
+// Closes the cursor of a statement handle and unbinds its columns for the
+// next use, whatever happened; the parameters of a direct statement are
+// reset too, those of a prepared one stay bound.
+struct CursorReset {
     SQLHSTMT h;
-    ~StatementReset() {
+    bool resetParameters;
+    ~CursorReset() {
         SQLFreeStmt(h, SQL_CLOSE);
         SQLFreeStmt(h, SQL_UNBIND);
-        SQLFreeStmt(h, SQL_RESET_PARAMS);
+        if (resetParameters) SQLFreeStmt(h, SQL_RESET_PARAMS);
         SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
         SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
         SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
     }
 };
+
+void BindOne(OdbcSession::Shared& shared, SQLHSTMT h, std::size_t index, OdbcParamBinding& b) {
+    const SQLRETURN rc = SQLBindParameter(h, static_cast<SQLUSMALLINT>(index + 1), SQL_PARAM_INPUT, b.cType, b.sqlType,
+                                          b.columnSize, b.decimalDigits, b.buffer.data(),
+                                          static_cast<SQLLEN>(b.buffer.size()), &b.indicator);
+    if (!SQL_SUCCEEDED(rc)) ThrowOdbc(SQL_HANDLE_STMT, h, false, &shared, u"");
+}
+
+void CheckExecuted(OdbcSession::Shared& shared, SQLHSTMT h, SQLRETURN rc) {
+    if (rc == SQL_NEED_DATA) throw CZVComError(E_FAIL, u"The driver asked for parameter data that was not bound.");
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) ThrowOdbc(SQL_HANDLE_STMT, h, false, &shared, u"");
+}
 
 std::u16string ColumnText(SQLHSTMT h, SQLUSMALLINT col, SQLUSMALLINT field) {
     SQLWCHAR buf[512];
@@ -268,57 +281,229 @@ void FetchRowByRow(OdbcSession::Shared& shared, SQLHSTMT h, const std::vector<Od
     }
 }
 
-}  // namespace
 
-ProviderResult RunOdbcStatement(OdbcSession::Shared& shared, SQLHSTMT h, const std::u16string* directSql,
-                                const std::vector<ProviderParameter>& parameters, bool wantRows, long timeoutSeconds) {
-    shared.Require();
-    StatementReset reset{h};
-    SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds < 0 ? 0 : timeoutSeconds)), 0);
+std::u16string InfoText(SQLHDBC dbc, SQLUSMALLINT what) {
+    SQLWCHAR text[256] = {0};
+    SQLSMALLINT bytes = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfoW(dbc, what, text, sizeof text - sizeof(SQLWCHAR), &bytes))) return u"";
+    std::size_t units = bytes > 0 ? static_cast<std::size_t>(bytes) / sizeof(SQLWCHAR) : 0;
+    if (units > 255) units = 255;
+    std::u16string s = FromOdbcText(text, units);
+    if (auto z = s.find(u'\0'); z != std::u16string::npos) s.resize(z);
+    return s;
+}
 
-    std::vector<OdbcParamBinding> bindings;
-    bindings.reserve(parameters.size());
-    for (const auto& p : parameters) bindings.push_back(BindingFor(p, shared.unlimitedLength));
-    for (std::size_t i = 0; i < bindings.size(); ++i) {
-        auto& b = bindings[i];
-        const SQLRETURN rc = SQLBindParameter(h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, b.cType, b.sqlType,
-                                              b.columnSize, b.decimalDigits, b.buffer.data(),
-                                              static_cast<SQLLEN>(b.buffer.size()), &b.indicator);
-        if (!SQL_SUCCEEDED(rc)) ThrowOdbc(SQL_HANDLE_STMT, h, false, &shared, u"");
+void ReadResultSet(OdbcSession::Shared& shared, SQLHSTMT h, SQLSMALLINT cols, ProviderResult& out) {
+    const auto plans = DescribeColumns(shared, h, cols);
+    const bool anyLong = std::any_of(plans.begin(), plans.end(), [](const OdbcColumnPlan& p) { return p.bufferBytes == 0; });
+    if (anyLong) FetchRowByRow(shared, h, plans, out.rows);
+    else FetchBlocks(shared, h, plans, out.rows);
+    SQLFreeStmt(h, SQL_UNBIND);
+    SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+    SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+    out.columns.reserve(plans.size());
+    for (const auto& p : plans) out.columns.push_back(p.column);
+    out.hasResultSet = true;
+}
+
+// A statement prepared once. Its parameters are bound on the first run and
+// then written in place: FreeTDS unprepares and prepares a statement again
+// whenever a parameter is bound anew, two round trips a run instead of one.
+class OdbcPrepared : public ProviderStatement {
+public:
+    OdbcPrepared(std::shared_ptr<OdbcSession::Shared> shared, SQLHSTMT h) : m_shared(std::move(shared)), m_h(h) {}
+    ~OdbcPrepared() override { FreeStatement(*m_shared, m_h); }
+
+    ProviderResult Execute(const std::vector<ProviderParameter>& parameters, bool wantRows, long timeoutSeconds) override {
+        Require();
+        Timeout(timeoutSeconds);
+        if (m_bound.size() != parameters.size()) Unbind(parameters.size());
+        for (std::size_t i = 0; i < parameters.size(); ++i) Write(i, parameters[i]);
+        CursorReset reset{m_h, false};
+        CheckExecuted(*m_shared, m_h, SQLExecute(m_h));
+        return ReadOdbcResults(*m_shared, m_h, wantRows);
     }
 
-    SQLRETURN rc = directSql ? SQLExecDirectW(h, const_cast<SQLWCHAR*>(OdbcText(*directSql)), SQL_NTS) : SQLExecute(h);
-    if (rc == SQL_NEED_DATA) throw CZVComError(E_FAIL, u"The driver asked for parameter data that was not bound.");
-    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) ThrowOdbc(SQL_HANDLE_STMT, h, false, &shared, u"");
+    ProviderArrayResult ExecuteArray(const std::vector<ProviderParameter>& shape,
+                                     const std::vector<std::vector<ZVAdoValue>>& sets, long timeoutSeconds) override;
 
+private:
+    void Require() {
+        m_shared->Require();
+        if (!m_shared->statements.count(m_h))
+            throw CZVComError(AdoErrorCode(adErrObjectClosed), u"The prepared statement belongs to a closed connection.");
+    }
+    void Timeout(long seconds) {
+        if (seconds == m_timeout) return;
+        SetTimeout(m_h, seconds);
+        m_timeout = seconds;
+    }
+    void Unbind(std::size_t count) {
+        SQLFreeStmt(m_h, SQL_RESET_PARAMS);
+        m_bound.clear();
+        m_bound.resize(count);
+        m_valid.assign(count, false);
+    }
+    // The value of one parameter: in place when the binding fits, else bound
+    // anew (a type or size change).
+    void Write(std::size_t i, const ProviderParameter& p) {
+        OdbcParamBinding& cur = m_bound[i];
+        if (m_valid[i] && p.value.IsEmptyOrNull()) {
+            cur.indicator = SQL_NULL_DATA;  // NULL fits any binding
+            return;
+        }
+        OdbcParamBinding b = BindingFor(p, m_shared->traits.unlimitedLength);
+        if (m_valid[i] && b.cType == cur.cType && b.sqlType == cur.sqlType && b.columnSize == cur.columnSize &&
+            b.decimalDigits == cur.decimalDigits && b.buffer.size() <= cur.buffer.size()) {
+            std::memcpy(cur.buffer.data(), b.buffer.data(), b.buffer.size());
+            cur.indicator = b.indicator;
+            return;
+        }
+        cur = std::move(b);
+        // Room for every value of the bound size, so that the next short
+        // text or byte value is written in place.
+        if (cur.sqlType == SQL_WVARCHAR && cur.columnSize > 0)
+            cur.buffer.resize(std::max<std::size_t>(cur.buffer.size(), (cur.columnSize + 1) * sizeof(SQLWCHAR)));
+        else if (cur.sqlType == SQL_VARBINARY && cur.columnSize > 0)
+            cur.buffer.resize(std::max<std::size_t>(cur.buffer.size(), cur.columnSize));
+        m_valid[i] = false;
+        BindOne(*m_shared, m_h, i, cur);
+        m_valid[i] = true;
+    }
+
+    std::shared_ptr<OdbcSession::Shared> m_shared;
+    SQLHSTMT m_h;
+    long m_timeout = -1;
+    std::vector<OdbcParamBinding> m_bound;  // sized once per parameter count: the driver keeps their addresses
+    std::vector<bool> m_valid;
+};
+
+ProviderArrayResult OdbcPrepared::ExecuteArray(const std::vector<ProviderParameter>& shape,
+                                               const std::vector<std::vector<ZVAdoValue>>& sets, long timeoutSeconds) {
+    Require();
+    ProviderArrayResult out;
+    out.status.assign(sets.size(), ParamSetStatus::kNotRun);
+    if (sets.empty()) return out;
+    if (!m_shared->traits.parameterArrays) return ProviderStatement::ExecuteArray(shape, sets, timeoutSeconds);
+    Timeout(timeoutSeconds);
+    std::vector<OdbcArrayBinding> columns;
+    columns.reserve(shape.size());
+    for (std::size_t j = 0; j < shape.size(); ++j)
+        columns.push_back(ArrayBindingFor(shape[j], sets, j, m_shared->traits.unlimitedLength));
+
+    // The single-set bindings are gone once the array is bound; the next
+    // Execute binds again.
+    Unbind(shape.size());
+    const SQLULEN n = sets.size();
+    std::vector<SQLUSMALLINT> status(n, SQL_PARAM_DIAG_UNAVAILABLE);
+    SQLULEN processed = 0;
+    struct ArrayReset {
+        SQLHSTMT h;
+        ~ArrayReset() {
+            SQLFreeStmt(h, SQL_CLOSE);
+            SQLFreeStmt(h, SQL_RESET_PARAMS);
+            SQLSetStmtAttr(h, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+            SQLSetStmtAttr(h, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);
+            SQLSetStmtAttr(h, SQL_ATTR_PARAMS_PROCESSED_PTR, nullptr, 0);
+        }
+    } reset{m_h};
+    auto attr = [&](SQLINTEGER a, SQLPOINTER v) {
+        if (!SQL_SUCCEEDED(SQLSetStmtAttr(m_h, a, v, 0))) ThrowOdbc(SQL_HANDLE_STMT, m_h, false, m_shared.get(), u"");
+    };
+    attr(SQL_ATTR_PARAM_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_PARAM_BIND_BY_COLUMN));
+    attr(SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(n));
+    attr(SQL_ATTR_PARAM_STATUS_PTR, status.data());
+    attr(SQL_ATTR_PARAMS_PROCESSED_PTR, &processed);
+    for (std::size_t j = 0; j < columns.size(); ++j) {
+        auto& c = columns[j];
+        const SQLRETURN rc = SQLBindParameter(m_h, static_cast<SQLUSMALLINT>(j + 1), SQL_PARAM_INPUT, c.cType, c.sqlType,
+                                              c.columnSize, c.decimalDigits, c.buffer.data(), c.elementBytes,
+                                              c.indicators.data());
+        if (!SQL_SUCCEEDED(rc)) ThrowOdbc(SQL_HANDLE_STMT, m_h, false, m_shared.get(), u"");
+    }
+
+    // A failing set does not stop the others: its status says so, and the
+    // diagnostics of the call (FreeTDS reports them with
+    // SQL_SUCCESS_WITH_INFO, Microsoft's driver also on later results) are
+    // collected for it.
+    std::vector<OdbcDiagRecord> records;
+    auto note = [&](SQLRETURN rc) {
+        if (rc == SQL_SUCCESS || rc == SQL_NO_DATA || rc == SQL_INVALID_HANDLE) return;
+        auto more = ReadDiagnostics(SQL_HANDLE_STMT, m_h);
+        if (IsConnectionLost(more)) ThrowOdbc(SQL_HANDLE_STMT, m_h, false, m_shared.get(), u"");
+        records.insert(records.end(), more.begin(), more.end());
+    };
+    SQLRETURN rc = SQLExecute(m_h);
+    if (rc == SQL_NEED_DATA) throw CZVComError(E_FAIL, u"The driver asked for parameter data that was not bound.");
+    const bool anyRun = processed > 0 || std::any_of(status.begin(), status.end(), [](SQLUSMALLINT s) {
+                            return s == SQL_PARAM_SUCCESS || s == SQL_PARAM_SUCCESS_WITH_INFO || s == SQL_PARAM_ERROR;
+                        });
+    if (rc == SQL_ERROR && !anyRun) ThrowOdbc(SQL_HANDLE_STMT, m_h, false, m_shared.get(), u"");
+    bool failed = rc == SQL_ERROR;
+    note(rc);
+    while (rc != SQL_NO_DATA && rc != SQL_INVALID_HANDLE) {
+        SQLLEN count = -1;
+        if (SQL_SUCCEEDED(SQLRowCount(m_h, &count)) && count >= 0)
+            out.rowsAffected = (out.rowsAffected < 0 ? 0 : out.rowsAffected) + static_cast<long>(count);
+        rc = SQLMoreResults(m_h);
+        if (rc == SQL_ERROR) failed = true;
+        note(rc);
+    }
+    for (SQLUSMALLINT st : status)
+        if (st == SQL_PARAM_ERROR) failed = true;
+    if (failed) {
+        out.error = MapDiagnostics(records, false);
+        out.errorText = JoinDiagnostics(records);
+        if (out.errorText.empty()) out.errorText = u"The driver reported a failed parameter set without diagnostics.";
+    }
+    for (SQLULEN i = 0; i < n; ++i) {
+        switch (status[i]) {
+        case SQL_PARAM_SUCCESS:
+        case SQL_PARAM_SUCCESS_WITH_INFO: out.status[i] = ParamSetStatus::kSucceeded; break;
+        case SQL_PARAM_ERROR: out.status[i] = ParamSetStatus::kFailed; break;
+        case SQL_PARAM_UNUSED: out.status[i] = ParamSetStatus::kNotRun; break;
+        default:
+            // SQL_PARAM_DIAG_UNAVAILABLE: the driver keeps no status per set.
+            // Such drivers (SQLite's) stop at the first failing set, which
+            // is then the last one processed.
+            if (processed == 0) out.status[i] = failed ? ParamSetStatus::kFailed : ParamSetStatus::kSucceeded;
+            else if (i >= processed) out.status[i] = ParamSetStatus::kNotRun;
+            else if (failed && i + 1 == processed) out.status[i] = ParamSetStatus::kFailed;
+            else out.status[i] = ParamSetStatus::kSucceeded;
+            break;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+ProviderResult ReadOdbcResults(OdbcSession::Shared& shared, SQLHSTMT h, bool wantRows) {
     ProviderResult result;
-    long affected = -1;
     while (true) {
         SQLSMALLINT cols = 0;
         if (!SQL_SUCCEEDED(SQLNumResultCols(h, &cols))) ThrowOdbc(SQL_HANDLE_STMT, h, false, &shared, u"");
         if (cols > 0) {
-            if (!result.hasResultSet && wantRows) {
-                const auto plans = DescribeColumns(shared, h, cols);
-                const bool anyLong = std::any_of(plans.begin(), plans.end(), [](const OdbcColumnPlan& p) { return p.bufferBytes == 0; });
-                if (anyLong) FetchRowByRow(shared, h, plans, result.rows);
-                else FetchBlocks(shared, h, plans, result.rows);
-                SQLFreeStmt(h, SQL_UNBIND);
-                SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
-                SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
-                SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
-                result.columns.reserve(plans.size());
-                for (const auto& p : plans) result.columns.push_back(p.column);
-                result.hasResultSet = true;
-            }
+            // Row counts and messages before the first result set are
+            // passed over; later result sets are kept for NextRecordset.
+            if (wantRows) ReadResultSet(shared, h, cols, result.hasResultSet ? result.following.emplace_back() : result);
         } else {
             SQLLEN count = -1;
-            if (SQL_SUCCEEDED(SQLRowCount(h, &count)) && count >= 0) affected = (affected < 0 ? 0 : affected) + static_cast<long>(count);
+            if (SQL_SUCCEEDED(SQLRowCount(h, &count)) && count >= 0) {
+                result.rowCounts.push_back(static_cast<long>(count));
+                if (result.rowsAffected < 0) result.rowsAffected = static_cast<long>(count);
+                if (result.hasResultSet && wantRows) {
+                    ProviderResult& counted = result.following.emplace_back();
+                    counted.rowsAffected = static_cast<long>(count);
+                    counted.rowCounts.push_back(counted.rowsAffected);
+                }
+            }
         }
-        rc = SQLMoreResults(h);
+        const SQLRETURN rc = SQLMoreResults(h);
         if (rc == SQL_NO_DATA) break;
         if (!SQL_SUCCEEDED(rc)) ThrowOdbc(SQL_HANDLE_STMT, h, false, &shared, u"");
     }
-    result.rowsAffected = affected;
     return result;
 }
 
@@ -343,14 +528,8 @@ std::unique_ptr<OdbcSession> OdbcSession::Connect(const std::u16string& connecti
     std::memset(out, 0, sizeof out);
     if (!SQL_SUCCEEDED(rc)) ThrowOdbc(SQL_HANDLE_DBC, shared->dbc, true, nullptr, u"");
     shared->open = true;
-    SQLWCHAR driverName[256] = {0};
-    SQLSMALLINT driverNameBytes = 0;
-    if (SQL_SUCCEEDED(SQLGetInfoW(shared->dbc, SQL_DRIVER_NAME, driverName, sizeof driverName - sizeof(SQLWCHAR),
-                                  &driverNameBytes))) {
-        std::size_t units = driverNameBytes > 0 ? static_cast<std::size_t>(driverNameBytes) / sizeof(SQLWCHAR) : 0;
-        if (units > 255) units = 255;
-        shared->unlimitedLength = DriverChoiceFor(FromOdbcText(driverName, units)).microsoft;
-    }
+    shared->traits = TraitsForDriver(InfoText(shared->dbc, SQL_DRIVER_NAME), InfoText(shared->dbc, SQL_DRIVER_VER),
+                                     InfoText(shared->dbc, SQL_DBMS_NAME));
     std::unique_ptr<OdbcSession> s(new OdbcSession());
     s->m_shared = std::move(shared);
     s->m_direct = AllocStatement(*s->m_shared);
@@ -361,8 +540,27 @@ OdbcSession::~OdbcSession() = default;  // the shared part disconnects with its 
 
 ProviderResult OdbcSession::Execute(const ProviderRequest& request) {
     m_shared->Require();
-    return RunOdbcStatement(*m_shared, m_direct, &request.sql, request.parameters, request.wantRows,
-                            request.timeoutSeconds);
+    SetTimeout(m_direct, request.timeoutSeconds);
+    std::vector<OdbcParamBinding> bindings;
+    bindings.reserve(request.parameters.size());
+    for (const auto& p : request.parameters) bindings.push_back(BindingFor(p, m_shared->traits.unlimitedLength));
+    CursorReset reset{m_direct, true};
+    for (std::size_t i = 0; i < bindings.size(); ++i) BindOne(*m_shared, m_direct, i, bindings[i]);
+    if (request.exactRowCount && m_shared->traits.transactSql) {
+        // The statement's own count whatever SET NOCOUNT says; @@ROWCOUNT
+        // right after it is its count alone (a trigger's statements do not
+        // change it).
+        const std::u16string sql = request.sql + u";\nSELECT CAST(@@ROWCOUNT AS bigint)";
+        CheckExecuted(*m_shared, m_direct, SQLExecDirectW(m_direct, const_cast<SQLWCHAR*>(OdbcText(sql)), SQL_NTS));
+        const ProviderResult read = ReadOdbcResults(*m_shared, m_direct, true);
+        ProviderResult out;
+        if (read.hasResultSet && read.rows.size() == 1 && read.columns.size() == 1 && !read.rows[0][0].IsEmptyOrNull())
+            out.rowsAffected = static_cast<long>(read.rows[0][0].ToInt64());
+        out.rowCounts.push_back(out.rowsAffected);
+        return out;
+    }
+    CheckExecuted(*m_shared, m_direct, SQLExecDirectW(m_direct, const_cast<SQLWCHAR*>(OdbcText(request.sql)), SQL_NTS));
+    return ReadOdbcResults(*m_shared, m_direct, request.wantRows);
 }
 
 std::unique_ptr<ProviderStatement> OdbcSession::Prepare(const ProviderRequest& request) {
@@ -376,7 +574,7 @@ std::unique_ptr<ProviderStatement> OdbcSession::Prepare(const ProviderRequest& r
             throw;
         }
     }
-    return std::make_unique<OdbcPrepared>(m_shared, h, request.timeoutSeconds);
+    return std::make_unique<OdbcPrepared>(m_shared, h);
 }
 
 void OdbcSession::SetCurrentCatalog(const std::u16string& name) {
@@ -401,35 +599,46 @@ std::u16string OdbcSession::GetCurrentCatalog() {
     return s;
 }
 
-std::vector<std::u16string> OdbcSession::KeyColumns(const std::u16string& catalog, const std::u16string& schema,
-                                                    const std::u16string& table) {
-    SQLHSTMT h = AllocStatement(*m_shared);
-    struct Free {
-        Shared& s;
-        SQLHSTMT h;
-        ~Free() { FreeStatement(s, h); }
-    } guard{*m_shared, h};
-    std::u16string c = catalog, s = schema, t = table;
-    if (!SQL_SUCCEEDED(SQLPrimaryKeysW(h, c.empty() ? nullptr : OdbcText(c), c.empty() ? 0 : SQL_NTS,
-                                       s.empty() ? nullptr : OdbcText(s), s.empty() ? 0 : SQL_NTS, OdbcText(t), SQL_NTS)))
-        return {};
-    std::vector<std::pair<SQLSMALLINT, std::u16string>> keys;
-    while (SQL_SUCCEEDED(SQLFetch(h))) {
-        SQLWCHAR name[258] = {0};
-        SQLLEN ind = 0;
-        SQLSMALLINT seq = 0;
-        SQLLEN seqInd = 0;
-        if (!SQL_SUCCEEDED(SQLGetData(h, 4, SQL_C_WCHAR, name, sizeof name, &ind)) || ind == SQL_NULL_DATA) continue;
-        SQLGetData(h, 5, SQL_C_SSHORT, &seq, 0, &seqInd);
-        std::size_t units = ind > 0 ? static_cast<std::size_t>(ind) / sizeof(SQLWCHAR) : 0;
-        if (units > 256) units = 256;
-        keys.emplace_back(seq, FromOdbcText(name, units));
-    }
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::u16string> out;
-    for (auto& k : keys) out.push_back(std::move(k.second));
-    return out;
+void OdbcSession::BeginTransaction() {
+    m_shared->Require();
+    if (m_shared->inTransaction)
+        throw CZVComError(AdoErrorCode(adErrIllegalOperation),
+                          u"A transaction is already open on this connection; nested transactions are not supported.");
+    if (!SQL_SUCCEEDED(SQLSetConnectAttrW(m_shared->dbc, SQL_ATTR_AUTOCOMMIT,
+                                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_OFF)),
+                                          SQL_IS_UINTEGER)))
+        ThrowOdbc(SQL_HANDLE_DBC, m_shared->dbc, false, m_shared.get(), u"The transaction could not be started");
+    m_shared->inTransaction = true;
 }
+
+void OdbcSession::EndTransaction(bool commit) {
+    m_shared->Require();
+    if (!m_shared->inTransaction)
+        throw CZVComError(AdoErrorCode(adErrIllegalOperation), u"No transaction is open on this connection.");
+    SQLHDBC dbc = m_shared->dbc;
+    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc, commit ? SQL_COMMIT : SQL_ROLLBACK);
+    std::vector<OdbcDiagRecord> failure;
+    if (!SQL_SUCCEEDED(rc)) {
+        // Nothing of a failed commit stays pending: it is rolled back.
+        failure = ReadDiagnostics(SQL_HANDLE_DBC, dbc);
+        SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+    }
+    m_shared->inTransaction = false;
+    const SQLRETURN on = SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT,
+                                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_ON)),
+                                            SQL_IS_UINTEGER);
+    if (!SQL_SUCCEEDED(rc)) {
+        if (IsConnectionLost(failure)) m_shared->lost = true;
+        throw CZVComError(MapDiagnostics(failure, false),
+                          std::u16string(commit ? u"The transaction could not be committed and was rolled back: "
+                                                : u"The transaction could not be rolled back: ") +
+                              JoinDiagnostics(failure),
+                          failure);
+    }
+    if (!SQL_SUCCEEDED(on)) ThrowOdbc(SQL_HANDLE_DBC, dbc, false, m_shared.get(), u"Autocommit could not be switched on again");
+}
+
+const OdbcDriverTraits& OdbcSession::Traits() const { return m_shared->traits; }
 
 void OdbcSession::Close() {
     if (!m_shared) return;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ado/ZVOdbcApi.h"
+#include "ado/ZVOdbcDriverTraits.h"
 #include "ado/ZVProvider.h"
 
 namespace zv {
@@ -24,21 +25,24 @@ public:
     std::unique_ptr<ProviderStatement> Prepare(const ProviderRequest& request) override;
     void SetCurrentCatalog(const std::u16string& name) override;
     std::u16string GetCurrentCatalog() override;
-    std::vector<std::u16string> KeyColumns(const std::u16string& catalog, const std::u16string& schema,
-                                           const std::u16string& table) override;
+    void BeginTransaction() override;
+    void EndTransaction(bool commit) override;
     void Close() override;
+    const OdbcDriverTraits& Traits() const;
 
     // Shared by the session and its prepared statements.
     struct Shared {
         SQLHDBC dbc = nullptr;
         bool open = false;
         bool lost = false;
-        // Microsoft's driver: long parameters are bound with unlimited
-        // length (see BindingFor).
-        bool unlimitedLength = false;
+        bool inTransaction = false;  // autocommit is off
+        OdbcDriverTraits traits;
         std::set<SQLHSTMT> statements;
         void Require();  // throws when closed or lost
         ~Shared();
+        // Rolls an open transaction back, disconnects and frees the handles;
+        // the connection handle is freed even when the driver refuses to
+        // disconnect.
         void Disconnect();
     };
 
@@ -48,11 +52,10 @@ private:
     SQLHSTMT m_direct = nullptr;
 };
 
-// Runs an allocated statement handle (direct text or prepared) with its
-// parameters and reads the outcome: the first result set whole, the row
-// counts of the other statements, every error of the batch.
-ProviderResult RunOdbcStatement(OdbcSession::Shared& shared, SQLHSTMT h, const std::u16string* directSql,
-                                const std::vector<ProviderParameter>& parameters, bool wantRows, long timeoutSeconds);
+// Reads the outcome of an executed statement handle: the first result set
+// whole, the later results of the batch into following (when rows are
+// wanted), the row count of each statement, every error of the batch.
+ProviderResult ReadOdbcResults(OdbcSession::Shared& shared, SQLHSTMT h, bool wantRows);
 
 // Throws the diagnostics of a handle as CZVComError.
 [[noreturn]] void ThrowOdbc(SQLSMALLINT handleType, SQLHANDLE handle, bool connecting, OdbcSession::Shared* shared,

@@ -1,5 +1,6 @@
 #include "ado/ZVOdbcTypes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -160,6 +161,14 @@ bool TimestampFromOleDate(double date, SQL_TIMESTAMP_STRUCT& ts) {
 
 namespace {
 
+// A uniqueidentifier in its registry form, braced and upper-case, as the
+// server's OLE DB provider gives it (and as the change-tracking keys write
+// it), on the bound and the long fetch path alike; drivers give it bare.
+ZVAdoValue TextValue(const OdbcColumnPlan& plan, std::u16string s) {
+    if (plan.column.type == adGUID && !s.empty() && s.front() != u'{') s = u"{" + ToUpper(s) + u"}";
+    return ZVAdoValue(std::move(s));
+}
+
 ZVAdoValue NumberFromText(const OdbcColumnPlan& plan, const char* text, std::size_t length) {
     std::u16string t;
     t.reserve(length);
@@ -226,11 +235,7 @@ ZVAdoValue ValueFromBuffer(const OdbcColumnPlan& plan, const void* data, SQLLEN 
         }
         std::u16string s(units, u'\0');
         if (units) std::memcpy(s.data(), data, units * sizeof(char16_t));
-        // A uniqueidentifier in its registry form, braced and upper-case, as
-        // the server's OLE DB provider gives it (and as the change-tracking
-        // keys write it); drivers give it bare.
-        if (plan.column.type == adGUID && !s.empty() && s.front() != u'{') s = u"{" + ToUpper(s) + u"}";
-        return ZVAdoValue(std::move(s));
+        return TextValue(plan, std::move(s));
     }
     case OdbcValueKind::kBinary: {
         const auto* p = static_cast<const std::uint8_t*>(data);
@@ -245,7 +250,7 @@ ZVAdoValue ValueFromLong(const OdbcColumnPlan& plan, std::vector<std::uint8_t>&&
     if (plan.kind == OdbcValueKind::kText) {
         std::u16string s(bytes.size() / sizeof(char16_t), u'\0');
         if (!s.empty()) std::memcpy(s.data(), bytes.data(), s.size() * sizeof(char16_t));
-        return ZVAdoValue(std::move(s));
+        return TextValue(plan, std::move(s));
     }
     return ValueFromBuffer(plan, bytes.data(), static_cast<SQLLEN>(bytes.size()));
 }
@@ -403,6 +408,71 @@ OdbcParamBinding BindingFor(const ProviderParameter& p, bool unlimitedLength) {
         throw CZVComError(DISP_E_TYPEMISMATCH,
                           Format(u"A parameter of type %s cannot be sent to the server.", VarTypeName(v.Type())));
     }
+}
+
+OdbcArrayBinding ArrayBindingFor(const ProviderParameter& shape, const std::vector<std::vector<ZVAdoValue>>& sets,
+                                 std::size_t column, bool unlimitedLength) {
+    std::vector<OdbcParamBinding> each;
+    each.reserve(sets.size());
+    ProviderParameter p = shape;
+    bool wide = false;  // a 64-bit integer among 32-bit ones
+    for (const auto& set : sets) {
+        if (column >= set.size())
+            throw CZVComError(AdoErrorCode(adErrInvalidArgument),
+                              u"A parameter set holds fewer values than the statement has parameters.");
+        p.value = set[column];
+        each.push_back(BindingFor(p, unlimitedLength));
+        if (each.back().cType == SQL_C_SBIGINT && each.back().indicator != SQL_NULL_DATA) wide = true;
+    }
+    OdbcArrayBinding a;
+    const OdbcParamBinding* ref = nullptr;
+    for (const auto& b : each)
+        if (b.indicator != SQL_NULL_DATA) {
+            ref = &b;
+            break;
+        }
+    if (!ref) ref = &each.front();
+    a.cType = ref->cType;
+    a.sqlType = ref->sqlType;
+    a.columnSize = ref->columnSize;
+    a.decimalDigits = ref->decimalDigits;
+    auto isLongType = [](SQLSMALLINT t) { return t == SQL_WLONGVARCHAR || t == SQL_LONGVARBINARY; };
+    for (std::size_t i = 0; i < each.size(); ++i) {
+        OdbcParamBinding& b = each[i];
+        if (b.indicator == SQL_NULL_DATA) continue;
+        if (wide && b.cType == SQL_C_SLONG) {
+            std::int32_t v;
+            std::memcpy(&v, b.buffer.data(), sizeof v);
+            Put<std::int64_t>(b, SQL_C_SBIGINT, SQL_BIGINT, 19, v);
+        }
+        if (wide && a.cType == SQL_C_SLONG) {
+            a.cType = SQL_C_SBIGINT;
+            a.sqlType = SQL_BIGINT;
+            a.columnSize = 19;
+        }
+        if (b.cType != a.cType)
+            throw CZVComError(DISP_E_TYPEMISMATCH,
+                              Format(u"Parameter %d holds values of different kinds in the parameter sets (set %d); one "
+                                     u"parameter takes one kind of value in an array execution.",
+                                     static_cast<int>(column + 1), static_cast<int>(i + 1)));
+        if (isLongType(b.sqlType)) a.sqlType = b.sqlType;
+        if (a.columnSize != 0) a.columnSize = b.columnSize == 0 ? 0 : std::max(a.columnSize, b.columnSize);
+        a.decimalDigits = std::max(a.decimalDigits, b.decimalDigits);
+    }
+    if (isLongType(a.sqlType) && a.columnSize == 0) a.columnSize = 1;
+    SQLLEN width = 1;
+    for (const auto& b : each)
+        if (b.indicator != SQL_NULL_DATA) width = std::max<SQLLEN>(width, static_cast<SQLLEN>(b.buffer.size()));
+    a.elementBytes = width;
+    a.buffer.assign(static_cast<std::size_t>(width) * each.size(), 0);
+    a.indicators.resize(each.size());
+    for (std::size_t i = 0; i < each.size(); ++i) {
+        const OdbcParamBinding& b = each[i];
+        a.indicators[i] = b.indicator;
+        if (b.indicator != SQL_NULL_DATA && !b.buffer.empty())
+            std::memcpy(a.buffer.data() + static_cast<std::size_t>(width) * i, b.buffer.data(), b.buffer.size());
+    }
+    return a;
 }
 
 }  // namespace zv

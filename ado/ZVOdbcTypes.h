@@ -80,6 +80,26 @@ struct OdbcParamBinding {
 // drivers) as SQL_WLONGVARCHAR or SQL_LONGVARBINARY with their length.
 OdbcParamBinding BindingFor(const ProviderParameter& p, bool unlimitedLength = false);
 
+// One parameter of an array execution, bound column-wise: the values of all
+// sets side by side in slots of elementBytes, with one indicator each.
+struct OdbcArrayBinding {
+    SQLSMALLINT cType = SQL_C_WCHAR;
+    SQLSMALLINT sqlType = SQL_WVARCHAR;
+    SQLULEN columnSize = 1;
+    SQLSMALLINT decimalDigits = 0;
+    SQLLEN elementBytes = 1;
+    std::vector<std::uint8_t> buffer;
+    std::vector<SQLLEN> indicators;
+};
+
+// The binding of parameter `column` over all sets: the values of one
+// parameter share one C and SQL type (32-bit integers widen to 64 when the
+// column holds both, short text and bytes become long when one value is);
+// NULL values take the column's binding. Values of kinds that cannot share
+// one binding (text and numbers) throw CZVComError(DISP_E_TYPEMISMATCH).
+OdbcArrayBinding ArrayBindingFor(const ProviderParameter& shape, const std::vector<std::vector<ZVAdoValue>>& sets,
+                                 std::size_t column, bool unlimitedLength);
+
 // The ODBC SQL type for a declared parameter data type.
 SQLSMALLINT SqlTypeFor(DataTypeEnum type);
 

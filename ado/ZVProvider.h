@@ -56,6 +56,11 @@ struct ProviderResult {
     // The count of each statement that reported one, in order (never summed:
     // a trigger's or a later statement's count is not the DELETE's).
     std::vector<long> rowCounts;
+    // The results of the batch after this one, in order: each later result
+    // set (read whole) and each later statement that reported a row count
+    // (hasResultSet false). Filled only when rows are wanted; reached with
+    // Recordset::NextRecordset.
+    std::vector<ProviderResult> following;
 };
 
 // One parameter of a statement, bound to a "?" marker in order.
@@ -88,17 +93,41 @@ struct ProviderRequest {
     bool exactRowCount = false;
 };
 
+// What became of one parameter set of an array execution.
+enum class ParamSetStatus : std::uint8_t {
+    kSucceeded = 0,
+    kFailed = 1,  // the server refused this set (see ProviderArrayResult::errorText)
+    kNotRun = 2,  // not run: the array stopped at an earlier failure
+};
+
+struct ProviderArrayResult {
+    std::vector<ParamSetStatus> status;  // one per parameter set, in order
+    long rowsAffected = -1;              // over all sets that ran, -1 when unknown
+    HRESULT error = S_OK;                // the first failure's code, S_OK when none
+    std::u16string errorText;            // the diagnostics of the failures
+};
+
 // A statement prepared once and run many times with new parameter values.
-class ProviderStatement {
+class ZV_EXPORT ProviderStatement {
 public:
     virtual ~ProviderStatement() = default;
-    // Runs with these values (same count and types as at preparation).
-    virtual ProviderResult Execute(const std::vector<ProviderParameter>& parameters, bool wantRows) = 0;
+    // Runs with these values (same count as at preparation) and this
+    // time-out in seconds (0: no limit). A provider keeps the parameters
+    // bound between runs and rebinds one only when its type or size changes.
+    virtual ProviderResult Execute(const std::vector<ProviderParameter>& parameters, bool wantRows,
+                                   long timeoutSeconds) = 0;
+    // Runs the statement once for each parameter set in one call. shape
+    // gives the parameters' declared types (their values are ignored);
+    // sets[i][j] is the value of parameter j in set i. Failures of single
+    // sets are reported in the result, failures of the whole call thrown.
+    // The default runs the sets one by one through Execute.
+    virtual ProviderArrayResult ExecuteArray(const std::vector<ProviderParameter>& shape,
+                                             const std::vector<std::vector<ZVAdoValue>>& sets, long timeoutSeconds);
 };
 
 // One server session. All statements of a connection run here, one at a
 // time; each result is read to its end before the next statement.
-class ProviderSession {
+class ZV_EXPORT ProviderSession {
 public:
     virtual ~ProviderSession() = default;
     virtual ProviderResult Execute(const ProviderRequest& request) = 0;
@@ -106,10 +135,14 @@ public:
     // Switches the session's current database; throws when refused.
     virtual void SetCurrentCatalog(const std::u16string& name) = 0;
     virtual std::u16string GetCurrentCatalog() = 0;
-    // The key columns of a table, in key order; empty when it has none or
-    // the provider cannot tell.
-    virtual std::vector<std::u16string> KeyColumns(const std::u16string& catalog, const std::u16string& schema,
-                                                   const std::u16string& table) = 0;
+    // Transactions: BeginTransaction switches autocommit off, so that every
+    // later statement of the session belongs to the transaction until
+    // EndTransaction commits it (true) or rolls it back (false) and switches
+    // autocommit on again. Closing a session with an open transaction rolls
+    // it back. The defaults refuse (adErrFeatureNotAvailable).
+    virtual void BeginTransaction();
+    virtual void EndTransaction(bool commit);
+    // Ends the session; an open transaction is rolled back first.
     virtual void Close() = 0;
 };
 

@@ -78,9 +78,6 @@ private:
         std::unique_ptr<zv::ProviderStatement> Prepare(const zv::ProviderRequest&) override { return nullptr; }
         void SetCurrentCatalog(const std::u16string&) override {}
         std::u16string GetCurrentCatalog() override { return u"bench"; }
-        std::vector<std::u16string> KeyColumns(const std::u16string&, const std::u16string&, const std::u16string&) override {
-            return {};
-        }
         void Close() override {}
 
     private:
@@ -251,9 +248,6 @@ private:
         std::unique_ptr<zv::ProviderStatement> Prepare(const zv::ProviderRequest& r) override { return m_s->Prepare(r); }
         void SetCurrentCatalog(const std::u16string&) override {}
         std::u16string GetCurrentCatalog() override { return u"bench"; }
-        std::vector<std::u16string> KeyColumns(const std::u16string&, const std::u16string&, const std::u16string&) override {
-            return {};
-        }
         void Close() override { m_s->Close(); }
 
     private:

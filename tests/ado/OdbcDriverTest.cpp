@@ -1,6 +1,6 @@
 // The ODBC provider against real drivers that need no server: SQLite's ODBC
-// driver on an in-memory database, and FreeTDS against a closed port. Tests
-// against a real SQL Server run only when ZV_TEST_MSSQL_HOST is set.
+// driver on an in-memory database, and FreeTDS against a closed port (the
+// server tests are in OdbcServerTest.cpp).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,7 +8,6 @@
 
 #include "AdoTestSupport.h"
 #include "ado/ZVOdbcSession.h"
-#include "support/ServerEnv.h"
 
 using adotest::ErrorOf;
 
@@ -171,6 +170,35 @@ TEST_F(OdbcSqlite, PreparedStatementsSurviveAndDieWithTheSession) {
     EXPECT_EQ(ErrorOf([&] { cmd.Execute(); }), zv::AdoErrorCode(adErrObjectClosed));
 }
 
+TEST_F(OdbcSqlite, ParameterArraysAndTransactions) {
+    ZVAdoCommand cmd = Insert();
+    std::vector<std::vector<ZVAdoValue>> sets;
+    for (int i = 1; i <= 5; ++i)
+        sets.push_back({ZVAdoValue(i == 4 ? 2 : i), ZVAdoValue(zv::Format(u"n%d", i)), ZVAdoValue::Null(), ZVAdoValue(i * 0.5),
+                        ZVAdoValue::FromBytes({static_cast<std::uint8_t>(i)}), ZVAdoValue::FromBool(i % 2)});
+    const ZVAdoArrayResult r = cmd.ExecuteArray(sets);
+    ASSERT_EQ(r.status.size(), 5u);
+    EXPECT_EQ(r.status[3], zv::ParamSetStatus::kFailed);  // id 2 again
+    EXPECT_NE(r.error, S_OK);
+    for (std::size_t i : {0u, 1u, 2u}) EXPECT_EQ(r.status[i], zv::ParamSetStatus::kSucceeded) << i;
+    // SQLite's driver keeps no status per set: the sets run one by one, all of them.
+    EXPECT_EQ(r.status[4], zv::ParamSetStatus::kSucceeded);
+    const long stored = static_cast<long>(connection.Execute(u"SELECT COUNT(*) FROM t").GetFields().GetItem(0).GetValue().ToInt64());
+    long succeeded = 0;
+    for (auto st : r.status) succeeded += st == zv::ParamSetStatus::kSucceeded;
+    EXPECT_EQ(stored, succeeded);
+    EXPECT_EQ(connection.Execute(u"SELECT name FROM t WHERE id = 3").GetFields().GetItem(0).GetValue(), ZVAdoValue(u"n3"));
+
+    connection.BeginTrans();
+    connection.Execute(u"DELETE FROM t", adExecuteNoRecords);
+    connection.RollbackTrans();
+    EXPECT_EQ(connection.Execute(u"SELECT COUNT(*) FROM t").GetFields().GetItem(0).GetValue().ToInt64(), stored);
+    connection.BeginTrans();
+    connection.Execute(u"DELETE FROM t", adExecuteNoRecords);
+    connection.CommitTrans();
+    EXPECT_EQ(connection.Execute(u"SELECT COUNT(*) FROM t").GetFields().GetItem(0).GetValue().ToInt64(), 0);
+}
+
 TEST(OdbcFreeTds, ClosedPortGivesAClearErrorQuickly) {
     if (!Exists("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so") && std::getenv("ZV_ODBC_DRIVER") == nullptr)
         GTEST_SKIP() << "FreeTDS ODBC driver not installed (Debian package tdsodbc)";
@@ -205,47 +233,6 @@ TEST(OdbcFreeTds, NamedPipesAreRefusedBeforeConnecting) {
     EXPECT_EQ(ErrorOf([&] { c.Open(u"Provider=sqloledb; Data Source= h; Database=master;Network Library=dbnmpntw;"); }, &text),
               E_FAIL);
     EXPECT_NE(text.find(u"named pipes"), std::u16string::npos);
-}
-
-// --- A real server (ZV_TEST_MSSQL_HOST ...).
-
-std::u16string ServerConnectionString(const zvtest::ServerEnv& env) {
-    return zv::FromUtf8("Provider=sqloledb; Data Source= " + env.host + "," + std::to_string(env.port) +
-                        "; Initial Catalog = " + env.database + "; User ID= " + env.user + "; Password= \"" + env.password +
-                        "\" ;Trusted_Connection=No; Encrypt=yes;Network Library=dbmssocn;");
-}
-
-TEST(OdbcServer, TypesBatchesAndCatalog) {
-    ZV_REQUIRE_SERVER(env);
-    zv::ScopedDefaultProvider odbc(zv::CreateOdbcProvider());
-    ZVSetOdbcTrustServerCertificate(env.trustCertificate ? 1 : -1);
-    ZVAdoConnection c;
-    c.SetConnectionTimeout(60);
-    c.Open(ServerConnectionString(env), zv::FromUtf8(env.user), zv::FromUtf8(env.password), 0);
-    ZVAdoRecordset rs = c.Execute(
-        u"SET NOCOUNT OFF; DECLARE @t TABLE (a int); INSERT INTO @t VALUES (1); "
-        u"SELECT CAST(12345678901234567890123456789.123456789 AS decimal(38,9)) AS d, CAST(12.3456 AS money) AS m, "
-        u"CAST('2026-12-22T10:11:12.997' AS datetime) AS dt, CAST(1 AS bit) AS b, CAST(255 AS tinyint) AS ti, "
-        u"N'\U0001F600' AS s, REPLICATE(CAST(N'x' AS nvarchar(max)), 100000) AS big, CAST(0x0102 AS varbinary(10)) AS bin, "
-        u"CAST(NULL AS int) AS n, NEWID() AS g, CAST('2026-01-02' AS date) AS dd");
-    auto f = rs.GetFields();
-    EXPECT_EQ(f.GetItem(u"d").GetValue().ToString(), u"12345678901234567890123456789.123456789");
-    EXPECT_EQ(f.GetItem(u"m").GetValue().GetCurrency(), 123456);
-    EXPECT_EQ(f.GetItem(u"dt").GetValue().Type(), VT_DATE);
-    EXPECT_EQ(f.GetItem(u"b").GetValue().GetBoolValue(), VARIANT_TRUE);
-    EXPECT_EQ(f.GetItem(u"ti").GetValue().GetUI1(), 255);
-    EXPECT_EQ(f.GetItem(u"s").GetValue().GetString(), u"\U0001F600");
-    EXPECT_EQ(f.GetItem(u"big").GetValue().GetString().size(), 100000u);
-    EXPECT_EQ(f.GetItem(u"bin").GetValue().GetBytes(), (std::vector<std::uint8_t>{1, 2}));
-    EXPECT_TRUE(f.GetItem(u"n").GetValue().IsNull());
-    EXPECT_EQ(f.GetItem(u"g").GetValue().GetString().size(), 36u);
-    EXPECT_EQ(f.GetItem(u"dd").GetValue().GetString(), u"2026-01-02");
-    // An error in a later statement of a batch is raised.
-    EXPECT_NE(ErrorOf([&] { c.Execute(u"SELECT 1; SELECT * FROM zv_no_such_table_here;"); }), S_OK);
-    // A statement without a result set: a closed recordset.
-    EXPECT_EQ(c.Execute(u"EXEC sp_helpindex N'sys.objects'").GetState(), adStateClosed);
-    EXPECT_FALSE(c.GetDefaultDatabase().empty());
-    c.Close();
 }
 
 }  // namespace

@@ -76,20 +76,37 @@ namespace {
 
 class ScriptedStatement : public zv::ProviderStatement {
 public:
-    ScriptedStatement(std::shared_ptr<ScriptedProvider> p, zv::ProviderRequest r) : m_provider(std::move(p)), m_request(std::move(r)) {}
-    zv::ProviderResult Execute(const std::vector<zv::ProviderParameter>& parameters, bool wantRows) override {
-        RecordedStatement s;
-        s.kind = RecordedStatement::kExecutePrepared;
-        s.sql = m_request.sql;
+    ScriptedStatement(std::shared_ptr<ScriptedProvider> p, zv::ProviderRequest r, int id)
+        : m_provider(std::move(p)), m_request(std::move(r)), m_id(id) {}
+    zv::ProviderResult Execute(const std::vector<zv::ProviderParameter>& parameters, bool wantRows,
+                               long timeoutSeconds) override {
+        RecordedStatement s = Recorded(RecordedStatement::kExecutePrepared, timeoutSeconds);
         s.parameters = parameters;
         s.wantRows = wantRows;
-        s.storedProcedure = m_request.storedProcedure;
         return m_provider->Run(std::move(s));
+    }
+    zv::ProviderArrayResult ExecuteArray(const std::vector<zv::ProviderParameter>& shape,
+                                         const std::vector<std::vector<ZVAdoValue>>& sets, long timeoutSeconds) override {
+        RecordedStatement s = Recorded(RecordedStatement::kExecuteArray, timeoutSeconds);
+        s.parameters = shape;
+        s.sets = sets;
+        s.wantRows = false;
+        return m_provider->RunArray(std::move(s));
     }
 
 private:
+    RecordedStatement Recorded(RecordedStatement::Kind kind, long timeoutSeconds) const {
+        RecordedStatement s;
+        s.kind = kind;
+        s.sql = m_request.sql;
+        s.storedProcedure = m_request.storedProcedure;
+        s.statementId = m_id;
+        s.timeoutSeconds = timeoutSeconds;
+        return s;
+    }
     std::shared_ptr<ScriptedProvider> m_provider;
     zv::ProviderRequest m_request;
+    int m_id;
 };
 
 class ScriptedSession : public zv::ProviderSession {
@@ -106,6 +123,7 @@ public:
         s.wantRows = request.wantRows;
         s.storedProcedure = request.storedProcedure;
         s.exactRowCount = request.exactRowCount;
+        s.timeoutSeconds = request.timeoutSeconds;
         return m_provider->Run(std::move(s));
     }
     std::unique_ptr<zv::ProviderStatement> Prepare(const zv::ProviderRequest& request) override {
@@ -115,14 +133,16 @@ public:
         s.parameters = request.parameters;
         s.wantRows = request.wantRows;
         s.storedProcedure = request.storedProcedure;
+        s.timeoutSeconds = request.timeoutSeconds;
+        s.statementId = m_provider->NextStatementId();
+        const int id = s.statementId;
         m_provider->Run(std::move(s));
-        return std::make_unique<ScriptedStatement>(m_provider, request);
+        return std::make_unique<ScriptedStatement>(m_provider, request, id);
     }
     void SetCurrentCatalog(const std::u16string& name) override { m_provider->SwitchCatalog(name); }
     std::u16string GetCurrentCatalog() override { return m_provider->CurrentCatalog(); }
-    std::vector<std::u16string> KeyColumns(const std::u16string&, const std::u16string&, const std::u16string& table) override {
-        return m_provider->KeysOf(table);
-    }
+    void BeginTransaction() override { m_provider->Transaction(u"BEGIN"); }
+    void EndTransaction(bool commit) override { m_provider->Transaction(commit ? u"COMMIT" : u"ROLLBACK"); }
     void Close() override {
         if (m_open) m_provider->SessionClosed();
         m_open = false;
@@ -205,8 +225,39 @@ void ScriptedProvider::FailCatalogSwitch(HRESULT hr, std::u16string description)
     m_catalogFailure = std::move(s);
 }
 
-void ScriptedProvider::SetKeyColumns(std::u16string table, std::vector<std::u16string> columns) {
-    m_keys[zv::ToLower(table)] = std::move(columns);
+void ScriptedProvider::FailArraySet(std::u16string sql, std::size_t index, HRESULT hr, std::u16string description) {
+    Script s;
+    s.hr = hr;
+    s.description = std::move(description);
+    m_arrayFailures[std::move(sql)] = {index, std::move(s)};
+}
+
+void ScriptedProvider::Transaction(const char16_t* call) {
+    const std::u16string c = call;
+    if (c == u"BEGIN" && m_inTransaction) throw CZVComError(E_FAIL, u"scripted: a transaction is already open");
+    if (c != u"BEGIN" && !m_inTransaction) throw CZVComError(E_FAIL, u"scripted: no transaction is open");
+    m_inTransaction = c == u"BEGIN";
+    m_transactions.push_back(c);
+}
+
+void ScriptedProvider::SessionClosed() {
+    --m_openSessions;
+    // A session closed in the middle of a transaction rolls it back.
+    if (m_inTransaction) Transaction(u"ROLLBACK");
+}
+
+zv::ProviderArrayResult ScriptedProvider::RunArray(RecordedStatement statement) {
+    zv::ProviderArrayResult out;
+    out.status.assign(statement.sets.size(), zv::ParamSetStatus::kSucceeded);
+    out.rowsAffected = static_cast<long>(statement.sets.size());
+    if (auto it = m_arrayFailures.find(statement.sql); it != m_arrayFailures.end() && it->second.first < out.status.size()) {
+        out.status[it->second.first] = zv::ParamSetStatus::kFailed;
+        out.rowsAffected -= 1;
+        out.error = it->second.second.hr;
+        out.errorText = it->second.second.description;
+    }
+    m_statements.push_back(std::move(statement));
+    return out;
 }
 
 std::vector<std::u16string> ScriptedProvider::StatementTexts() const {
@@ -265,9 +316,5 @@ void ScriptedProvider::SwitchCatalog(const std::u16string& name) {
     m_currentCatalog = name;
 }
 
-std::vector<std::u16string> ScriptedProvider::KeysOf(const std::u16string& table) const {
-    auto it = m_keys.find(zv::ToLower(table));
-    return it == m_keys.end() ? std::vector<std::u16string>{} : it->second;
-}
 
 }  // namespace zvtest

@@ -54,6 +54,7 @@ struct RecordedStatement {
         kExecute,          // a statement run directly
         kPrepare,          // a statement prepared
         kExecutePrepared,  // a prepared statement run with new values
+        kExecuteArray,     // a prepared statement run once with many parameter sets
     };
     Kind kind = kExecute;
     std::u16string sql;
@@ -61,6 +62,12 @@ struct RecordedStatement {
     bool wantRows = true;
     bool storedProcedure = false;
     bool exactRowCount = false;
+    // The prepared statement (numbered from 1 in order of preparation) that
+    // kPrepare made and kExecutePrepared / kExecuteArray ran; 0 for kExecute.
+    int statementId = 0;
+    long timeoutSeconds = 30;
+    // kExecuteArray: the values of each parameter set.
+    std::vector<std::vector<ZVAdoValue>> sets;
 };
 
 class ScriptedProvider : public zv::Provider, public std::enable_shared_from_this<ScriptedProvider> {
@@ -94,9 +101,9 @@ public:
     // --- Sessions.
     void FailOpen(HRESULT hr, std::u16string description);
     void FailCatalogSwitch(HRESULT hr, std::u16string description);
-    // The key columns KeyColumns() reports for a table (matched on the table
-    // name without regard to case; schema and catalog ignored).
-    void SetKeyColumns(std::u16string table, std::vector<std::u16string> columns);
+    // An array execution of this statement text fails for the parameter set
+    // at index (0-based); the other sets succeed with one row each.
+    void FailArraySet(std::u16string sql, std::size_t index, HRESULT hr, std::u16string description);
 
     // --- What happened.
     const std::vector<RecordedStatement>& Statements() const { return m_statements; }
@@ -106,6 +113,9 @@ public:
     const std::vector<zv::ProviderOpenRequest>& Opens() const { return m_opens; }
     int OpenSessions() const { return m_openSessions; }
     const std::vector<std::u16string>& CatalogSwitches() const { return m_catalogSwitches; }
+    // "BEGIN", "COMMIT" and "ROLLBACK" for each transaction call, in order.
+    const std::vector<std::u16string>& TransactionCalls() const { return m_transactions; }
+    bool InTransaction() const { return m_inTransaction; }
     std::u16string CurrentCatalog() const { return m_currentCatalog; }
 
     // zv::Provider
@@ -114,8 +124,10 @@ public:
     // Used by the sessions.
     zv::ProviderResult Run(RecordedStatement statement);
     void SwitchCatalog(const std::u16string& name);
-    std::vector<std::u16string> KeysOf(const std::u16string& table) const;
-    void SessionClosed() { --m_openSessions; }
+    zv::ProviderArrayResult RunArray(RecordedStatement statement);
+    int NextStatementId() { return ++m_lastStatementId; }
+    void Transaction(const char16_t* call);
+    void SessionClosed();
 
 private:
     ScriptedProvider() = default;
@@ -134,7 +146,10 @@ private:
     bool m_strict = false;
     std::optional<Script> m_openFailure;
     std::optional<Script> m_catalogFailure;
-    std::map<std::u16string, std::vector<std::u16string>> m_keys;
+    std::map<std::u16string, std::pair<std::size_t, Script>> m_arrayFailures;
+    std::vector<std::u16string> m_transactions;
+    bool m_inTransaction = false;
+    int m_lastStatementId = 0;
     std::vector<RecordedStatement> m_statements;
     std::vector<zv::ProviderOpenRequest> m_opens;
     std::vector<std::u16string> m_catalogSwitches;

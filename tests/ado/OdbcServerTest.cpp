@@ -1,0 +1,199 @@
+// The ODBC provider against a live server (FreeTDS by default): types,
+// batches and later results, deletes that count their own row, transactions
+// seen from a second connection, prepared re-runs and parameter arrays.
+#include <gtest/gtest.h>
+
+#include "AdoTestSupport.h"
+#include "frame/ZVSqlQuote.h"
+#include "support/ServerEnv.h"
+
+using adotest::ErrorOf;
+
+namespace {
+
+class OdbcServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto env = zvtest::ServerFromEnvironment();
+        if (!env) GTEST_SKIP() << "no SQL Server configured: set ZV_TEST_MSSQL_HOST, ZV_TEST_MSSQL_USER and ZV_TEST_MSSQL_PASSWORD";
+        m_env = *env;
+        m_db = zvtest::Connect(m_env);
+        c = m_db->GetMSSQL();
+        table = zvtest::UniqueName(u"zv_ado");
+        quoted = u"[dbo]." + zv::BracketName(table);
+    }
+    void TearDown() override {
+        if (!m_db) return;
+        if (c.GetState() != adStateOpen) return;
+        if (c.GetTransactionLevel()) c.RollbackTrans();
+        c.Execute(u"IF OBJECT_ID(N'" + zv::EscapeLiteral(quoted) + u"') IS NOT NULL DROP TABLE " + quoted, adExecuteNoRecords);
+        for (const auto& extra : dropAfter) c.Execute(extra, adExecuteNoRecords);
+    }
+    // A second, independent connection to the same database.
+    std::unique_ptr<CZVMSSQLAzureDatabaseConnection> Second() { return zvtest::Connect(m_env); }
+    long CountFrom(ZVAdoConnection conn) {
+        return static_cast<long>(conn.Execute(u"SELECT COUNT(*) FROM " + quoted).GetFields().GetItem(0).GetValue().ToInt64());
+    }
+    void CreateTable(const std::u16string& columns) {
+        c.Execute(u"CREATE TABLE " + quoted + u" (" + columns + u")", adExecuteNoRecords);
+    }
+    ZVAdoCommand Command(const std::u16string& sql, std::initializer_list<DataTypeEnum> types) {
+        ZVAdoCommand cmd;
+        cmd.SetActiveConnection(c);
+        cmd.SetCommandText(sql);
+        for (DataTypeEnum t : types) cmd.GetParameters().Append(cmd.CreateParameter(u"", t, adParamInput, 0));
+        return cmd;
+    }
+
+    zvtest::ServerEnv m_env;
+    std::unique_ptr<CZVMSSQLAzureDatabaseConnection> m_db;
+    ZVAdoConnection c = ZVAdoConnection::Null();
+    std::u16string table, quoted;
+    std::vector<std::u16string> dropAfter;
+};
+
+TEST_F(OdbcServer, TypesAndGuidFormOnBothFetchPaths) {
+    const std::u16string select =
+        u"SELECT CAST(12345678901234567890123456789.123456789 AS decimal(38,9)) AS d, CAST(12.3456 AS money) AS m, "
+        u"CAST('2026-12-22T10:11:12.997' AS datetime) AS dt, CAST(1 AS bit) AS b, CAST(255 AS tinyint) AS ti, "
+        u"N'\U0001F600' AS s, CAST(0x0102 AS varbinary(10)) AS bin, CAST(NULL AS int) AS n, "
+        u"CAST('6f9619ff-8b86-d011-b42d-00c04fc964ff' AS uniqueidentifier) AS g, CAST('2026-01-02' AS date) AS dd";
+    // Bounded columns only: block fetch; with a long column: row by row.
+    for (const std::u16string& sql : {select, select + u", REPLICATE(CAST(N'x' AS nvarchar(max)), 100000) AS big"}) {
+        ZVAdoRecordset rs = c.Execute(sql);
+        auto f = rs.GetFields();
+        EXPECT_EQ(f.GetItem(u"d").GetValue().ToString(), u"12345678901234567890123456789.123456789");
+        EXPECT_EQ(f.GetItem(u"m").GetValue().GetCurrency(), 123456);
+        EXPECT_EQ(f.GetItem(u"dt").GetValue().Type(), VT_DATE);
+        EXPECT_EQ(f.GetItem(u"b").GetValue().GetBoolValue(), VARIANT_TRUE);
+        EXPECT_EQ(f.GetItem(u"ti").GetValue().GetUI1(), 255);
+        EXPECT_EQ(f.GetItem(u"s").GetValue().GetString(), u"\U0001F600");
+        EXPECT_EQ(f.GetItem(u"bin").GetValue().GetBytes(), (std::vector<std::uint8_t>{1, 2}));
+        EXPECT_TRUE(f.GetItem(u"n").GetValue().IsNull());
+        // One form of a uniqueidentifier whichever way the row was fetched.
+        EXPECT_EQ(f.GetItem(u"g").GetValue().GetString(), u"{6F9619FF-8B86-D011-B42D-00C04FC964FF}");
+        EXPECT_EQ(f.GetItem(u"dd").GetValue().GetString(), u"2026-01-02");
+        if (f.Find(u"big") >= 0) EXPECT_EQ(f.GetItem(u"big").GetValue().GetString().size(), 100000u);
+    }
+}
+
+TEST_F(OdbcServer, BatchesRaiseLaterErrorsAndKeepLaterResults) {
+    EXPECT_NE(ErrorOf([&] { c.Execute(u"SELECT 1; SELECT * FROM zv_no_such_table_here;"); }), S_OK);
+    CreateTable(u"id int PRIMARY KEY, v int");
+    // Counts are per statement, never summed; later result sets are reachable.
+    ZVAdoRecordset first = c.Execute(u"SET NOCOUNT OFF; INSERT INTO " + quoted + u" VALUES (1, 10), (2, 20); INSERT INTO " +
+                                     quoted + u" VALUES (3, 30); SELECT id FROM " + quoted +
+                                     u" ORDER BY id; SELECT N'two' AS t");
+    EXPECT_EQ(c.GetLastRowCounts(), (std::vector<long>{2, 1}));
+    EXPECT_EQ(first.GetRecordCount(), 3);
+    long affected = 0;
+    ZVAdoRecordset second = first.NextRecordset(&affected);
+    EXPECT_EQ(first.GetState(), adStateClosed);
+    ASSERT_FALSE(second.IsNull());
+    EXPECT_EQ(second.GetFields().GetItem(u"t").GetValue().GetString(), u"two");
+    EXPECT_TRUE(second.NextRecordset(&affected).IsNull());
+    EXPECT_EQ(affected, -1);
+    // A statement without a result set: a closed recordset.
+    EXPECT_EQ(c.Execute(u"DECLARE @x int").GetState(), adStateClosed);
+    EXPECT_FALSE(c.GetDefaultDatabase().empty());
+}
+
+TEST_F(OdbcServer, DeleteCountsItsOwnRowUnderNoCountAndBesideTriggers) {
+    CreateTable(u"id int PRIMARY KEY, note nvarchar(max)");
+    const std::u16string log = zvtest::UniqueName(u"zv_ado_log");
+    const std::u16string trigger = zvtest::UniqueName(u"zv_ado_trg");
+    c.Execute(u"CREATE TABLE [dbo]." + zv::BracketName(log) + u" (id int)", adExecuteNoRecords);
+    dropAfter.push_back(u"DROP TABLE [dbo]." + zv::BracketName(log));
+    // A trigger that writes two rows for every deleted one, with its counts on.
+    c.Execute(u"CREATE TRIGGER [dbo]." + zv::BracketName(trigger) + u" ON " + quoted +
+                  u" AFTER DELETE AS BEGIN SET NOCOUNT OFF; INSERT INTO [dbo]." + zv::BracketName(log) +
+                  u" SELECT id FROM deleted UNION ALL SELECT id FROM deleted; END",
+              adExecuteNoRecords);
+    c.Execute(u"INSERT INTO " + quoted + u" VALUES (1, N'a'), (2, N'b'), (3, N'c')", adExecuteNoRecords);
+    c.Execute(u"SET NOCOUNT ON", adExecuteNoRecords);
+    ZVAdoRecordset rs;
+    rs.SetBaseTable(u"", u"dbo", table, {u"id"});
+    rs.Open(u"SELECT id, note FROM " + quoted + u" ORDER BY id", c, adOpenStatic, adLockOptimistic, adCmdText);
+    rs.MoveNext();
+    rs.Delete();
+    EXPECT_EQ(rs.GetRecordCount(), 2);
+    EXPECT_EQ(CountFrom(c), 2);
+    // Deleted behind the cursor's back: not found, and the row stays.
+    c.Execute(u"DELETE FROM " + quoted + u" WHERE id = 3", adExecuteNoRecords);
+    rs.MoveLast();
+    EXPECT_EQ(ErrorOf([&] { rs.Delete(); }), DB_E_CANTLOCATEROW);
+    EXPECT_EQ(rs.GetRecordCount(), 2);
+    c.Execute(u"SET NOCOUNT OFF", adExecuteNoRecords);
+}
+
+TEST_F(OdbcServer, TransactionsCommitAndRollBackAsASecondConnectionSees) {
+    CreateTable(u"id int PRIMARY KEY");
+    auto other = Second();
+    ZVAdoConnection o = other->GetMSSQL();
+    EXPECT_EQ(c.BeginTrans(), 1);
+    EXPECT_EQ(c.GetTransactionLevel(), 1);
+    EXPECT_EQ(ErrorOf([&] { c.BeginTrans(); }), zv::AdoErrorCode(adErrIllegalOperation));
+    c.Execute(u"INSERT INTO " + quoted + u" VALUES (1)", adExecuteNoRecords);
+    c.RollbackTrans();
+    EXPECT_EQ(CountFrom(o), 0);
+    EXPECT_EQ(ErrorOf([&] { c.CommitTrans(); }), zv::AdoErrorCode(adErrIllegalOperation));
+
+    // Prepared statements run inside the transaction too.
+    c.BeginTrans();
+    ZVAdoCommand insert = Command(u"INSERT INTO " + quoted + u" VALUES (?)", {adInteger});
+    for (int id : {1, 2}) {
+        insert.GetParameters().GetItem(0).SetValue(ZVAdoValue(id));
+        insert.Execute(adExecuteNoRecords);
+    }
+    c.CommitTrans();
+    EXPECT_EQ(CountFrom(o), 2);
+    // Autocommit is back: a plain statement is visible at once.
+    c.Execute(u"INSERT INTO " + quoted + u" VALUES (3)", adExecuteNoRecords);
+    EXPECT_EQ(CountFrom(o), 3);
+
+    // Closing with an open transaction rolls it back.
+    c.BeginTrans();
+    c.Execute(u"INSERT INTO " + quoted + u" VALUES (4)", adExecuteNoRecords);
+    c.Close();
+    EXPECT_EQ(CountFrom(o), 3);
+    o.Execute(u"DROP TABLE " + quoted, adExecuteNoRecords);
+}
+
+TEST_F(OdbcServer, PreparedReRunsAndParameterArraysWithAFailingSet) {
+    CreateTable(u"id int PRIMARY KEY, name nvarchar(20), amount decimal(10,2) NULL");
+    ZVAdoCommand insert = Command(u"INSERT INTO " + quoted + u" VALUES (?, ?, ?)", {adInteger, adVarWChar, adDecimal});
+    auto p = insert.GetParameters();
+    for (int id = 1; id <= 3; ++id) {
+        p.GetItem(0).SetValue(ZVAdoValue(id));
+        p.GetItem(1).SetValue(ZVAdoValue(zv::Format(u"name %d", id)));
+        p.GetItem(2).SetValue(id == 2 ? ZVAdoValue::Null() : ZVAdoValue(id * 1.5));
+        insert.Execute(adExecuteNoRecords);
+    }
+    EXPECT_EQ(CountFrom(c), 3);
+
+    // Sets of ids 10, 11, 1 (a duplicate key), 12: the third fails, the others are stored.
+    ZVDecimal amount;
+    ZVDecimal::Parse(u"7.25", amount);
+    const ZVAdoArrayResult r = insert.ExecuteArray({{ZVAdoValue(10), ZVAdoValue(u"ten"), ZVAdoValue::FromDecimal(amount)},
+                                                    {ZVAdoValue(11), ZVAdoValue(u"eleven"), ZVAdoValue::Null()},
+                                                    {ZVAdoValue(1), ZVAdoValue(u"again"), ZVAdoValue::Null()},
+                                                    {ZVAdoValue(12LL), ZVAdoValue(u"twelve"), ZVAdoValue::Null()}});
+    ASSERT_EQ(r.status.size(), 4u);
+    EXPECT_EQ(r.status[0], zv::ParamSetStatus::kSucceeded);
+    EXPECT_EQ(r.status[1], zv::ParamSetStatus::kSucceeded);
+    EXPECT_EQ(r.status[2], zv::ParamSetStatus::kFailed);
+    EXPECT_EQ(r.status[3], zv::ParamSetStatus::kSucceeded);
+    EXPECT_EQ(r.error, DB_E_INTEGRITYVIOLATION) << zv::ToUtf8(r.errorText);
+    EXPECT_FALSE(r.errorText.empty());
+    ZVAdoRecordset rows = c.Execute(u"SELECT id, name, amount FROM " + quoted + u" WHERE id >= 10 ORDER BY id");
+    ASSERT_EQ(rows.GetRecordCount(), 3);
+    EXPECT_EQ(rows.GetFields().GetItem(u"amount").GetValue().ToString(), u"7.25");
+    rows.MoveLast();
+    EXPECT_EQ(rows.GetFields().GetItem(u"name").GetValue().GetString(), u"twelve");
+    // The statement runs singly again after the array.
+    p.GetItem(0).SetValue(ZVAdoValue(20));
+    insert.Execute(adExecuteNoRecords);
+    EXPECT_EQ(CountFrom(c), 7);
+}
+
+}  // namespace
