@@ -1,5 +1,7 @@
+// Connection settings of the zvmssql tool from a settings file, the environment and the command line.
 #include "app/ZVAppSettings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -109,7 +111,11 @@ std::string EnvName(const std::string& name) {
 
 }  // namespace
 
-bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error) {
+bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error,
+                  const std::vector<std::string>& valueOptions, const std::vector<std::string>& switches) {
+    auto among = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
     // Collect the command line first: the settings file it names is the
     // lowest layer, the environment the next, the options the top.
     std::vector<std::pair<std::string, std::string>> given;
@@ -117,12 +123,16 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
     for (size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         if (arg.rfind("--", 0) != 0) {
-            // Most likely the rest of a password with blanks: never echo it.
+            // Right after a password it is most likely the rest of a password
+            // with blanks: never echo it, and never take it as an argument.
             const bool afterPassword =
                 (i >= 2 && args[i - 2] == "--password") || (i >= 1 && args[i - 1].rfind("--password=", 0) == 0);
-            error = afterPassword ? "unexpected argument after the password (quote a password that contains blanks)"
-                                  : "unexpected argument: " + arg;
-            return false;
+            if (afterPassword) {
+                error = "unexpected argument after the password (quote a password that contains blanks)";
+                return false;
+            }
+            out.positional.push_back(arg);
+            continue;
         }
         arg = arg.substr(2);
         std::string value;
@@ -130,6 +140,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
         if (eq != std::string::npos) {
             value = arg.substr(eq + 1);
             arg = arg.substr(0, eq);
+        } else if (among(switches, arg)) {
+            out.switches.insert(arg);
+            continue;
         } else if (arg == "trust-server-certificate") {
             ZVSetOdbcTrustServerCertificate(1);
             continue;
@@ -145,7 +158,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
             }
             value = args[++i];
         }
-        if (arg == "settings") {
+        if (among(valueOptions, arg)) {
+            out.values[arg] = value;
+        } else if (arg == "settings") {
             out.settingsFile = value;
         } else if (arg == "driver") {
             ZVSetOdbcDriver(zv::FromUtf8(value));
@@ -185,17 +200,8 @@ std::u16string MaskedConnectionString(const CZVMSSQLAzureDatabaseConnectionInfo&
     return masked.GetConnectionString();
 }
 
-const char* HelpText() {
-    return R"(usage: zvmssql COMMAND [OPTIONS]
-
-Commands:
-  version     print the library version
-  settings    print the connection settings and the connection string
-              (the password is masked); with --save FILE also store them
-  connect     open the connection and print the server version
-  help        print this text
-
-Options (each also read from the environment variable in brackets; options
+const char* OptionsHelpText() {
+    return R"(Connection options (each also read from the environment variable in brackets; options
 win over the environment, which wins over a settings file):
   --host NAME          server name or address            [ZVMSSQL_HOST]
   --port N             TCP port (default 1433)           [ZVMSSQL_PORT]

@@ -1,0 +1,56 @@
+// The registry of zvmssql's commands and what they share: opening the
+// connection and reporting a failure.
+#include "app/ZVAppCommand.h"
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+
+#include "frame/CZVMSSQLAzureException.h"
+#include "frame/ZVString.h"
+
+namespace zvapp {
+
+namespace {
+std::map<std::string, CommandSpec>& Registry() {
+    static std::map<std::string, CommandSpec> commands;
+    return commands;
+}
+}  // namespace
+
+RegisterCommand::RegisterCommand(CommandSpec spec) {
+    const std::string name = spec.name;
+    Registry().insert_or_assign(name, std::move(spec));
+}
+
+std::vector<const CommandSpec*> Commands() {
+    std::vector<const CommandSpec*> out;
+    for (const auto& [name, spec] : Registry()) out.push_back(&spec);
+    return out;
+}
+
+const CommandSpec* FindCommand(const std::string& name) {
+    auto it = Registry().find(name);
+    return it == Registry().end() ? nullptr : &it->second;
+}
+
+void OpenConnection(Options& options, CZVMSSQLAzureDatabaseConnection& connection) {
+    CZVMSSQLAzureDatabaseConnectionInfo target(options.settings);
+    connection.Create(&target);
+}
+
+void ReportError(CZVException& error) {
+    std::cerr << "zvmssql: error " << error.GetErrNumber() << " (code " << error.GetErrCode()
+              << "): " << zv::ToUtf8(error.GetErrMessage()) << std::endl;
+    if (auto* e = dynamic_cast<CZVMSSQLAzureException*>(&error)) {
+        for (const auto& r : e->GetDiagnostics()) {
+            if (r.sqlState.rfind(u"01", 0) == 0) continue;  // informational
+            std::cerr << "  SQLSTATE " << zv::ToUtf8(r.sqlState) << ", server error " << r.nativeError;
+            if (!r.procedure.empty()) std::cerr << ", in " << zv::ToUtf8(r.procedure);
+            if (r.line) std::cerr << " line " << r.line;
+            std::cerr << std::endl;
+        }
+    }
+}
+
+}  // namespace zvapp
