@@ -112,7 +112,7 @@ TEST_F(ToolTest, RestOfAnUnquotedPasswordIsNotEchoed) {
     EXPECT_NE(other.out.find("unexpected argument: stray"), std::string::npos) << other.out;
 }
 
-TEST_F(ToolTest, ConnectReportsTheDriversError) {
+TEST_F(ToolTest, OdbcConnectToAClosedPortReportsTheDriversError) {
     // Port 1 on the loopback address: nothing listens there.
     ToolRun r = Tool("ZVMSSQL_PASSWORD=NotShown9", "connect --host 127.0.0.1 --port 1 --user x --encrypt no --timeout 5");
     EXPECT_EQ(r.rc, 1) << r.out;

@@ -8,9 +8,22 @@
 //   ZV_TEST_MSSQL_PASSWORD  password
 //   ZV_TEST_MSSQL_DATABASE  database to work in (default master)
 //   ZV_TEST_MSSQL_TRUST_CERT  1 to trust the server certificate
+//   ZV_ODBC_CA_FILE         CA file the server's certificate is checked against
+// .ci/run starts the local T-SQL server and sets them.
+//
+// SQL Server's behaviour is the reference. The local T-SQL server (Babelfish)
+// lacks some of it; a test skips such a step there, with the reason, through
+// StandInLacks or ZV_SKIP_REST_ON_STAND_IN, so that it still checks the step
+// on SQL Server.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "connection/CZVMSSQLAzureDatabaseConnection.h"
+#include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
 
 namespace zvtest {
 
@@ -23,18 +36,46 @@ struct ServerEnv {
     bool trustCertificate = false;
 };
 
-inline std::optional<ServerEnv> ServerFromEnvironment() {
-    const char* host = std::getenv("ZV_TEST_MSSQL_HOST");
-    if (!host || !*host) return std::nullopt;
-    ServerEnv env;
-    env.host = host;
-    if (const char* v = std::getenv("ZV_TEST_MSSQL_PORT")) env.port = std::atoi(v);
-    if (const char* v = std::getenv("ZV_TEST_MSSQL_USER")) env.user = v;
-    if (const char* v = std::getenv("ZV_TEST_MSSQL_PASSWORD")) env.password = v;
-    if (const char* v = std::getenv("ZV_TEST_MSSQL_DATABASE"); v && *v) env.database = v;
-    if (const char* v = std::getenv("ZV_TEST_MSSQL_TRUST_CERT")) env.trustCertificate = std::string(v) == "1";
-    return env;
-}
+std::optional<ServerEnv> ServerFromEnvironment();
+
+// Connection settings for `database` on the configured server.
+CZVMSSQLAzureDatabaseConnectionInfo SettingsFor(const ServerEnv& env, const std::string& database);
+
+// An open connection to the test database (the login goes straight into it).
+std::unique_ptr<CZVMSSQLAzureDatabaseConnection> Connect(const ServerEnv& env);
+
+// True when the connection's server is the local stand-in (Babelfish):
+// SERVERPROPERTY('Babelfish') is 1 there and NULL on SQL Server. Asked once
+// per run: every server test talks to the one configured server.
+bool IsStandIn(CZVMSSQLAzureDatabaseConnection& connection);
+
+// True (and the step's skip is reported with `reason`) when the connection's
+// server is the stand-in, which lacks what the step needs:
+//   if (!zvtest::StandInLacks(c, "sp_helpindex")) { ...the step... }
+bool StandInLacks(CZVMSSQLAzureDatabaseConnection& connection, const std::string& reason);
+
+// A name no other test run uses: prefix, process id and a counter.
+std::u16string UniqueName(const std::u16string& prefix);
+
+// The first column of the first row of `sql` as text ("<null>" for NULL).
+std::u16string Scalar(CZVMSSQLAzureDatabaseConnection& connection, const std::u16string& sql);
+
+// Drops a table of the test database when it goes out of scope, whatever the
+// test did in between.
+class TableGuard {
+public:
+    TableGuard(CZVMSSQLAzureDatabaseConnection& connection, std::u16string schema, std::u16string table);
+    ~TableGuard();
+    TableGuard(const TableGuard&) = delete;
+    TableGuard& operator=(const TableGuard&) = delete;
+    // [schema].[table]
+    std::u16string Name() const;
+
+private:
+    CZVMSSQLAzureDatabaseConnection& m_connection;
+    std::u16string m_schema;
+    std::u16string m_table;
+};
 
 }  // namespace zvtest
 
@@ -42,5 +83,11 @@ inline std::optional<ServerEnv> ServerFromEnvironment() {
 #define ZV_REQUIRE_SERVER(var)                                                              \
     auto var##_opt = ::zvtest::ServerFromEnvironment();                                     \
     if (!var##_opt) GTEST_SKIP() << "no SQL Server configured: set ZV_TEST_MSSQL_HOST, "   \
-                                    "ZV_TEST_MSSQL_USER and ZV_TEST_MSSQL_PASSWORD";        \
+                                    "ZV_TEST_MSSQL_USER and ZV_TEST_MSSQL_PASSWORD "       \
+                                    "(.ci/run starts the local T-SQL server and sets them)"; \
     const ::zvtest::ServerEnv& var = *var##_opt
+
+// Skips the rest of the current test on the stand-in, with the reason.
+#define ZV_SKIP_REST_ON_STAND_IN(connection, reason)                                               \
+    if (::zvtest::IsStandIn(connection))                                                           \
+    GTEST_SKIP() << "the local T-SQL server (Babelfish) differs from SQL Server here: " << (reason)
