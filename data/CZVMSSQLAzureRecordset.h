@@ -11,10 +11,12 @@
 #include "ado/ZVAdoRecordset.h"
 #include "ado/ZVAdoValue.h"
 #include "data/CZVRecordset.h"
+#include "data/ZVRowStatements.h"
 #include "frame/CZVVariant.h"
 #include "frame/ZVExport.h"
 
 class CZVField;
+class CZVMSSQLAzureField;
 class CZVMSSQLAzureDatabaseConnection;
 class CZVMSSQLAzureTable;
 class CZVMSSQLAzureFilterInfo;
@@ -92,6 +94,9 @@ public:
     std::u16string getDiffQuery(QUERY_TYPE kind) override;
     void CreateParametr(ZVAdoParameter& parameter, CZVVariant* value, CZVField* column) const;
     DataTypeEnum SetParameterType(ZVAdoParameter& parameter, CZVField* column) const;
+    // The texts of bulk rows that the last Update cut to their column's
+    // length (row of the bulk list, column, characters before and after).
+    const std::vector<zv::TextCut>& GetTextCuts() const { return m_TextCuts; }
     // ---- end of write side
 
     // ---- what the tests and tools look at
@@ -196,4 +201,19 @@ private:
     std::vector<std::u16string> m_PagingColumns;
     std::vector<CZVVariant> m_LastKeyValues;  // empty until a full page was read
     CZVMSSQLAzureTable* m_pPagedTable = nullptr;  // the table the key was chosen for
+
+    // ---- write internals (CZVMSSQLAzureRecordsetWrite.cpp)
+    std::u16string getUpdateQuery();
+    CZVMSSQLAzureField* WriteField(int position) const;
+    // The table as the row statements see it, read afresh from the table.
+    const zv::RowTable& WriteTable();
+    void RequireRowBuffer() const;
+    void RunWrite(const std::u16string& sql, long* affected);
+    // Runs an UPDATE that must change exactly one row.
+    void RunSingleRow(const std::u16string& sql, const char16_t* what);
+    void SwitchIdentityInsert(bool on);
+    void ReleaseInsertCommand();
+    zv::RowTable m_WriteTable;
+    std::vector<int> m_InsertShape;  // the columns the prepared INSERT names
+    std::vector<zv::TextCut> m_TextCuts;
 };

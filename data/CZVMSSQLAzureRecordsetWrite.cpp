@@ -1,33 +1,423 @@
 // Edits, updates, deletes and inserts a recordset's rows and writes their single-row statement texts.
-//
-// write side: defined in CZVMSSQLAzureRecordsetWrite.cpp. These bodies are
-// placeholders from the reading side so that the library links; the writing
-// side replaces every one of them.
+
 #include "data/CZVMSSQLAzureRecordset.h"
 
+#include <utility>
+
+#include "connection/CZVDatabaseConnectionInfo.h"
+#include "connection/CZVMSSQLAzureDatabaseConnection.h"
+#include "connection/ZVAccessErrors.h"
+#include "data/ZVValueConversion.h"
+#include "dialect/ZVSqlText.h"
+#include "frame/CZVException.h"
 #include "frame/CZVMSSQLAzureException.h"
+#include "frame/ZVString.h"
+#include "model/CZVFieldInfo.h"
+#include "model/CZVIndexInfo.h"
+#include "structure/CZVIndex.h"
+#include "structure/CZVMSSQLAzureField.h"
+#include "structure/CZVMSSQLAzureTable.h"
 
 namespace {
-[[noreturn]] void NotBuilt(const char16_t* what) {
-    throw CZVMSSQLAzureException(std::u16string(what) + u" is not available yet.", 0);
+
+std::u16string SchemaOf(CZVMSSQLAzureTable* table) {
+    std::u16string schema = table->GetSchema();
+    return schema.empty() ? std::u16string(u"dbo") : schema;
 }
+
+// The columns a row is found by: the primary key's, else the first unique
+// index's; none when the table has neither.
+std::vector<int> KeyPositions(CZVMSSQLAzureTable* table) {
+    CZVIndexInfo* key = nullptr;
+    for (int pass = 0; pass < 2 && !key; ++pass)
+        for (int i = 0; i < table->GetIndexCount() && !key; ++i) {
+            CZVIndex* index = table->GetIndex(i);
+            if (index && (pass == 0 ? index->GetPrimaryKey() : index->GetUnique())) key = index->GetIndexInfo();
+        }
+    std::vector<int> positions;
+    if (!key) return positions;
+    for (CZVIndexFieldInfo* column : key->fields) {
+        int found = -1;
+        for (int i = 0; i < table->GetFieldCount() && found < 0; ++i) {
+            CZVMSSQLAzureField* field = table->GetMSSQLField(i);
+            if (field && zv::EqualsNoCase(field->GetFieldName(), column->GetFieldName())) found = i;
+        }
+        // A key column the table does not list cannot find the row; the
+        // table then counts as one without key.
+        if (found < 0) return {};
+        positions.push_back(found);
+    }
+    return positions;
+}
+
+bool IsNumberParameter(DataTypeEnum t) {
+    switch (t) {
+    case adBoolean: case adInteger: case adTinyInt: case adSmallInt: case adBigInt:
+    case adNumeric: case adDecimal: case adCurrency: case adDouble:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
-int CZVMSSQLAzureRecordset::Edit() { NotBuilt(u"Edit"); }
-int CZVMSSQLAzureRecordset::IsEditMode() { return m_nEditMode != emRead ? 1 : 0; }
-int CZVMSSQLAzureRecordset::DeleteRecord() { NotBuilt(u"DeleteRecord"); }
-int CZVMSSQLAzureRecordset::AddNew() { NotBuilt(u"AddNew"); }
-int CZVMSSQLAzureRecordset::AddBulk(CZVVariant*) { NotBuilt(u"AddBulk"); }
-int CZVMSSQLAzureRecordset::Update(int) { NotBuilt(u"Update"); }
-std::u16string CZVMSSQLAzureRecordset::getDiffQuery(QUERY_TYPE) { NotBuilt(u"getDiffQuery"); }
-void CZVMSSQLAzureRecordset::CreateParametr(ZVAdoParameter&, CZVVariant*, CZVField*) const { NotBuilt(u"CreateParametr"); }
-DataTypeEnum CZVMSSQLAzureRecordset::SetParameterType(ZVAdoParameter&, CZVField*) const {
-    NotBuilt(u"SetParameterType");
+// ---------------------------------------------------------------- helpers
+
+CZVMSSQLAzureField* CZVMSSQLAzureRecordset::WriteField(int position) const {
+    CZVMSSQLAzureField* field = m_pTable ? m_pTable->GetMSSQLField(position) : nullptr;
+    if (!field) throw CZVMSSQLAzureException(zv::Format(u"The table has no column at position %d.", position), 0);
+    return field;
 }
-void CZVMSSQLAzureRecordset::UpdateEdit() { NotBuilt(u"UpdateEdit"); }
-void CZVMSSQLAzureRecordset::UpdateDelete() { NotBuilt(u"UpdateDelete"); }
-void CZVMSSQLAzureRecordset::UpdateAddNewParam() { NotBuilt(u"UpdateAddNewParam"); }
-void CZVMSSQLAzureRecordset::UpdateAddBulk() { NotBuilt(u"UpdateAddBulk"); }
-void CZVMSSQLAzureRecordset::UpdateAddNew() { NotBuilt(u"UpdateAddNew"); }
-void CZVMSSQLAzureRecordset::UpdateAddBulkParam() { NotBuilt(u"UpdateAddBulkParam"); }
-void CZVMSSQLAzureRecordset::SetIdentityInsertOFF() { NotBuilt(u"SetIdentityInsertOFF"); }
+
+const zv::RowTable& CZVMSSQLAzureRecordset::WriteTable() {
+    if (!m_pTable || !m_pConnection) throw CZVMSSQLAzureException(u"The recordset is not open on a table.", 0);
+    const int count = m_pTable->GetFieldCount();
+    zv::RowTable t;
+    if (CZVDatabaseConnectionInfo* settings = m_pConnection->GetDatabaseConnectionInfo())
+        t.database = settings->GetDatabaseName();
+    t.schema = SchemaOf(m_pTable);
+    t.name = m_pTable->GetTableName();
+    for (int i = 0; i < count; ++i) {
+        CZVMSSQLAzureField* field = WriteField(i);
+        zv::RowColumn c;
+        c.name = field->GetFieldName();
+        c.sqlType = field->GetSQLType();
+        c.length = field->GetSQLLength();
+        c.identity = field->GetAutoIncrement() != 0;
+        c.computed = field->GetComputed() != 0;
+        t.columns.push_back(std::move(c));
+    }
+    t.key = KeyPositions(m_pTable);
+    m_WriteTable = std::move(t);
+    return m_WriteTable;
+}
+
+void CZVMSSQLAzureRecordset::RequireRowBuffer() const {
+    if (m_RowBuffer.size() != m_nFieldCount || !m_pTable || m_pTable->GetFieldCount() != static_cast<int>(m_nFieldCount))
+        throw CZVMSSQLAzureException(u"The recordset's row does not match its table: open the table again.", 0);
+}
+
+void CZVMSSQLAzureRecordset::RunWrite(const std::u16string& sql, long* affected) {
+    if (!m_pConnection || !m_pConnection->IsOpen())
+        throw CZVMSSQLAzureException(u"The connection is not open: nothing was written.", 0);
+    zv::AccessCall([&] { m_pConnection->GetMSSQL().Execute(sql, affected, adExecuteNoRecords); });
+}
+
+void CZVMSSQLAzureRecordset::RunSingleRow(const std::u16string& sql, const char16_t* what) {
+    long affected = -1;
+    RunWrite(sql, &affected);
+    if (affected == 1) return;
+    const std::u16string table = zv::TwoPartName(m_WriteTable);
+    if (affected == 0)
+        throw CZVMSSQLAzureException(
+            zv::Format(u"The %s of a row of %s changed nothing: the row was changed or deleted since it was read, "
+                       u"or %s.",
+                       what, table,
+                       m_WriteTable.key.empty() ? u"several rows hold its values (the table has no key)"
+                                                : u"its key was changed"),
+            0);
+    if (affected < 0)
+        throw CZVMSSQLAzureException(
+            zv::Format(u"The server did not report how many rows the %s of %s changed.", what, table), 0);
+    throw CZVMSSQLAzureException(zv::Format(u"The %s of %s changed %d rows instead of one.", what, table, affected), 0);
+}
+
+void CZVMSSQLAzureRecordset::SwitchIdentityInsert(bool on) {
+    if (on == (m_nIdentityInsertOn != 0)) return;
+    RunWrite(on ? zv::IdentityInsertOn(m_WriteTable) : zv::IdentityInsertOff(m_WriteTable), nullptr);
+    m_nIdentityInsertOn = on ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- modes
+
+int CZVMSSQLAzureRecordset::IsEditMode() { return m_nEditMode != emRead ? 1 : 0; }
+
+int CZVMSSQLAzureRecordset::Edit() {
+    if (m_nEditMode != emRead) return 0;
+    RequireRowBuffer();
+    for (std::uint32_t i = 0; i < m_nFieldCount; ++i) m_AsRead[i] = *GetFieldValue(static_cast<int>(i));
+    m_nEditMode = emEdit;
+    return 1;
+}
+
+int CZVMSSQLAzureRecordset::AddNew() {
+    RequireRowBuffer();
+    m_nEditMode = emAdd;
+    for (std::uint32_t i = 0; i < m_nFieldCount; ++i) {
+        CZVMSSQLAzureField* field = WriteField(static_cast<int>(i));
+        field->GetFieldInfo()->SetSelected(0);
+        m_RowBuffer[i] = *field->GetDefault();
+    }
+    return 1;
+}
+
+int CZVMSSQLAzureRecordset::AddBulk(CZVVariant* row) {
+    if (!row) throw CZVMSSQLAzureException(u"AddBulk needs a row array.", 0);
+    RequireRowBuffer();
+    m_nEditMode = emBulkAdd;
+    for (std::uint32_t i = 0; i < m_nFieldCount; ++i) {
+        CZVMSSQLAzureField* field = WriteField(static_cast<int>(i));
+        field->GetFieldInfo()->SetSelected(0);
+        row[i] = *field->GetDefault();
+    }
+    return 1;
+}
+
+int CZVMSSQLAzureRecordset::DeleteRecord() {
+    m_nEditMode = emDelete;
+    try {
+        UpdateDelete();
+    } catch (...) {
+        // Back to reading: in the delete mode GetFieldValue gives null, which
+        // a host that goes on reading after the failure would dereference.
+        m_nEditMode = emRead;
+        throw;
+    }
+    m_nEditMode = emRead;
+    return 1;
+}
+
+int CZVMSSQLAzureRecordset::Update(int apply) {
+    if (!IsEditMode()) return 0;
+    const std::int32_t mode = m_nEditMode;
+    m_nEditMode = emRead;
+    if (!apply) return 0;
+    m_TextCuts.clear();
+    switch (mode) {
+    case emEdit: UpdateEdit(); break;
+    case emAdd: UpdateAddNewParam(); break;
+    case emDelete: UpdateDelete(); break;
+    case emBulkAdd: UpdateAddBulk(); break;
+    default: return 0;
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------- update and delete
+
+std::u16string CZVMSSQLAzureRecordset::getUpdateQuery() {
+    RequireRowBuffer();
+    zv::UpdateLiterals literals;
+    const zv::UpdateText text = zv::BuildUpdate(WriteTable(), m_AsRead, m_RowBuffer, &literals);
+    m_nApply = text.apply ? 1 : 0;
+    m_AsReadLiterals = std::move(literals.asRead);
+    m_NewValueLiterals = std::move(literals.newValue);
+    return text.text;
+}
+
+void CZVMSSQLAzureRecordset::UpdateEdit() {
+    getUpdateQuery();
+    if (!m_nApply) return;
+    const zv::UpdateText text = zv::BuildUpdate(m_WriteTable, m_AsRead, m_RowBuffer, nullptr);
+    if (!text.identifiable)
+        throw CZVMSSQLAzureException(
+            zv::Format(u"A row of %s cannot be updated: it has no key and no column that can be compared.",
+                       zv::TwoPartName(m_WriteTable)),
+            0);
+    RunSingleRow(text.runText, u"UPDATE");
+}
+
+void CZVMSSQLAzureRecordset::UpdateDelete() {
+    RequireRecordset();
+    // The result removes the row by the table's key (all comparable values
+    // without one) and accepts exactly one deleted row.
+    zv::AccessCall([&] {
+        m_Recordset.Delete(adAffectCurrent);
+        m_Recordset.Update();
+    });
+}
+
+// ---------------------------------------------------------------- single inserts
+
+DataTypeEnum CZVMSSQLAzureRecordset::SetParameterType(ZVAdoParameter& parameter, CZVField* column) const {
+    const std::u16string t = zv::BareTypeName(column->GetSQLType());
+    struct Entry {
+        const char16_t* name;
+        DataTypeEnum type;
+    };
+    // MONEY travels as currency, not as a double that cannot hold every
+    // amount; XML and the types not listed (datetimeoffset, geography,
+    // hierarchyid ...) as wide text that the server converts.
+    static const Entry kTypes[] = {
+        {u"BIT", adBoolean},         {u"INT", adInteger},         {u"TINYINT", adTinyInt},
+        {u"SMALLINT", adSmallInt},   {u"BIGINT", adBigInt},       {u"NUMERIC", adNumeric},
+        {u"DECIMAL", adDecimal},     {u"MONEY", adCurrency},      {u"SMALLMONEY", adCurrency},
+        {u"FLOAT", adDouble},        {u"REAL", adDouble},         {u"DATETIME", adVarChar},
+        {u"DATE", adVarChar},        {u"DATETIME2", adDate},      {u"SMALLDATETIME", adDate},
+        {u"TIME", adDBTime},         {u"TIMESTAMP", adDBTimeStamp}, {u"CHAR", adChar},
+        {u"UNIQUEIDENTIFIER", adChar}, {u"NCHAR", adWChar},       {u"VARCHAR", adVarChar},
+        {u"NVARCHAR", adVarWChar},   {u"TEXT", adBSTR},           {u"NTEXT", adBSTR},
+        {u"XML", adLongVarWChar},    {u"BINARY", adBinary},       {u"IMAGE", adLongVarBinary},
+        {u"VARBINARY", adLongVarBinary}, {u"VARBINARY(MAX)", adLongVarBinary}, {u"SQL_VARIANT", adVariant},
+        {u"GEOMETRY", adVarChar},
+    };
+    DataTypeEnum type = adVarWChar;
+    for (const Entry& e : kTypes)
+        if (t == e.name) type = e.type;
+    parameter.SetType(type);
+    return type;
+}
+
+void CZVMSSQLAzureRecordset::CreateParametr(ZVAdoParameter& parameter, CZVVariant* value, CZVField* column) const {
+    parameter.SetDirection(adParamInput);
+    const DataTypeEnum type = SetParameterType(parameter, column);
+    parameter.SetSize(10);
+    if (type == adNumeric || type == adDecimal) {
+        parameter.SetPrecision(static_cast<std::uint8_t>(column->GetSQLLength()));
+        parameter.SetNumericScale(static_cast<std::uint8_t>(column->GetSQLScale()));
+    }
+    // NULL is NULL, also for a NOT NULL column: the server reports the
+    // violation instead of storing a 0 nobody wrote.
+    if (!value || value->IsNull()) {
+        parameter.SetValue(ZVAdoValue::Null());
+        return;
+    }
+    if (value->GetType() == dtBinary) {
+        int length = 0;
+        const unsigned char* bytes = value->GetBinary(length);
+        parameter.SetSize(length);
+        parameter.SetValue(ZVAdoValue::FromBytes(bytes, static_cast<std::size_t>(length > 0 ? length : 0)));
+        return;
+    }
+    if (IsNumberParameter(type)) {
+        // Exact: 64-bit integers and decimals are never read through a double.
+        CZVVariant copy(*value);
+        parameter.SetValue(zv::VariantToAdoValue(copy, column->GetSQLType()));
+        return;
+    }
+    std::u16string text = CZVVariant(*value).GetStringValue();
+    const long length = column->GetSQLLength();
+    parameter.SetSize(static_cast<long>(text.size()) > length ? static_cast<long>(text.size()) : length);
+    parameter.SetValue(ZVAdoValue(std::move(text)));
+}
+
+void CZVMSSQLAzureRecordset::SetIdentityInsertOFF() {
+    if (m_nIdentityInsertOn != 1) return;
+    m_nIdentityInsertOn = 0;
+    m_nInsertPrepared = 0;
+    RunWrite(zv::IdentityInsertOff(m_WriteTable), nullptr);
+}
+
+void CZVMSSQLAzureRecordset::ReleaseInsertCommand() {
+    m_InsertParameters.clear();
+    m_InsertCommand = ZVAdoCommand::Null();
+    m_nParametersPrepared = 0;
+    m_InsertShape.clear();
+}
+
+void CZVMSSQLAzureRecordset::UpdateAddNewParam() {
+    RequireRowBuffer();
+    const zv::RowTable& table = WriteTable();
+    // Every row decides for itself: a row with an identity value after rows
+    // without one switches IDENTITY_INSERT on, and the next row without one
+    // does not inherit it.
+    const bool identity = IsIncrement() != 0;
+    m_strIdentityInsert = identity ? zv::IdentityInsertOnText(table) : std::u16string();
+    std::vector<int> columns;
+    for (std::uint32_t i = 0; i < m_nFieldCount; ++i) {
+        const zv::RowColumn& c = table.columns[i];
+        if (zv::IsWritable(c) && (!c.identity || !m_RowBuffer[i].IsNull()) &&
+            WriteField(static_cast<int>(i))->GetFieldInfo()->GetSelected())
+            columns.push_back(static_cast<int>(i));
+    }
+    try {
+        if (identity) SwitchIdentityInsert(true);
+        m_nInsertPrepared = 1;
+        // The statement follows the columns this row supplies: a row that
+        // supplies other columns than the row before gets its own statement.
+        if (!m_nParametersPrepared || columns != m_InsertShape) {
+            ReleaseInsertCommand();
+            zv::AccessCall([&] {
+                ZVAdoCommand command;
+                command.SetActiveConnection(m_pConnection->GetMSSQL());
+                command.SetCommandText(zv::BuildParamInsert(table, columns));
+                ZVAdoParameters parameters = command.GetParameters();
+                for (int i : columns) {
+                    ZVAdoParameter p;
+                    SetParameterType(p, WriteField(i));
+                    parameters.Append(p);
+                    m_InsertParameters.push_back(p);
+                }
+                m_InsertCommand = command;
+            });
+            m_InsertShape = columns;
+        }
+        zv::AccessCall([&] {
+            for (std::size_t k = 0; k < columns.size(); ++k)
+                CreateParametr(m_InsertParameters[k], &m_RowBuffer[static_cast<std::size_t>(columns[k])],
+                               WriteField(columns[k]));
+            m_InsertCommand.Execute(nullptr, adExecuteNoRecords);
+        });
+        m_nParametersPrepared = 1;
+        m_nApply = 1;
+        SetIdentityInsertOFF();
+    } catch (...) {
+        ReleaseInsertCommand();
+        try {
+            SetIdentityInsertOFF();
+        } catch (const CZVException&) {
+            // The insert's own failure is the one to report.
+        }
+        throw;
+    }
+}
+
+void CZVMSSQLAzureRecordset::UpdateAddNew() {
+    // The literal form of the single insert: the row buffer as one bulk row.
+    std::vector<CZVVariant*> saved = std::move(m_BulkRows);
+    m_BulkRows = {m_RowBuffer.data()};
+    try {
+        UpdateAddBulk();
+    } catch (...) {
+        m_BulkRows = std::move(saved);
+        throw;
+    }
+    m_BulkRows = std::move(saved);
+}
+
+void CZVMSSQLAzureRecordset::UpdateAddBulkParam() { UpdateAddBulk(); }
+
+// ---------------------------------------------------------------- bulk inserts
+
+void CZVMSSQLAzureRecordset::UpdateAddBulk() {
+    const zv::RowTable& table = WriteTable();
+    m_nApply = 0;
+    m_strIdentityInsert.clear();
+    std::vector<const CZVVariant*> rows;
+    for (CZVVariant* row : m_BulkRows) {
+        if (!row) throw CZVMSSQLAzureException(u"A bulk row is missing (null array).", 0);
+        rows.push_back(row);
+    }
+    const std::vector<zv::BulkText> texts = zv::BuildBulkInsert(table, rows, &m_TextCuts);
+    try {
+        for (const zv::BulkText& text : texts) {
+            SwitchIdentityInsert(text.identityInsert);
+            if (text.identityInsert) m_strIdentityInsert = zv::IdentityInsertOnText(table);
+            RunWrite(text.text, nullptr);
+            m_nApply = 1;
+        }
+        SetIdentityInsertOFF();
+    } catch (...) {
+        // IDENTITY_INSERT goes off on every path: left on, it would refuse
+        // the next insert without an identity value on this connection.
+        try {
+            SetIdentityInsertOFF();
+        } catch (const CZVException&) {
+        }
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------- diff texts
+
+std::u16string CZVMSSQLAzureRecordset::getDiffQuery(QUERY_TYPE kind) {
+    switch (kind) {
+    case qtInsert: return zv::BuildInsertDiff(WriteTable(), m_RowBuffer, !m_strIdentityInsert.empty());
+    case qtUpdate: return getUpdateQuery();
+    case qtDelete: return zv::BuildDeleteDiff(WriteTable(), m_RowBuffer);
+    case qtUnUpdate:
+        return zv::BuildUnUpdateDiff(WriteTable(), zv::UpdateLiterals{m_AsReadLiterals, m_NewValueLiterals});
+    default: return std::u16string();
+    }
+}
