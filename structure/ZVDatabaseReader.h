@@ -1,0 +1,32 @@
+#pragma once
+
+// Reading the structure of the connected database into one description
+// tree: the base tables of the settings' schema (only those of the settings'
+// name set when it has names) and, on request, its views.
+
+#include <memory>
+
+#include "frame/ZVExport.h"
+
+class CZVMSSQLAzureDatabaseConnection;
+class CZVMSSQLAzureDatabaseInfo;
+
+namespace zv {
+
+// How the tables are read: one live table object after the other (three
+// catalog statements a table and more per index and foreign key), or the
+// whole schema in a fixed number of set-based statements.
+enum class ReadWay { kTableByTable, kSetBased };
+
+struct ReadOptions {
+    int withViews = 0;
+    int namesOnly = 0;  // tables without columns, indexes and foreign keys
+    ReadWay way = ReadWay::kSetBased;
+};
+
+// A new description of the database (the caller owns it). Failures of the
+// catalog statements arrive as CZVMSSQLAzureException.
+ZV_EXPORT std::unique_ptr<CZVMSSQLAzureDatabaseInfo> ReadDatabase(CZVMSSQLAzureDatabaseConnection& connection,
+                                                                  const ReadOptions& options);
+
+}  // namespace zv
