@@ -34,20 +34,44 @@ void ZVAdoConnection::Open(std::u16string connectionString, std::u16string user,
     if (c.IsOpen()) zv::ThrowAdo(adErrObjectOpen, u"Operation is not allowed when the connection is open.");
     if (!connectionString.empty()) c.connectionString = std::move(connectionString);
     c.user = std::move(user);
-    c.password = std::move(password);
-    auto provider = c.provider ? c.provider : zv::GetDefaultProvider();
-    if (!provider) zv::ThrowAdo(adErrProviderNotFound, u"No data provider is installed.");
+    // The password lives only until the login is done, succeeded or not:
+    // the request's copy, the argument and the stored connection string's
+    // password entry are wiped then (a later Open supplies it again, as
+    // ADO's default "Persist Security Info=False" asks).
+    struct Wipe {
+        std::u16string& s;
+        ~Wipe() {
+            std::fill(s.begin(), s.end(), u'\0');
+            s.clear();
+        }
+    };
+    Wipe wipeArgument{password};
     zv::ProviderOpenRequest request;
-    request.connectionString = c.connectionString;
-    request.user = c.user;
-    request.password = c.password;
-    request.loginTimeoutSeconds = c.connectionTimeout;
-    request.commandTimeoutSeconds = c.commandTimeout;
-    request.initialCatalog = c.defaultDatabase;
-    auto session = provider->Open(request);
-    if (!session) zv::ThrowAdo(adErrInvalidConnection, u"The provider opened no session.");
-    c.session = std::move(session);
-    ++c.generation;
+    Wipe wipeRequest{request.password};
+    Wipe wipeRequestString{request.connectionString};
+    auto forget = [&c] {
+        std::u16string masked = zv::MaskConnectionStringPassword(c.connectionString);
+        std::fill(c.connectionString.begin(), c.connectionString.end(), u'\0');
+        c.connectionString = std::move(masked);
+    };
+    try {
+        auto provider = c.provider ? c.provider : zv::GetDefaultProvider();
+        if (!provider) zv::ThrowAdo(adErrProviderNotFound, u"No data provider is installed.");
+        request.connectionString = c.connectionString;
+        request.user = c.user;
+        request.password = password;
+        request.loginTimeoutSeconds = c.connectionTimeout;
+        request.commandTimeoutSeconds = c.commandTimeout;
+        request.initialCatalog = c.defaultDatabase;
+        auto session = provider->Open(request);
+        if (!session) zv::ThrowAdo(adErrInvalidConnection, u"The provider opened no session.");
+        c.session = std::move(session);
+        ++c.generation;
+    } catch (...) {
+        forget();
+        throw;
+    }
+    forget();
 }
 
 void ZVAdoConnection::Close() {
@@ -55,7 +79,6 @@ void ZVAdoConnection::Close() {
     if (!c.IsOpen()) zv::ThrowAdo(adErrObjectClosed, u"Operation is not allowed when the connection is closed.");
     auto session = std::move(c.session);
     ++c.generation;
-    c.password.clear();
     // The session rolls an open transaction back before it disconnects.
     c.transactionLevel = 0;
     session->Close();

@@ -21,9 +21,8 @@ class AdoFilter;
 
 class AdoConnectionImpl {
 public:
-    std::u16string connectionString;
+    std::u16string connectionString;  // without its password once a login was tried
     std::u16string user;
-    std::u16string password;
     long mode = adModeUnknown;
     long connectionTimeout = 15;
     long commandTimeout = 30;

@@ -1,6 +1,7 @@
 #include "ado/ZVOdbcConnectionString.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <sys/stat.h>
 
 #include "ado/ZVConnectionString.h"
@@ -10,14 +11,32 @@
 namespace zv {
 namespace {
 
-std::u16string& DriverSetting() {
+// The library settings of driver and certificate trust: a host may set them
+// while other threads open connections, so they are read and written under
+// one lock.
+std::mutex& SettingsLock() {
+    static std::mutex m;
+    return m;
+}
+
+std::u16string& DriverSettingSlot() {
     static std::u16string driver;
     return driver;
 }
 
-int& TrustSetting() {
+int& TrustSettingSlot() {
     static int trust = -1;
     return trust;
+}
+
+std::u16string DriverSetting() {
+    std::lock_guard<std::mutex> lock(SettingsLock());
+    return DriverSettingSlot();
+}
+
+int TrustSetting() {
+    std::lock_guard<std::mutex> lock(SettingsLock());
+    return TrustSettingSlot();
 }
 
 bool FileExists(const char* path) {
@@ -48,7 +67,7 @@ OdbcDriverChoice DriverChoiceFor(const std::u16string& driver) {
 }
 
 OdbcDriverChoice ResolveOdbcDriver() {
-    if (!DriverSetting().empty()) return DriverChoiceFor(DriverSetting());
+    if (const std::u16string set = DriverSetting(); !set.empty()) return DriverChoiceFor(set);
     const std::u16string env = Trim(Env("ZV_ODBC_DRIVER"));
     if (!env.empty()) return DriverChoiceFor(env);
     static const char* const paths[] = {
@@ -64,7 +83,7 @@ OdbcDriverChoice ResolveOdbcDriver() {
 
 OdbcTlsOptions ResolveOdbcTlsOptions() {
     OdbcTlsOptions o;
-    if (TrustSetting() >= 0) o.trustServerCertificate = TrustSetting() != 0;
+    if (const int trust = TrustSetting(); trust >= 0) o.trustServerCertificate = trust != 0;
     else o.trustServerCertificate = Truthy(Env("ZV_ODBC_TRUST_SERVER_CERTIFICATE"));
     const std::u16string ca = Trim(Env("ZV_ODBC_CA_FILE"));
     if (!ca.empty()) o.caFile = ca;
@@ -215,6 +234,12 @@ OdbcConnectRecipe TranslateForDriver(const ProviderOpenRequest& request, const O
 
 }  // namespace zv
 
-void ZVSetOdbcDriver(std::u16string driver) { zv::DriverSetting() = zv::Trim(driver); }
+void ZVSetOdbcDriver(std::u16string driver) {
+    std::lock_guard<std::mutex> lock(zv::SettingsLock());
+    zv::DriverSettingSlot() = zv::Trim(driver);
+}
 std::u16string ZVGetOdbcDriver() { return zv::ResolveOdbcDriver().driver; }
-void ZVSetOdbcTrustServerCertificate(int trust) { zv::TrustSetting() = trust < 0 ? -1 : (trust ? 1 : 0); }
+void ZVSetOdbcTrustServerCertificate(int trust) {
+    std::lock_guard<std::mutex> lock(zv::SettingsLock());
+    zv::TrustSettingSlot() = trust < 0 ? -1 : (trust ? 1 : 0);
+}

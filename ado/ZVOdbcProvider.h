@@ -44,4 +44,14 @@ public:
 
 ZV_EXPORT std::shared_ptr<Provider> CreateOdbcProvider();
 
+// Sets FREETDSCONF once, for the life of the process, to the library's
+// private FreeTDS configuration file (the configuration FreeTDS would have
+// read, plus one section per encrypted server the library connects to).
+// ZVMSSQLAzureInit calls it, before the host starts threads that read the
+// environment; the first FreeTDS connect calls it too when the host did not
+// call ZVMSSQLAzureInit. A host that sets FREETDSCONF itself does so before
+// either: its file is read into the private one. False when the file could
+// not be written (the first FreeTDS connect then reports it).
+ZV_EXPORT bool InstallFreeTdsConfiguration() noexcept;
+
 }  // namespace zv

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "ado/ZVOdbcProvider.h"
 #include "frame/ZVString.h"
 
 #ifndef ZV_VERSION
@@ -105,6 +106,7 @@ void DefaultMessageBox(HWND, const std::u16string& caption, const std::u16string
 }  // namespace
 
 int ZVMSSQLAzureInit(std::u16string folder) {
+    zv::InstallFreeTdsConfiguration();  // FREETDSCONF once, before the host has threads (docs/ODBC.md)
     ModuleState& state = State();
     if (!folder.empty()) state.path = folder + u"/" + kCatalogueName;
     state.messages.reset();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AdoTestSupport.h"
+#include "ado/ZVAdoImpl.h"
 
 using adotest::ErrorOf;
 using zvtest::RecordedStatement;
@@ -125,6 +126,17 @@ TEST_F(AdoBatch, NextRecordsetWalksTheLaterResults) {
     EXPECT_EQ(second.GetFields().GetItem(u"b").GetValue(), ZVAdoValue(u"x"));
     EXPECT_TRUE(second.NextRecordset(&affected).IsNull());
     EXPECT_EQ(affected, -1);
+}
+
+TEST(AdoConnectionPassword, KeptOnlyUntilTheLoginIsDone) {
+    adotest::ScriptedFixture f;  // opened with "Password= p" in the string and "p" apart
+    EXPECT_EQ(f.provider->Opens().back().password, u"p");
+    EXPECT_EQ(zv::ToLower(f.connection.Impl().connectionString).find(u"password"), std::u16string::npos);
+    f.connection.Close();
+    f.provider->FailOpen(E_FAIL, u"refused");
+    f.connection.SetConnectionString(u"Data Source= h; User ID= u; Password= s3cret;");
+    EXPECT_EQ(ErrorOf([&] { f.connection.Open(u"", u"u", u"s3cret"); }), E_FAIL);
+    EXPECT_EQ(f.connection.Impl().connectionString.find(u"s3cret"), std::u16string::npos);
 }
 
 }  // namespace

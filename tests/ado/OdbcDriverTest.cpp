@@ -3,8 +3,15 @@
 // server tests are in OdbcServerTest.cpp).
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "AdoTestSupport.h"
 #include "ado/ZVOdbcSession.h"
@@ -199,31 +206,89 @@ TEST_F(OdbcSqlite, ParameterArraysAndTransactions) {
     EXPECT_EQ(connection.Execute(u"SELECT COUNT(*) FROM t").GetFields().GetItem(0).GetValue().ToInt64(), 0);
 }
 
-TEST(OdbcFreeTds, ClosedPortGivesAClearErrorQuickly) {
-    if (!Exists("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so") && std::getenv("ZV_ODBC_DRIVER") == nullptr)
-        GTEST_SKIP() << "FreeTDS ODBC driver not installed (Debian package tdsodbc)";
+bool HaveFreeTds() {
+    return Exists("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so") || std::getenv("ZV_ODBC_DRIVER") != nullptr;
+}
+
+std::u16string EncryptedTo(int port) {
+    return zv::Format(u"Provider=sqloledb; Data Source= 127.0.0.1,%d; Database=master; User ID= u; Password= secret ;"
+                      u"Trusted_Connection=No; Encrypt=yes;Network Library=dbmssocn;",
+                      port);
+}
+
+std::string FileText(const char* path) {
+    std::string out;
+    if (FILE* f = std::fopen(path, "rb")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+        std::fclose(f);
+    }
+    return out;
+}
+
+TEST(OdbcFreeTds, ClosedPortGivesAClearErrorQuicklyAndTheConfigurationStays) {
+    if (!HaveFreeTds()) GTEST_SKIP() << "FreeTDS ODBC driver not installed (Debian package tdsodbc)";
     zv::ScopedDefaultProvider odbc(zv::CreateOdbcProvider());
-    const char* before = std::getenv("FREETDSCONF");
-    const std::string previous = before ? before : "";
+    ASSERT_TRUE(zv::InstallFreeTdsConfiguration());  // what ZVMSSQLAzureInit does
+    const char* installed = std::getenv("FREETDSCONF");
+    ASSERT_NE(installed, nullptr);
+    const std::string path = installed;
     ZVAdoConnection c;
     c.SetConnectionTimeout(60);
     const auto start = std::chrono::steady_clock::now();
     std::u16string text;
-    const HRESULT hr = ErrorOf(
-        [&] {
-            c.Open(u"Provider=sqloledb; Data Source= 127.0.0.1,1; Database=master; User ID= u; Password= secret ;"
-                   u"Trusted_Connection=No; Encrypt=yes;Network Library=dbmssocn;",
-                   u"u", u"secret", 0);
-        },
-        &text);
+    const HRESULT hr = ErrorOf([&] { c.Open(EncryptedTo(1), u"u", u"secret", 0); }, &text);
     EXPECT_EQ(hr, E_FAIL);
     EXPECT_NE(text.find(u"SQLSTATE 08"), std::u16string::npos) << zv::ToUtf8(text);
     EXPECT_EQ(text.find(u"secret"), std::u16string::npos);
     EXPECT_EQ(c.GetState(), adStateClosed);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    // The private configuration is gone again.
-    const char* after = std::getenv("FREETDSCONF");
-    EXPECT_EQ(after ? std::string(after) : std::string(), previous);
+    // The variable never changes after it was set; the file is private and
+    // holds the server's section but no credentials.
+    EXPECT_EQ(std::string(std::getenv("FREETDSCONF")), path);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    const std::string conf = FileText(path.c_str());
+    EXPECT_NE(conf.find("\thost = 127.0.0.1\n\tport = 1\n"), std::string::npos) << conf;
+    EXPECT_EQ(conf.find("secret"), std::string::npos);
+    // The password is not kept by the connection after the login.
+    EXPECT_EQ(c.GetConnectionString().find(u"secret"), std::u16string::npos);
+}
+
+// A login that hangs (a port that accepts and never answers) does not hold
+// up an encrypted connect elsewhere: no lock is held across the login.
+TEST(OdbcFreeTds, ASlowLoginDoesNotHoldUpAnother) {
+    if (!HaveFreeTds()) GTEST_SKIP() << "FreeTDS ODBC driver not installed (Debian package tdsodbc)";
+    zv::ScopedDefaultProvider odbc(zv::CreateOdbcProvider());
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    const int silentPort = ntohs(addr.sin_port);
+
+    std::atomic<bool> slowDone{false};
+    std::thread slow([&] {
+        ZVAdoConnection c;
+        c.SetConnectionTimeout(3);
+        ErrorOf([&] { c.Open(EncryptedTo(silentPort), u"u", u"secret", 0); });
+        slowDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the slow login is under way
+    const auto start = std::chrono::steady_clock::now();
+    ZVAdoConnection fast;
+    EXPECT_EQ(ErrorOf([&] { fast.Open(EncryptedTo(1), u"u", u"secret", 0); }), E_FAIL);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(slowDone.load());
+    EXPECT_LT(took, std::chrono::seconds(2));
+    slow.join();
+    ::close(listener);
 }
 
 TEST(OdbcFreeTds, NamedPipesAreRefusedBeforeConnecting) {
