@@ -1,0 +1,163 @@
+// zvmssql export: writes a table's rows as CSV (RFC 4180, UTF-8), read page by page in key order.
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ZVAppCommand.h"
+#include "frame/ZVSqlQuote.h"
+#include "frame/ZVString.h"
+#include "zvCoreMSSQLAzure.h"
+
+namespace {
+
+// "name", "schema.name", "[sch.ema].[na]]me]" into schema and name; false
+// for anything else (three parts, an unclosed bracket, an empty part).
+bool SplitTableName(const std::u16string& text, std::u16string& schema, std::u16string& name) {
+    std::vector<std::u16string> parts(1);
+    for (std::size_t i = 0; i < text.size();) {
+        const char16_t c = text[i++];
+        if (c == u'[' || c == u'"') {
+            std::u16string quoted;
+            if (!parts.back().empty() || !zv::ReadQuoted(text, i, c == u'[' ? u']' : u'"', quoted)) return false;
+            parts.back() = quoted;
+            if (i < text.size() && text[i] != u'.') return false;
+        } else if (c == u'.') {
+            parts.emplace_back();
+        } else {
+            parts.back() += c;
+        }
+    }
+    for (const auto& p : parts)
+        if (p.empty()) return false;
+    if (parts.size() > 2) return false;
+    name = parts.back();
+    if (parts.size() == 2) schema = parts.front();
+    return true;
+}
+
+// One CSV field: quoted when it holds a comma, a quote or a line break,
+// with quotes doubled; NULL is an empty field, bytes are written as 0x hex.
+void WriteField(std::string& line, CZVVariant* value) {
+    if (!value || value->IsNull()) return;
+    std::string text;
+    if (value->GetType() == dtBinary && value->GetCharSet() != csUTF16) {
+        int length = 0;
+        const unsigned char* bytes = value->GetBinary(length);
+        static const char kHex[] = "0123456789ABCDEF";
+        text = "0x";
+        for (int i = 0; bytes && i < length; ++i) {
+            text += kHex[bytes[i] >> 4];
+            text += kHex[bytes[i] & 0x0f];
+        }
+    } else {
+        text = zv::ToUtf8(value->GetStringValue());
+    }
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        line += text;
+        return;
+    }
+    line += '"';
+    for (char c : text) {
+        if (c == '"') line += '"';
+        line += c;
+    }
+    line += '"';
+}
+
+int Export(zvapp::Options& options) {
+    if (options.positional.size() != 1) {
+        std::cerr << "zvmssql: export needs one TABLE (name, schema.name or [schema].[name])" << std::endl;
+        return 2;
+    }
+    std::u16string schema = options.settings.GetSchema();
+    std::u16string name;
+    if (!SplitTableName(zv::FromUtf8(options.positional[0]), schema, name)) {
+        std::cerr << "zvmssql: \"" << options.positional[0] << "\" is not a table name" << std::endl;
+        return 2;
+    }
+    if (schema.empty()) schema = u"dbo";
+    int pageSize = 5000;
+    if (const std::string page = options.Value("page"); !page.empty()) {
+        pageSize = std::atoi(page.c_str());
+        if (pageSize < 1) {
+            std::cerr << "zvmssql: --page needs a number of rows above 0" << std::endl;
+            return 2;
+        }
+    }
+    const std::string outName = options.Value("out");
+    std::ofstream file;
+    if (!outName.empty()) {
+        file.open(outName, std::ios::binary | std::ios::trunc);
+        if (!file) {
+            std::cerr << "zvmssql: cannot write " << outName << std::endl;
+            return 1;
+        }
+    }
+    std::ostream& out = outName.empty() ? std::cout : file;
+
+    CZVMSSQLAzureDatabaseConnection connection;
+    zvapp::OpenConnection(options, connection);
+    CZVMSSQLAzureTable table;
+    table.Create(connection.GetTableSet(), name, schema, 0);
+    const int columns = table.GetFieldCount();
+    if (columns == 0) {
+        std::cerr << "zvmssql: there is no table " << zv::ToUtf8(zv::BracketName(schema)) << "."
+                  << zv::ToUtf8(zv::BracketName(name)) << std::endl;
+        return 1;
+    }
+    std::string line;
+    for (int c = 0; c < columns; ++c) {
+        if (c) line += ',';
+        CZVVariant header(table.GetFieldName(c), dtString);
+        WriteField(line, &header);
+    }
+    line += "\r\n";
+    out << line;
+
+    CZVMSSQLAzureRecordset rs;
+    rs.SetQuantizationParameters(static_cast<unsigned>(pageSize));
+    long long rows = 0;
+    const auto start = std::chrono::steady_clock::now();
+    auto lastReport = start;
+    bool reported = false;
+    for (int more = 1; more;) {
+        more = rs.GetNextRecordset(&table, nullptr, 1);
+        for (; !rs.GetEOF(); rs.MoveNext()) {
+            line.clear();
+            for (int c = 0; c < columns; ++c) {
+                if (c) line += ',';
+                WriteField(line, rs.GetFieldValue(c));
+            }
+            line += "\r\n";
+            out << line;
+            ++rows;
+        }
+        // Long tables say how far they are, once a second at most.
+        const auto now = std::chrono::steady_clock::now();
+        if (more && now - lastReport >= std::chrono::seconds(1)) {
+            std::cerr << "\rzvmssql: " << rows << " rows exported" << std::flush;
+            lastReport = now;
+            reported = true;
+        }
+    }
+    out.flush();
+    if (!out) {
+        std::cerr << (reported ? "\n" : "") << "zvmssql: writing the rows failed" << std::endl;
+        return 1;
+    }
+    if (reported) std::cerr << "\rzvmssql: " << rows << " rows exported" << std::endl;
+    connection.Close();
+    return 0;
+}
+
+const zvapp::RegisterCommand kExport{{"export", "export TABLE [--out FILE] [--page ROWS]",
+                                      "write a table's rows as CSV (UTF-8, RFC 4180), read in pages of ROWS "
+                                      "(5000) in key order",
+                                      {"out", "page"}, {}, true, &Export, 1, 1}};
+
+}  // namespace
