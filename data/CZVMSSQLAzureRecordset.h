@@ -205,8 +205,9 @@ private:
     // ---- write internals (CZVMSSQLAzureRecordsetWrite.cpp)
     std::u16string getUpdateQuery();
     CZVMSSQLAzureField* WriteField(int position) const;
-    // The table as the row statements see it, read afresh from the table.
-    const zv::RowTable& WriteTable();
+    // The table as the row statements see it, read afresh from the table
+    // (its key only when asked for).
+    const zv::RowTable& WriteTable(bool withKey = true);
     void RequireRowBuffer() const;
     void RunWrite(const std::u16string& sql, long* affected);
     // Runs an UPDATE that must change exactly one row.

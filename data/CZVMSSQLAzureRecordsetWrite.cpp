@@ -14,7 +14,7 @@
 #include "frame/ZVString.h"
 #include "model/CZVFieldInfo.h"
 #include "model/CZVIndexInfo.h"
-#include "structure/CZVIndex.h"
+#include "model/CZVTableInfo.h"
 #include "structure/CZVMSSQLAzureField.h"
 #include "structure/CZVMSSQLAzureTable.h"
 
@@ -26,22 +26,21 @@ std::u16string SchemaOf(CZVMSSQLAzureTable* table) {
 }
 
 // The columns a row is found by: the primary key's, else the first unique
-// index's; none when the table has neither.
+// index's (the key the result deletes by, too); none when the table has
+// neither.
 std::vector<int> KeyPositions(CZVMSSQLAzureTable* table) {
-    CZVIndexInfo* key = nullptr;
-    for (int pass = 0; pass < 2 && !key; ++pass)
-        for (int i = 0; i < table->GetIndexCount() && !key; ++i) {
-            CZVIndex* index = table->GetIndex(i);
-            if (index && (pass == 0 ? index->GetPrimaryKey() : index->GetUnique())) key = index->GetIndexInfo();
-        }
+    CZVTableInfo* info = table->GetTableInfo();
+    CZVIndexInfo* key = info ? info->GetPrimaryKeyIndex() : nullptr;
+    if (info && !key)
+        for (CZVIndexInfo* index : info->indexes)
+            if (index->GetUnique()) {
+                key = index;
+                break;
+            }
     std::vector<int> positions;
     if (!key) return positions;
     for (CZVIndexFieldInfo* column : key->fields) {
-        int found = -1;
-        for (int i = 0; i < table->GetFieldCount() && found < 0; ++i) {
-            CZVMSSQLAzureField* field = table->GetMSSQLField(i);
-            if (field && zv::EqualsNoCase(field->GetFieldName(), column->GetFieldName())) found = i;
-        }
+        const int found = table->GetFieldIndexByName(column->GetFieldName());
         // A key column the table does not list cannot find the row; the
         // table then counts as one without key.
         if (found < 0) return {};
@@ -70,7 +69,7 @@ CZVMSSQLAzureField* CZVMSSQLAzureRecordset::WriteField(int position) const {
     return field;
 }
 
-const zv::RowTable& CZVMSSQLAzureRecordset::WriteTable() {
+const zv::RowTable& CZVMSSQLAzureRecordset::WriteTable(bool withKey) {
     if (!m_pTable || !m_pConnection) throw CZVMSSQLAzureException(u"The recordset is not open on a table.", 0);
     const int count = m_pTable->GetFieldCount();
     zv::RowTable t;
@@ -88,7 +87,8 @@ const zv::RowTable& CZVMSSQLAzureRecordset::WriteTable() {
         c.computed = field->GetComputed() != 0;
         t.columns.push_back(std::move(c));
     }
-    t.key = KeyPositions(m_pTable);
+    // Inserts need no key, and reading it builds the table's description.
+    if (withKey) t.key = KeyPositions(m_pTable);
     m_WriteTable = std::move(t);
     return m_WriteTable;
 }
@@ -308,7 +308,7 @@ void CZVMSSQLAzureRecordset::ReleaseInsertCommand() {
 
 void CZVMSSQLAzureRecordset::UpdateAddNewParam() {
     RequireRowBuffer();
-    const zv::RowTable& table = WriteTable();
+    const zv::RowTable& table = WriteTable(false);
     // Every row decides for itself: a row with an identity value after rows
     // without one switches IDENTITY_INSERT on, and the next row without one
     // does not inherit it.
@@ -381,7 +381,7 @@ void CZVMSSQLAzureRecordset::UpdateAddBulkParam() { UpdateAddBulk(); }
 // ---------------------------------------------------------------- bulk inserts
 
 void CZVMSSQLAzureRecordset::UpdateAddBulk() {
-    const zv::RowTable& table = WriteTable();
+    const zv::RowTable& table = WriteTable(false);
     m_nApply = 0;
     m_strIdentityInsert.clear();
     std::vector<const CZVVariant*> rows;
@@ -413,7 +413,7 @@ void CZVMSSQLAzureRecordset::UpdateAddBulk() {
 
 std::u16string CZVMSSQLAzureRecordset::getDiffQuery(QUERY_TYPE kind) {
     switch (kind) {
-    case qtInsert: return zv::BuildInsertDiff(WriteTable(), m_RowBuffer, !m_strIdentityInsert.empty());
+    case qtInsert: return zv::BuildInsertDiff(WriteTable(false), m_RowBuffer, !m_strIdentityInsert.empty());
     case qtUpdate: return getUpdateQuery();
     case qtDelete: return zv::BuildDeleteDiff(WriteTable(), m_RowBuffer);
     case qtUnUpdate:
