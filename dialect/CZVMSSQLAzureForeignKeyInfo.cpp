@@ -99,7 +99,7 @@ ForeignActions CZVMSSQLAzureForeignKeyInfo::GetAction(int code) {
     case 0: return faCascade;
     case 1: return faNoAction;
     case 2: return faSetNull;
-    case 4: return faSetDefault;
+    case 3: return faSetDefault;
     default: return faNoAction;
     }
 }

@@ -37,8 +37,9 @@ public:
     void SetActionUpdate(ForeignActions action) override;
     void SetActionDelete(ForeignActions action) override;
 
-    // The action of a referential rule code of the catalog: 0 CASCADE,
-    // 1 and 3 NO ACTION, 2 SET NULL, 4 SET DEFAULT.
+    // The action of a referential rule code as sp_fkeys reports it:
+    // 0 CASCADE, 1 NO ACTION, 2 SET NULL, 3 SET DEFAULT; any other code
+    // NO ACTION.
     ForeignActions GetAction(int code);
     // The SQL words of an action.
     std::u16string SetAction(ForeignActions action);

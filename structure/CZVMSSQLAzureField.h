@@ -6,6 +6,7 @@
 #include "connection/CZVMSSQLAzureRecordsetQuery.h"
 #include "frame/ZVExport.h"
 #include "structure/CZVField.h"
+#include "structure/ZVCatalogQueries.h"
 
 class CZVMSSQLAzureDatabaseConnection;
 class CZVMSSQLAzureTable;
@@ -50,6 +51,8 @@ public:
     // The same, reading the identity settings from the server.
     void Create(CZVMSSQLAzureTable* table, std::u16string name, std::u16string dataType, std::u16string nullable,
                 int maxLength, std::u16string defaultText, int precision, int scale);
+    // Fills the column from one row of the catalog's column listing.
+    void Create(CZVMSSQLAzureTable* table, const zv::catalog::ColumnFacts& facts);
     // Reads the column at a 1-based catalog position; throws "Invalid field
     // name" (13) when the table has no columns.
     void Create(CZVMSSQLAzureTable* table, int position);
@@ -72,6 +75,9 @@ public:
     int GetComputed() const { return m_nComputed; }
     std::u16string GetComputedDefinition() const { return m_strComputedDefinition; }
     void SetComputed(int computed, std::u16string definition);
+    // The identity's seed and increment (0 when the column is no identity).
+    long GetAutoIncrementStartValue() const { return m_nSeed; }
+    long GetAutoIncrementStepValue() const { return m_nIncrement; }
     void SetPosition(int position) { m_nPosition = position; }
 
     // The ALTER batch for a column change. The type modifiers, the extra
@@ -83,6 +89,7 @@ public:
                                                long unused, CZVVariant* defaultValue);
 
 protected:
+    void SetIdentity(int identity, long seed, long increment);
     // Runs a change batch and, on refresh, reads the column again.
     int RunChange(const std::u16string& sql, int refresh);
 
@@ -91,6 +98,8 @@ protected:
     int m_nPosition = -1;
     std::unique_ptr<CZVMSSQLAzureFieldInfo> m_pFieldInfo;
     CZVMSSQLAzureRecordsetQuery m_Query;
+    long m_nSeed = 0;
+    long m_nIncrement = 0;
     int m_nComputed = 0;
     std::u16string m_strComputedDefinition;
 };

@@ -97,12 +97,31 @@ public:
     // [schema].[name], each part bracketed.
     std::u16string GetQualifiedName() const;
 
+    // Statement texts of the member changes, built without sending them.
+    // An index description without a table is written for this table; a
+    // PRIMARY KEY (or, with asConstraint, a UNIQUE constraint) is added and
+    // dropped with ALTER TABLE ... ADD/DROP CONSTRAINT, never as an index.
+    std::u16string BuildAddIndexSQL(CZVIndexInfo* info, int asConstraint);
+    std::u16string BuildDropIndexSQL(const std::u16string& name, int asConstraint);
+    // The ADD statement of a foreign key; a description that is not bound to
+    // a database description is written from its column names, with the
+    // referenced table in referencedSchema (this table's when empty). Throws
+    // when the key has no columns or no referenced table.
+    std::u16string BuildAddForeignKeySQL(CZVForeignKeyInfo* info, const std::u16string& referencedSchema);
+    std::u16string BuildDropForeignKeySQL(const std::u16string& name);
+    // 1 when the object is one of this table's members.
+    int OwnsIndex(const CZVMSSQLAzureIndex* index) const;
+    int OwnsForeignKey(const CZVMSSQLAzureForeignKey* key) const;
+    // Create again with the current set, name and schema.
+    void Reload();
+
 protected:
     void CreateQueryFields();
     void CreateQueryIndexes();
     void CreateQueryForeign();
-    // Create again with the current set, name and schema.
-    void Reload();
+    // A fresh SQL Server description of the loaded columns (no indexes or
+    // keys), for binding a member description that has no table.
+    std::unique_ptr<CZVMSSQLAzureTableInfo> ColumnsDescription();
 
     // Names of the change-tracking triggers (after_insert_<table> ...).
     std::u16string GetInsertTriggerName();

@@ -167,8 +167,8 @@ TEST(ForeignKeyDDL, Actions) {
     EXPECT_EQ(key.GetAction(0), faCascade);
     EXPECT_EQ(key.GetAction(1), faNoAction);
     EXPECT_EQ(key.GetAction(2), faSetNull);
-    EXPECT_EQ(key.GetAction(3), faNoAction);
-    EXPECT_EQ(key.GetAction(4), faSetDefault);
+    EXPECT_EQ(key.GetAction(3), faSetDefault);
+    EXPECT_EQ(key.GetAction(4), faNoAction);
     EXPECT_EQ(key.GetAction(99), faNoAction);
     EXPECT_EQ(U8(key.SetAction(faNoAction)), "NO ACTION");
     EXPECT_EQ(U8(key.SetAction(faNoActionAlias)), "NO ACTION");

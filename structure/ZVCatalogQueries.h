@@ -1,0 +1,157 @@
+#pragma once
+
+// The catalog statements of the structure loaders, in one place, and the
+// readers that turn their rows into descriptions. The table objects use
+// them for one table; the whole-database reader uses the schema-wide forms
+// (an empty table name) to read every table of a schema in a few statements.
+//
+// Two ways read the same facts. The procedure way runs the catalog
+// procedures sp_helpindex, sp_indexes_100_rowset, sp_fkeys and
+// sp_helpconstraint; the view way reads sys.indexes, sys.index_columns and
+// sys.foreign_keys. A server that answers that a procedure does not exist
+// (error 2812) or is not supported is read the view way; the choice is made
+// once per connection (CZVMSSQLAzureDatabaseConnection::GetCatalogWay).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/CZVMSSQLAzureException.h"
+#include "frame/ZVExport.h"
+#include "model/CZVObjectInfo.h"
+
+class CZVMSSQLAzureDatabaseConnection;
+class CZVMSSQLAzureRecordsetQuery;
+class CZVMSSQLAzureIndexInfo;
+class CZVMSSQLAzureForeignKeyInfo;
+
+namespace zv::catalog {
+
+enum Way : int { kWayUnknown = 0, kWayProcedures = 1, kWayViews = 2 };
+
+// N'[schema].[table]': the bracketed two-part name as a text literal, for
+// OBJECT_ID and the procedures that take an object name.
+ZV_EXPORT std::u16string ObjectNameLiteral(const std::u16string& schema, const std::u16string& table);
+
+// --- Table lists.
+ZV_EXPORT std::u16string TableListSQL(const std::u16string& schema);
+ZV_EXPORT std::u16string AllSchemasTableListSQL();
+
+// --- Columns: one row per column in ordinal order, with the identity
+// settings and, for a computed column, its definition (computed_definition).
+// An empty table name lists every table of the schema (column TABLE_NAME,
+// ordered by table and position).
+ZV_EXPORT std::u16string ColumnsSQL(const std::u16string& schema, const std::u16string& table);
+
+// --- Indexes, the procedure way.
+ZV_EXPORT std::u16string HelpIndexSQL(const std::u16string& schema, const std::u16string& table);
+ZV_EXPORT std::u16string IndexRowsetSQL(const std::u16string& schema, const std::u16string& table);
+// --- Indexes, the view way: one row per key column of every index
+// (table_name, index_name, is_unique, is_primary_key, is_unique_constraint,
+// is_clustered, key_ordinal, is_descending_key, column_name).
+ZV_EXPORT std::u16string IndexesFromViewsSQL(const std::u16string& schema, const std::u16string& table);
+
+// --- Foreign keys, the procedure way.
+ZV_EXPORT std::u16string ForeignKeyNamesSQL(const std::u16string& schema, const std::u16string& table);
+ZV_EXPORT std::u16string ForeignKeyColumnsSQL(const std::u16string& schema, const std::u16string& table);
+ZV_EXPORT std::u16string HelpConstraintSQL(const std::u16string& schema, const std::u16string& table);
+// --- Foreign keys, the view way: one row per column pair (table_name,
+// fk_name, is_disabled, delete_action, update_action, referenced_schema,
+// referenced_table, key_ordinal, column_name, referenced_column_name), the
+// actions as sp_fkeys codes them.
+ZV_EXPORT std::u16string ForeignKeysFromViewsSQL(const std::u16string& schema, const std::u16string& table);
+
+// True when the failure says the catalog procedure does not exist or is not
+// supported on this server.
+ZV_EXPORT bool IsMissingProcedure(const CZVMSSQLAzureException& error);
+
+// The way the loaders read this connection's catalog: chosen on first use
+// by trying a catalog procedure, then kept by the connection.
+ZV_EXPORT Way ChooseWay(CZVMSSQLAzureDatabaseConnection* connection);
+
+// Runs the procedure-way reading, or the view-way one when the connection
+// reads its catalog so. While the way is not known yet, the procedure way
+// is tried: when it fails because a procedure is missing, the connection is
+// switched to the view way for good and `views` runs instead.
+template <class Procedures, class Views>
+void RunByWay(CZVMSSQLAzureDatabaseConnection* connection, Procedures&& procedures, Views&& views);
+
+// Reads of one column of the current row: a NULL or a missing row read as
+// "" or 0; IsNullAt tells them apart.
+ZV_EXPORT std::u16string TextAt(CZVMSSQLAzureRecordsetQuery& query, const std::u16string& column);
+ZV_EXPORT long LongAt(CZVMSSQLAzureRecordsetQuery& query, const std::u16string& column);
+ZV_EXPORT bool IsNullAt(CZVMSSQLAzureRecordsetQuery& query, const std::u16string& column);
+
+// The facts of one column row of ColumnsSQL.
+struct ColumnFacts {
+    std::u16string table;
+    std::u16string name;
+    std::u16string dataType;
+    std::u16string nullable;  // "YES" or "NO"
+    int maxLength = 0;
+    bool hasDefault = false;
+    std::u16string defaultText;
+    int precision = 0;
+    int scale = 0;
+    int identity = 0;
+    long seed = 0;
+    long increment = 0;
+    int ordinal = 0;
+    bool computed = false;
+    std::u16string computedDefinition;
+};
+// Every row of an open ColumnsSQL cursor, in its order.
+ZV_EXPORT std::vector<ColumnFacts> ReadColumns(CZVMSSQLAzureRecordsetQuery& query);
+
+// An index read from the catalog, with the facts its description lacks.
+struct IndexFacts {
+    std::u16string table;
+    std::unique_ptr<CZVMSSQLAzureIndexInfo> info;
+    int isConstraint = 0;  // backs a PRIMARY KEY or UNIQUE constraint
+    IndexFacts();
+    IndexFacts(IndexFacts&&) noexcept;
+    IndexFacts& operator=(IndexFacts&&) noexcept;
+    ~IndexFacts();
+};
+// The indexes of an open IndexesFromViewsSQL cursor, in its order.
+ZV_EXPORT std::vector<IndexFacts> ReadIndexesFromViews(CZVMSSQLAzureRecordsetQuery& query);
+
+// A foreign key read from the catalog, with the referenced table's schema.
+struct ForeignKeyFacts {
+    std::u16string table;
+    std::unique_ptr<CZVMSSQLAzureForeignKeyInfo> info;
+    std::u16string referencedSchema;
+    ForeignKeyFacts();
+    ForeignKeyFacts(ForeignKeyFacts&&) noexcept;
+    ForeignKeyFacts& operator=(ForeignKeyFacts&&) noexcept;
+    ~ForeignKeyFacts();
+};
+// The keys of an open ForeignKeysFromViewsSQL cursor, in its order.
+ZV_EXPORT std::vector<ForeignKeyFacts> ReadForeignKeysFromViews(CZVMSSQLAzureRecordsetQuery& query);
+
+ZV_EXPORT int GetConnectionWay(CZVMSSQLAzureDatabaseConnection* connection);
+ZV_EXPORT void SetConnectionWay(CZVMSSQLAzureDatabaseConnection* connection, Way way);
+
+template <class Procedures, class Views>
+void RunByWay(CZVMSSQLAzureDatabaseConnection* connection, Procedures&& procedures, Views&& views) {
+    const int way = GetConnectionWay(connection);
+    if (way == kWayViews) {
+        views();
+        return;
+    }
+    if (way == kWayProcedures) {
+        procedures();
+        return;
+    }
+    try {
+        procedures();
+    } catch (const CZVMSSQLAzureException& error) {
+        if (!IsMissingProcedure(error)) throw;
+        SetConnectionWay(connection, kWayViews);
+        views();
+        return;
+    }
+    SetConnectionWay(connection, kWayProcedures);
+}
+
+}  // namespace zv::catalog
