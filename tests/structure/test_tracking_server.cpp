@@ -1,0 +1,233 @@
+// Change tracking, views and functions on a live server: triggers record what changed, views read back whole.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "connection/CZVMSSQLAzureDatabaseConnection.h"
+#include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
+#include "connection/CZVMSSQLAzureRecordsetQuery.h"
+#include "frame/CZVMSSQLAzureException.h"
+#include "frame/ZVModule.h"
+#include "frame/ZVSqlQuote.h"
+#include "frame/ZVString.h"
+#include "structure/CZVMSSQLAzureFunction.h"
+#include "structure/CZVMSSQLAzureQuery.h"
+#include "structure/CZVMSSQLAzureQuerySet.h"
+#include "structure/CZVMSSQLAzureTable.h"
+#include "structure/CZVMSSQLAzureTableSet.h"
+#include "structure/ZVTracking.h"
+#include "support/ServerEnv.h"
+
+namespace {
+
+// (state, pk_date_src, pk_date_dest)
+using Entry = std::tuple<int, std::u16string, std::u16string>;
+using Entries = std::vector<Entry>;
+
+std::string Show(const Entries& entries) {
+    std::string out;
+    for (const auto& [state, key, old] : entries)
+        out += "(" + std::to_string(state) + ", " + zv::ToUtf8(key) + ", " + zv::ToUtf8(old) + ") ";
+    return out;
+}
+
+// A fresh schema of its own for every test, the connection's settings
+// pointing at it; everything in it is dropped when the test ends.
+class TrackingServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ZV_REQUIRE_SERVER(env);
+        ZVMSSQLAzureInit(u"");
+        c = zvtest::Connect(env);
+        schema = zvtest::UniqueName(u"ztrk");
+        c->RunSQL(u"CREATE SCHEMA " + zv::BracketName(schema));
+        static_cast<CZVMSSQLAzureDatabaseConnectionInfo*>(c->GetDatabaseConnectionInfo())->SetSchema(schema);
+    }
+    void TearDown() override {
+        if (c) {
+            DropSchema();
+            c.reset();
+        }
+        ZVMSSQLAzureDestroy();
+    }
+
+    std::u16string Q(const std::u16string& table) { return zv::BracketName(schema) + u"." + zv::BracketName(table); }
+    void Run(const std::u16string& sql) { ASSERT_EQ(c->RunSQL(sql), 1) << zv::ToUtf8(sql); }
+
+    Entries History(const std::u16string& table) {
+        Entries out;
+        for (const zv::HistoryEntry& e : zv::ReadHistory(*c, u"", {table})) out.emplace_back(e.state, e.key, e.oldKey);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    void ClearHistory() { Run(u"DELETE FROM " + Q(u"history_store")); }
+
+    std::vector<std::u16string> Column0(const std::u16string& sql) {
+        std::vector<std::u16string> out;
+        CZVMSSQLAzureRecordsetQuery q;
+        q.Create(c.get(), sql, 0);
+        for (; !q.GetEOF(); q.MoveNext()) out.push_back(q.GetFieldValue(0)->GetStringValue());
+        return out;
+    }
+
+    int TriggerCount(const std::u16string& table) {
+        CZVMSSQLAzureTable t;
+        t.Create(c->GetTableSet(), table, schema, 1);
+        int n = 0;
+        for (const char16_t* f : {u"after_insert_%s", u"after_update_%s", u"after_drop_%s"}) {
+            std::u16string name = zv::Format(f, table);
+            n += t.IsExistTrigger(name);
+        }
+        return n;
+    }
+
+    std::unique_ptr<CZVMSSQLAzureDatabaseConnection> c;
+    std::u16string schema;
+
+private:
+    void DropSchema() {
+        try {
+            const std::u16string s = zv::TextLiteral(schema, true);
+            for (const std::u16string& v : Column0(u"SELECT name FROM sys.views WHERE schema_id = SCHEMA_ID(" + s + u")"))
+                c->RunSQL(u"DROP VIEW " + Q(v));
+            for (const std::u16string& f :
+                 Column0(u"SELECT name FROM sys.objects WHERE type IN ('FN', 'IF', 'TF') AND schema_id = SCHEMA_ID(" +
+                         s + u")"))
+                c->RunSQL(u"DROP FUNCTION " + Q(f));
+            for (const std::u16string& t : Column0(u"SELECT name FROM sys.tables WHERE schema_id = SCHEMA_ID(" + s + u")"))
+                c->RunSQL(u"DROP TABLE " + Q(t));
+            c->RunSQL(u"DROP SCHEMA " + zv::BracketName(schema));
+        } catch (CZVMSSQLAzureException& e) {
+            ADD_FAILURE() << "cleaning up " << zv::ToUtf8(schema) << ": " << zv::ToUtf8(e.GetErrString());
+        }
+    }
+};
+
+TEST_F(TrackingServerTest, SingleKeyInsertUpdateAndDeleteOfSeveralRows) {
+    Run(u"CREATE TABLE " + Q(u"t1") + u" (id int PRIMARY KEY, v nvarchar(20))");
+    EXPECT_TRUE(zv::EnsureHistoryStore(*c));
+    EXPECT_FALSE(zv::EnsureHistoryStore(*c)) << "an existing store is kept";
+    zv::InstallTracking(*c, u"t1");
+    EXPECT_EQ(TriggerCount(u"t1"), 3);
+    auto k = [](int id) { return u"<id>" + zv::FromUtf8(std::to_string(id)) + u"</id>"; };
+
+    Run(u"INSERT INTO " + Q(u"t1") + u" (id, v) VALUES (1, N'a'), (2, N'b'), (3, N'c')");
+    EXPECT_EQ(History(u"t1"), (Entries{{1, k(1), k(1)}, {1, k(2), k(2)}, {1, k(3), k(3)}})) << Show(History(u"t1"));
+
+    ClearHistory();
+    Run(u"UPDATE " + Q(u"t1") + u" SET v = N'x' WHERE id IN (1, 2)");
+    EXPECT_EQ(History(u"t1"), (Entries{{2, k(1), k(1)}, {2, k(2), k(2)}})) << Show(History(u"t1"));
+
+    // Several rows change their keys: the old keys are deleted, the new ones inserted.
+    Run(u"UPDATE " + Q(u"t1") + u" SET id = id + 10 WHERE id IN (1, 2)");
+    EXPECT_EQ(History(u"t1"), (Entries{{1, k(11), k(11)}, {1, k(12), k(12)}, {3, k(1), k(1)}, {3, k(2), k(2)}}))
+        << Show(History(u"t1"));
+
+    // One row changes its key: its entry follows it.
+    Run(u"UPDATE " + Q(u"t1") + u" SET id = 4 WHERE id = 3");
+    EXPECT_EQ(History(u"t1"),
+              (Entries{{1, k(11), k(11)}, {1, k(12), k(12)}, {2, k(4), k(3)}, {3, k(1), k(1)}, {3, k(2), k(2)}}))
+        << Show(History(u"t1"));
+
+    // A row inserted since the last run and deleted leaves nothing; an updated one a delete.
+    Run(u"DELETE FROM " + Q(u"t1") + u" WHERE id IN (11, 4)");
+    EXPECT_EQ(History(u"t1"), (Entries{{1, k(12), k(12)}, {3, k(1), k(1)}, {3, k(2), k(2)}, {3, k(4), k(4)}}))
+        << Show(History(u"t1"));
+
+    // A single row moved onto a key whose deletion is still recorded.
+    Run(u"UPDATE " + Q(u"t1") + u" SET id = 1 WHERE id = 12");
+    EXPECT_EQ(History(u"t1"), (Entries{{1, k(1), k(1)}, {3, k(2), k(2)}, {3, k(4), k(4)}})) << Show(History(u"t1"));
+
+    zv::RemoveTracking(*c, u"t1");
+    EXPECT_EQ(TriggerCount(u"t1"), 0);
+    ClearHistory();
+    Run(u"INSERT INTO " + Q(u"t1") + u" (id) VALUES (50)");
+    EXPECT_TRUE(History(u"t1").empty()) << "no triggers, no entries";
+}
+
+TEST_F(TrackingServerTest, CompositeKeyWithANullPartDatetimeAndUniqueidentifierKeys) {
+    Run(u"CREATE TABLE " + Q(u"t2") + u" (a int NOT NULL, b nvarchar(10) NULL, v int, CONSTRAINT " +
+        zv::BracketName(schema + u"_uq") + u" UNIQUE (a, b))");
+    Run(u"CREATE TABLE " + Q(u"t3") + u" (at datetime PRIMARY KEY, v int)");
+    Run(u"CREATE TABLE " + Q(u"t4") + u" (g uniqueidentifier PRIMARY KEY, v int)");
+    zv::EnsureHistoryStore(*c);
+    for (const char16_t* t : {u"t2", u"t3", u"t4"}) zv::InstallTracking(*c, t);
+
+    const std::u16string k1 = u"<a>1</a><b></b>";
+    const std::u16string k2 = u"<a>2</a><b>x</b>";
+    Run(u"INSERT INTO " + Q(u"t2") + u" (a, b, v) VALUES (1, NULL, 0), (2, N'x', 0)");
+    EXPECT_EQ(History(u"t2"), (Entries{{1, k1, k1}, {1, k2, k2}})) << Show(History(u"t2"));
+    ClearHistory();
+    // The rows are paired on the key NULL-safely: the row with the NULL part is recorded too.
+    Run(u"UPDATE " + Q(u"t2") + u" SET v = 6");
+    EXPECT_EQ(History(u"t2"), (Entries{{2, k1, k1}, {2, k2, k2}})) << Show(History(u"t2"));
+    Run(u"DELETE FROM " + Q(u"t2") + u" WHERE b IS NULL");
+    EXPECT_EQ(History(u"t2"), (Entries{{2, k2, k2}, {3, k1, k1}})) << Show(History(u"t2"));
+
+    // Keys 4 ms apart stay apart: the text keeps the milliseconds.
+    Run(u"INSERT INTO " + Q(u"t3") + u" (at, v) VALUES ('2024-01-02T03:04:05.123', 1), ('2024-01-02T03:04:05.127', 2)");
+    const Entries dates = History(u"t3");
+    ASSERT_EQ(dates.size(), 2u) << Show(dates);
+    EXPECT_NE(std::get<1>(dates[0]), std::get<1>(dates[1]));
+    EXPECT_NE(std::get<1>(dates[0]).find(u".123"), std::u16string::npos) << Show(dates);
+
+    Run(u"INSERT INTO " + Q(u"t4") + u" (g, v) VALUES ('6F9619FF-8B86-D011-B42D-00C04FC964FF', 1)");
+    const Entries guids = History(u"t4");
+    ASSERT_EQ(guids.size(), 1u);
+    EXPECT_TRUE(zv::EqualsNoCase(std::get<1>(guids[0]), u"<g>{6F9619FF-8B86-D011-B42D-00C04FC964FF}</g>"))
+        << Show(guids);
+}
+
+TEST_F(TrackingServerTest, TablesThatCannotBeTrackedGetNoTriggers) {
+    Run(u"CREATE TABLE " + Q(u"nokey") + u" (a int, b int)");
+    Run(u"CREATE TABLE " + Q(u"wide") + u" (k nvarchar(450) PRIMARY KEY)");
+    EXPECT_THROW(zv::InstallTracking(*c, u"nokey"), CZVMSSQLAzureException) << "no history store yet";
+    zv::EnsureHistoryStore(*c);
+    EXPECT_THROW(zv::InstallTracking(*c, u"nokey"), CZVMSSQLAzureException) << "no key";
+    EXPECT_THROW(zv::InstallTracking(*c, u"wide"), CZVMSSQLAzureException) << "keys longer than the store holds";
+    EXPECT_THROW(zv::InstallTracking(*c, u"missing"), CZVMSSQLAzureException);
+    EXPECT_EQ(TriggerCount(u"nokey"), 0);
+    EXPECT_EQ(TriggerCount(u"wide"), 0);
+    Run(u"INSERT INTO " + Q(u"nokey") + u" VALUES (1, 1)");
+}
+
+TEST_F(TrackingServerTest, ViewWithALongDefinitionAndALiteralReadsBackWhole) {
+    Run(u"CREATE TABLE " + Q(u"base") + u" (a int PRIMARY KEY)");
+    std::u16string select = u"SELECT N'x)y''z' AS lit";
+    for (int i = 0; i < 400; ++i) select += zv::Format(u", a AS c%04d", i);
+    select += u" FROM " + Q(u"base");
+    ASSERT_GT(select.size(), 4000u);
+    CZVMSSQLAzureQuery view;
+    view.Create(c.get(), u"long view", select);
+    view.SetDBConnection(c.get());
+    view.Write();
+
+    CZVMSSQLAzureQuerySet* views = c->GetQuerySet();
+    views->Create(c.get());
+    ASSERT_EQ(views->MoveTo(u"long view"), 1);
+    EXPECT_EQ(views->GetQueryDefinition(), select);
+    EXPECT_EQ(views->GetQueryDefinitionByQueryName(u"no such view"), u"");
+
+    if (!zvtest::StandInLacks(*c, "sp_rename needs @objtype and does not find schema-qualified views")) {
+        EXPECT_EQ(views->RenameQuery(u"long view", u"renamed", 1), 1);
+        EXPECT_EQ(views->MoveTo(u"renamed"), 1);
+    }
+    EXPECT_EQ(views->RemoveQuery(views->GetQueryName(), 1), 1);
+    EXPECT_EQ(views->GetEOF(), 1) << "the schema has no view left";
+}
+
+TEST_F(TrackingServerTest, PlaceholderFunctionIsReplacedInItsSchema) {
+    CZVMSSQLAzureFunction f;
+    f.SetName(u"zv fn");
+    f.SetDBConnection(c.get());
+    f.Write();
+    f.Write();  // replaces the one it made
+    EXPECT_EQ(zvtest::Scalar(*c, u"SELECT CASE WHEN " + Q(u"zv fn") + u"() IS NULL THEN 1 ELSE 0 END"), u"1");
+}
+
+}  // namespace
