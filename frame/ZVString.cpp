@@ -3,7 +3,9 @@
 
 #include <unicode/uchar.h>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace zv {
 namespace {
@@ -19,6 +21,17 @@ void ReadField(std::u16string_view format, size_t& j, int& value) {
     value = 0;
     for (; j < format.size() && format[j] >= u'0' && format[j] <= u'9'; ++j)
         if (value <= kMaxFormatField) value = value * 10 + (format[j] - u'0');
+}
+
+// A floating-point argument of an integer directive: truncated, NaN as 0
+// and saturated at the ends of the type (the plain cast is undefined there,
+// and a catalogue may well put %x where a number of any kind arrives).
+template <typename T>
+T IntegerOf(double d) {
+    if (std::isnan(d)) return 0;
+    if (d <= static_cast<double>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+    if (d >= static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+    return static_cast<T>(d);
 }
 
 struct Directive {
@@ -67,14 +80,14 @@ std::u16string Printf(const Directive& dir, const char* length, const FormatArg&
     case 'd': case 'i': {
         long long v = arg.kind == FormatArg::kSigned ? arg.i
                     : arg.kind == FormatArg::kUnsigned ? static_cast<long long>(arg.u)
-                    : static_cast<long long>(arg.d);
+                    : IntegerOf<long long>(arg.d);
         n = std::snprintf(buf, sizeof buf, f.c_str(), v);
         break;
     }
     case 'u': case 'x': case 'X': case 'o': {
         unsigned long long v = arg.kind == FormatArg::kUnsigned ? arg.u
                              : arg.kind == FormatArg::kSigned ? static_cast<unsigned long long>(arg.i)
-                             : static_cast<unsigned long long>(arg.d);
+                             : IntegerOf<unsigned long long>(arg.d);
         // a 32-bit signed value prints as its 32-bit pattern, as C would
         if (arg.kind == FormatArg::kSigned && arg.i < 0 && arg.i >= INT32_MIN) v &= 0xFFFFFFFFull;
         n = std::snprintf(buf, sizeof buf, f.c_str(), v);

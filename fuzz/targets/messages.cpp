@@ -60,7 +60,10 @@ ZV_FUZZ_TARGET(messages) {
     CZVMSSQLAzureException withCode(errorText, 18456u);
     CheckBounded(zv::LoadMessageText(102), withCode.GetMessageBoxText(), errorText.size() + 11);
     CZVMSSQLAzureException numbered(4);
-    CheckBounded(zv::LoadMessageText(103), numbered.GetMessageBoxText(), numbered.GetErrString().size());
+    if (numbered.GetErrString().empty())  // message 130 missing: the box shows message 111
+        ZV_FUZZ_CHECK(numbered.GetMessageBoxText() == zv::LoadMessageText(111), Show(numbered.GetMessageBoxText()));
+    else
+        CheckBounded(zv::LoadMessageText(103), numbered.GetMessageBoxText(), numbered.GetErrString().size());
 
     // Message 104 with 200/201 through the connection information text.
     CZVMSSQLAzureDatabaseConnectionInfo info;

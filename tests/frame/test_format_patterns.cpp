@@ -1,6 +1,7 @@
 // Format patterns that come from outside (message catalogues): bounded fields, directives that do not fit.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"UnknownConversion", u"%5k %d", {3}, u"%5k 3"},
         PatternCase{"ConversionBeyondAscii", u"%\u0164 %d", {3}, u"%\u0164 3"},
         PatternCase{"DanglingDirective", u"50%", {1}, u"50%"},
+        // A floating-point argument of an integer directive: NaN as 0, the
+        // ends of the type beyond them (the cast was undefined there).
+        PatternCase{"NanAsHex", u"%x|%d", {std::nan(""), std::nan("")}, u"0|0"},
+        PatternCase{"HugeAsUnsigned", u"%u|%d|%d", {1e300, -1e300, 2.9}, u"18446744073709551615|-9223372036854775808|2"},
         PatternCase{"OrdinaryDirectives", u"%0lX|%04d|%-3s|%%|%5.2f", {0xABCu, 7, u"a", 3.14159},
                     u"ABC|0007|a  |%| 3.14"}),
     [](const testing::TestParamInfo<PatternCase>& info) { return std::string(info.param.name); });
