@@ -532,7 +532,9 @@ ZV_INLINE_LOOP std::size_t Utf16ToUtf8Loop(const char16_t* __restrict s, std::si
                 o = PutUtf8(o, cp);
                 i += 2;
             } else {
-                o = PutUtf8(o, c);  // a lone surrogate keeps its three-byte form
+                // A lone surrogate has no UTF-8 form: its three bytes (ED A0 80)
+                // are no character to the decoder above, to ICU or to iconv.
+                o = PutUtf8(o, 0xFFFD);
                 ++i;
             }
         } while (i < n && (c = s[i]) >= 0x80);

@@ -70,8 +70,8 @@ inline std::size_t MaxUtf16FromUtf8(std::size_t n) { return n; }
 std::size_t TextLength(const char* s, std::size_t n);
 std::size_t TextLength(const char16_t* s, std::size_t n);
 
-// UTF-16 -> UTF-8 (surrogate pairs become four bytes; a lone surrogate is
-// written as its three-byte form).
+// UTF-16 -> UTF-8 (surrogate pairs become four bytes; a lone surrogate,
+// which has no UTF-8 form, becomes U+FFFD, three bytes as well).
 std::size_t Utf16ToUtf8(const char16_t* src, std::size_t n, char* dst);
 // Exact UTF-8 size of a UTF-16 text (up to its first zero).
 std::size_t Utf8SizeOfUtf16(const char16_t* src, std::size_t n);

@@ -153,8 +153,10 @@ TEST(Utf8Encoding, BoundariesAndSurrogates) {
         {u"\uFFFF", Bytes({0xEF, 0xBF, 0xBF})},
         {u"\U0001F600", Bytes({0xF0, 0x9F, 0x98, 0x80})},
         {u"\U0010FFFF", Bytes({0xF4, 0x8F, 0xBF, 0xBF})},
-        {std::u16string(1, char16_t(0xD800)) + u"A", Bytes({0xED, 0xA0, 0x80, 0x41})},
-        {std::u16string(1, char16_t(0xDC00)), Bytes({0xED, 0xB0, 0x80})},
+        // A lone surrogate has no UTF-8 form: U+FFFD takes its place.
+        {std::u16string(1, char16_t(0xD800)) + u"A", Bytes({0xEF, 0xBF, 0xBD, 0x41})},
+        {std::u16string(1, char16_t(0xDC00)), Bytes({0xEF, 0xBF, 0xBD})},
+        {u"\U0001F600" + std::u16string(1, char16_t(0xD83D)), Bytes({0xF0, 0x9F, 0x98, 0x80, 0xEF, 0xBF, 0xBD})},
         {std::u16string(u"ab\0cd", 5), "ab"},
     };
     for (const Case& c : cases) EXPECT_EQ(Utf16To(c.in, csUTF8), c.out);
@@ -320,7 +322,7 @@ TEST(Lengths, ConvertersReadNoFurtherThanTheGivenLength) {
     }
     std::unique_ptr<char16_t[]> u(new char16_t[3]{u'a', 0xD83D, 0xDE00});
     EXPECT_EQ(zv::ConvertText(u.get(), 6, csUTF16, csUTF8), "a\xF0\x9F\x98\x80");
-    EXPECT_EQ(zv::ConvertText(u.get(), 4, csUTF16, csUTF8), "a\xED\xA0\xBD");  // pair cut by the length
+    EXPECT_EQ(zv::ConvertText(u.get(), 4, csUTF16, csUTF8), "a\xEF\xBF\xBD");  // pair cut by the length: a lone surrogate
     EXPECT_EQ(zv::ConvertText(u.get(), 6, csUTF16, csWin1250), "a??");
     EXPECT_EQ(zv::ConvertText(nullptr, 5, csUTF8, csUTF16), "");
 }
