@@ -123,9 +123,10 @@ ZV_FUZZ_TARGET(charsets) {
                           "unit " + std::to_string(k) + " of " + Show(utf16) + " into " + std::to_string(to));
     }
 
-    // Straight from one set to the other gives what the way through UTF-16
-    // gives, except that UTF-8 drops characters above U+FFFF into one "?".
-    if (from != 1 && from != 1000 && to != 1000) {
+    // Straight from one set to another gives what the way through UTF-16
+    // gives (not from UTF-8, where a character above U+FFFF becomes one "?";
+    // a set into itself is copied as it is).
+    if (from != to && from != 1 && from != 1000 && to != 1000) {
         const std::string direct = zv::ConvertText(source.data(), source.size(), from, to);
         ZV_FUZZ_CHECK(direct == out, ShowBytes(source) + " from " + std::to_string(from) + " to " + std::to_string(to));
     }
