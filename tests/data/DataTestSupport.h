@@ -8,14 +8,19 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"
+#include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
 #include "data/CZVMSSQLAzureRecordset.h"
 #include "dialect/CZVMSSQLAzureFieldInfo.h"
 #include "dialect/CZVMSSQLAzureIndexInfo.h"
 #include "dialect/CZVMSSQLAzureTableInfo.h"
+#include "frame/ZVModule.h"
 #include "frame/ZVString.h"
 #include "structure/CZVMSSQLAzureField.h"
 #include "structure/CZVMSSQLAzureTable.h"
+#include "support/ScriptedProvider.h"
 
 namespace zvtest {
 
@@ -102,6 +107,32 @@ public:
     ZVAdoValue ToAdo(CZVVariant* v, std::u16string type) { return CZV2Variant(v, std::move(type)); }
     ZVAdoValue ToConvertedAdo(CZVVariant v, std::u16string type) { return CZVVariant2Variant(v, std::move(type)); }
     void ReadInto(int index, CZVVariant& target) { SetValueFieldToVariant(index, target); }
+};
+
+// A connection whose statements the scripted provider answers; the
+// statements of the login are cleared.
+class ScriptedConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ZVMSSQLAzureInit(u"");
+        m_provider = ScriptedProvider::Create();
+        m_installed = m_provider->Install();
+        CZVMSSQLAzureDatabaseConnectionInfo s;
+        s.SetHostName(u"srv");
+        s.SetUserName(u"u");
+        s.SetUserPass(u"p");
+        s.SetDatabaseName(u"db");
+        m_connection.Create(&s);
+        m_provider->ClearStatements();
+    }
+    void TearDown() override {
+        m_installed.reset();
+        ZVMSSQLAzureDestroy();
+    }
+
+    std::shared_ptr<ScriptedProvider> m_provider;
+    std::unique_ptr<zv::ScopedDefaultProvider> m_installed;
+    CZVMSSQLAzureDatabaseConnection m_connection;
 };
 
 }  // namespace zvtest

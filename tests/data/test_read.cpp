@@ -21,25 +21,8 @@ using zvtest::ResultSet;
 
 namespace {
 
-class ReadTest : public ::testing::Test {
+class ReadTest : public zvtest::ScriptedConnectionTest {
 protected:
-    void SetUp() override {
-        ZVMSSQLAzureInit(u"");
-        m_provider = zvtest::ScriptedProvider::Create();
-        m_installed = m_provider->Install();
-        CZVMSSQLAzureDatabaseConnectionInfo s;
-        s.SetHostName(u"srv");
-        s.SetUserName(u"u");
-        s.SetUserPass(u"p");
-        s.SetDatabaseName(u"db");
-        m_connection.Create(&s);
-        m_provider->ClearStatements();
-    }
-    void TearDown() override {
-        m_installed.reset();
-        ZVMSSQLAzureDestroy();
-    }
-
     // Integer ids from..to in one column, the other columns as text.
     static ResultSet Ids(int from, int to, int extraColumns = 0) {
         ResultSet r;
@@ -60,9 +43,6 @@ protected:
         return ids;
     }
 
-    std::shared_ptr<zvtest::ScriptedProvider> m_provider;
-    std::unique_ptr<zv::ScopedDefaultProvider> m_installed;
-    CZVMSSQLAzureDatabaseConnection m_connection;
 };
 
 TEST_F(ReadTest, SingleKeyPagesAfterTheLastKeyOfEachFullPage) {

@@ -19,17 +19,10 @@ using zvtest::ResultSet;
 
 namespace {
 
-class StoreTest : public ::testing::Test {
+class StoreTest : public zvtest::ScriptedConnectionTest {
 protected:
     void SetUp() override {
-        ZVMSSQLAzureInit(u"");
-        m_provider = zvtest::ScriptedProvider::Create();
-        m_installed = m_provider->Install();
-        CZVMSSQLAzureDatabaseConnectionInfo s;
-        s.SetHostName(u"srv");
-        s.SetUserName(u"u");
-        s.SetUserPass(u"p");
-        m_connection.Create(&s);
+        ScriptedConnectionTest::SetUp();
         m_table = std::make_unique<GivenTable>(
             &m_connection, u"dbo", u"t",
             std::vector<zvtest::ColumnSpec>{{u"id", u"int", 0, 0, 1},
@@ -42,14 +35,6 @@ protected:
         m_rs.GetNextRecordset(m_table.get(), nullptr, 0);
         m_rs.SetMode(CZVMSSQLAzureRecordset::emAdd);
     }
-    void TearDown() override {
-        m_installed.reset();
-        ZVMSSQLAzureDestroy();
-    }
-
-    std::shared_ptr<zvtest::ScriptedProvider> m_provider;
-    std::unique_ptr<zv::ScopedDefaultProvider> m_installed;
-    CZVMSSQLAzureDatabaseConnection m_connection;
     std::unique_ptr<GivenTable> m_table;
     OpenRecordset m_rs;
 };
@@ -189,63 +174,51 @@ TEST(ToConvertedAdo, ConvertsTheTextByType) {
     EXPECT_EQ(zv::VariantToConvertedAdoValue(text, u"whatever").ToString(), u"x");
 }
 
-TEST(ReadRules, TypedReadOfEachValueKind) {
-    struct Case {
-        ZVAdoValue value;
-        const char16_t* text;
-        int type;
-        bool null;
-    } cases[] = {
-        {ZVAdoValue::FromBytes(std::vector<std::uint8_t>{0x41, 0x42}), u"AB", dtBinary, false},
-        {ZVAdoValue::FromCurrency(125000), u"12.5", dtNumber, false},
-        {ZVAdoValue(7), u"7", dtNumber, false},
-        {ZVAdoValue(u"t"), u"t", dtString, false},
-        {ZVAdoValue::FromBool(true), u"1", dtBoolean, false},
-        {ZVAdoValue::Null(), u"", dtString, true},
-        {ZVAdoValue::FromError(0), u"", dtString, true},
-    };
-    for (const Case& c : cases) {
-        CZVVariant target(u"old", dtString);
-        zv::AdoValueToTypedVariant(c.value, target);
-        EXPECT_EQ(target.GetStringValue(), c.text) << zv::ToUtf8(c.text);
-        EXPECT_EQ(target.GetType(), c.type) << zv::ToUtf8(c.text);
-        EXPECT_EQ(target.IsNull() != 0, c.null) << zv::ToUtf8(c.text);
+// What one access-layer value becomes through a read rule.
+struct ValueCase {
+    ZVAdoValue value;
+    const char16_t* text;
+    int type;
+    bool null;
+};
+
+void ExpectReads(const std::vector<ValueCase>& cases, void (*rule)(const ZVAdoValue&, CZVVariant&)) {
+    for (const ValueCase& c : cases) {
+        CZVVariant out(u"old", dtString);
+        rule(c.value, out);
+        EXPECT_EQ(out.GetStringValue(), c.text) << zv::ToUtf8(zv::VarTypeName(c.value.Type()));
+        EXPECT_EQ(out.GetType(), c.type) << zv::ToUtf8(zv::VarTypeName(c.value.Type()));
+        EXPECT_EQ(out.IsNull() != 0, c.null) << zv::ToUtf8(zv::VarTypeName(c.value.Type()));
     }
+}
+
+TEST(ReadRules, TypedReadOfEachValueKind) {
     double d = 0;
     ASSERT_TRUE(zv::ParseOleDate(u"2011-05-04 13:07:09.997", d));
-    CZVVariant when;
-    zv::AdoValueToTypedVariant(ZVAdoValue::FromDate(d), when);
-    EXPECT_EQ(when.GetStringValue(), u"2011-05-04 13:07:09.997");
-    EXPECT_EQ(when.GetType(), dtDateTime);
+    ExpectReads({{ZVAdoValue::FromBytes(std::vector<std::uint8_t>{0x41, 0x42}), u"AB", dtBinary, false},
+                 {ZVAdoValue::FromCurrency(125000), u"12.5", dtNumber, false},
+                 {ZVAdoValue(7), u"7", dtNumber, false},
+                 {ZVAdoValue(u"t"), u"t", dtString, false},
+                 {ZVAdoValue::FromBool(true), u"1", dtBoolean, false},
+                 {ZVAdoValue::FromDate(d), u"2011-05-04 13:07:09.997", dtDateTime, false},
+                 {ZVAdoValue::Null(), u"", dtString, true},
+                 {ZVAdoValue::FromError(0), u"", dtString, true}},
+                &zv::AdoValueToTypedVariant);
 }
 
 TEST(ReadRules, LibraryValueOfEachAccessType) {
-    struct Case {
-        ZVAdoValue value;
-        const char16_t* text;
-        int type;
-        bool null;
-    } cases[] = {
-        {ZVAdoValue::FromI8(-9000000000LL), u"-9000000000", dtNumber, false},
-        {ZVAdoValue::FromUI1(250), u"250", dtNumber, false},
-        {ZVAdoValue::FromR8(0.1), u"0.1", dtNumber, false},
-        {ZVAdoValue::FromCurrency(125000), u"12.500000", dtNumber, false},
-        {ZVAdoValue::FromBool(false), u"0", dtString, false},
-        {ZVAdoValue(), u"", dtBinary, true},
-        {ZVAdoValue::Null(), u"", dtBinary, true},
-    };
-    for (const Case& c : cases) {
-        CZVVariant out(u"old", dtString);
-        zv::AdoValueToVariant(c.value, out);
-        EXPECT_EQ(out.GetStringValue(), c.text) << zv::ToUtf8(c.text);
-        EXPECT_EQ(out.GetType(), c.type) << zv::ToUtf8(c.text);
-        EXPECT_EQ(out.IsNull() != 0, c.null) << zv::ToUtf8(c.text);
-    }
     ZVDecimal dec;
     ASSERT_TRUE(ZVDecimal::Parse(u"-12345678901234567890.125", dec));
-    CZVVariant exact;
-    zv::AdoValueToVariant(ZVAdoValue::FromDecimal(dec), exact);
-    EXPECT_EQ(exact.GetStringValue(), u"-12345678901234567890.125");
+    ExpectReads({{ZVAdoValue::FromI8(-9000000000LL), u"-9000000000", dtNumber, false},
+                 {ZVAdoValue::FromUI1(250), u"250", dtNumber, false},
+                 {ZVAdoValue::FromR8(0.1), u"0.1", dtNumber, false},
+                 {ZVAdoValue::FromCurrency(125000), u"12.500000", dtNumber, false},
+                 {ZVAdoValue::FromDecimal(dec), u"-12345678901234567890.125", dtNumber, false},
+                 {ZVAdoValue::FromBool(false), u"0", dtString, false},
+                 {ZVAdoValue(), u"", dtBinary, true},
+                 {ZVAdoValue::Null(), u"", dtBinary, true},
+                 {ZVAdoValue::FromError(0), u"0", dtNumber, false}},
+                &zv::AdoValueToVariant);
 }
 
 TEST(ReadRules, RowVersionAsHexText) {
