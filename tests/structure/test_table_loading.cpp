@@ -1,0 +1,364 @@
+// Loading a live table from scripted catalog results: columns, indexes and foreign keys, both catalog ways.
+
+#include <gtest/gtest.h>
+
+#include "StructureScriptedSupport.h"
+#include "dialect/CZVMSSQLAzureFieldInfo.h"
+#include "dialect/CZVMSSQLAzureForeignKeyInfo.h"
+#include "dialect/CZVMSSQLAzureIndexInfo.h"
+#include "dialect/CZVMSSQLAzureTableInfo.h"
+#include "frame/CZVMSSQLAzureException.h"
+#include "structure/CZVMSSQLAzureField.h"
+#include "structure/CZVMSSQLAzureForeignKey.h"
+#include "structure/CZVMSSQLAzureIndex.h"
+#include "structure/CZVMSSQLAzureTable.h"
+
+namespace {
+
+using namespace structure_test;
+namespace cat = zv::catalog;
+
+// The table every test loads: its schema and name need quoting in brackets
+// and in literals.
+const char16_t kSchema[] = u"sa'l]es";
+const char16_t kTable[] = u"Or]d'er x";
+
+ResultSet OrdersColumns() {
+    return ColumnRows({
+        {kTable, u"int", u"id", u"NO", 0, nullptr, 10, 0, 1, 1},
+        {kTable, u"int", u"customer_id", u"YES", 0, nullptr, 10, 0, 0, 2},
+        {kTable, u"nvarchar", u"note", u"YES", 40, u"(N'n/a')", 0, 0, 0, 3},
+        {kTable, u"datetime", u"created", u"NO", 0, u"(getdate())", 0, 0, 0, 4},
+        {kTable, u"int", u"twice", u"YES", 0, nullptr, 10, 0, 0, 5, u"([id]*(2))"},
+    });
+}
+
+// sp_helpindex: one row per index.
+ResultSet HelpIndex(std::initializer_list<std::pair<const char16_t*, const char16_t*>> rows) {
+    ResultSet r;
+    r.Column(u"index_name", adVarWChar, 128).Column(u"index_description", adVarWChar, 210).Column(u"index_keys",
+                                                                                                   adVarWChar, 2126);
+    for (const auto& [name, description] : rows) r.Row({ZVAdoValue(name), ZVAdoValue(description), ZVAdoValue(u"")});
+    return r;
+}
+
+struct IndexRowsetRow {
+    const char16_t* index;
+    int primaryKey, unique, clustered, ordinal;
+    const char16_t* column;
+    int collation;  // 1 ascending, 2 descending
+};
+
+// sp_indexes_100_rowset: the OLE DB INDEXES rowset, one row per key column.
+ResultSet IndexRowset(std::initializer_list<IndexRowsetRow> rows) {
+    ResultSet r;
+    r.Column(u"TABLE_CATALOG", adVarWChar, 128)
+        .Column(u"TABLE_SCHEMA", adVarWChar, 128)
+        .Column(u"TABLE_NAME", adVarWChar, 128)
+        .Column(u"INDEX_CATALOG", adVarWChar, 128)
+        .Column(u"INDEX_SCHEMA", adVarWChar, 128)
+        .Column(u"INDEX_NAME", adVarWChar, 128)
+        .Column(u"PRIMARY_KEY", adBoolean)
+        .Column(u"UNIQUE", adBoolean)
+        .Column(u"CLUSTERED", adBoolean)
+        .Column(u"TYPE", adSmallInt)
+        .Column(u"ORDINAL_POSITION", adInteger)
+        .Column(u"COLUMN_NAME", adVarWChar, 128)
+        .Column(u"COLLATION", adSmallInt)
+        .Column(u"FILTER_CONDITION", adVarWChar, 4000);
+    for (const IndexRowsetRow& x : rows) {
+        r.Row({ZVAdoValue(u"db"), ZVAdoValue(kSchema), ZVAdoValue(kTable), ZVAdoValue(u"db"), ZVAdoValue(kSchema),
+               ZVAdoValue(x.index), ZVAdoValue(x.primaryKey), ZVAdoValue(x.unique), ZVAdoValue(x.clustered),
+               ZVAdoValue(1), ZVAdoValue(x.ordinal), ZVAdoValue(x.column), ZVAdoValue(x.collation), ZVAdoValue::Null()});
+    }
+    return r;
+}
+
+ResultSet ConstraintNames(std::initializer_list<const char16_t*> names) {
+    ResultSet r;
+    r.Column(u"CONSTRAINT_NAME", adVarWChar, 128);
+    for (const char16_t* n : names) r.Row({ZVAdoValue(n)});
+    return r;
+}
+
+struct FkeysRow {
+    const char16_t* pkTable;
+    const char16_t* pkColumn;
+    const char16_t* fkColumn;
+    int seq, updateRule, deleteRule;
+    const char16_t* name;
+};
+
+// sp_fkeys, as SQL Server and the local server return it.
+ResultSet Fkeys(std::initializer_list<FkeysRow> rows) {
+    ResultSet r;
+    r.Column(u"PKTABLE_QUALIFIER", adVarWChar, 128)
+        .Column(u"PKTABLE_OWNER", adVarWChar, 128)
+        .Column(u"PKTABLE_NAME", adVarWChar, 128)
+        .Column(u"PKCOLUMN_NAME", adVarWChar, 128)
+        .Column(u"FKTABLE_QUALIFIER", adVarWChar, 128)
+        .Column(u"FKTABLE_OWNER", adVarWChar, 128)
+        .Column(u"FKTABLE_NAME", adVarWChar, 128)
+        .Column(u"FKCOLUMN_NAME", adVarWChar, 128)
+        .Column(u"KEY_SEQ", adSmallInt)
+        .Column(u"UPDATE_RULE", adSmallInt)
+        .Column(u"DELETE_RULE", adSmallInt)
+        .Column(u"FK_NAME", adVarWChar, 128)
+        .Column(u"PK_NAME", adVarWChar, 128)
+        .Column(u"DEFERRABILITY", adSmallInt);
+    for (const FkeysRow& x : rows) {
+        r.Row({ZVAdoValue(u"db"), ZVAdoValue(u"crm"), ZVAdoValue(x.pkTable), ZVAdoValue(x.pkColumn), ZVAdoValue(u"db"),
+               ZVAdoValue(kSchema), ZVAdoValue(kTable), ZVAdoValue(x.fkColumn), ZVAdoValue(x.seq),
+               ZVAdoValue(x.updateRule), ZVAdoValue(x.deleteRule), ZVAdoValue(x.name), ZVAdoValue(u"PK_x"),
+               ZVAdoValue(7)});
+    }
+    return r;
+}
+
+// sp_helpconstraint with 'nomsg': the constraint list.
+ResultSet HelpConstraint(std::initializer_list<std::pair<const char16_t*, const char16_t*>> rows) {
+    ResultSet r;
+    r.Column(u"constraint_type", adVarWChar, 146)
+        .Column(u"constraint_name", adVarWChar, 128)
+        .Column(u"delete_action", adVarWChar, 9)
+        .Column(u"update_action", adVarWChar, 9)
+        .Column(u"status_enabled", adVarWChar, 8)
+        .Column(u"status_for_replication", adVarWChar, 19)
+        .Column(u"constraint_keys", adVarWChar, 2126);
+    for (const auto& [name, status] : rows) {
+        r.Row({ZVAdoValue(u"FOREIGN KEY"), ZVAdoValue(name), ZVAdoValue(u"Cascade"), ZVAdoValue(u"No Action"),
+               ZVAdoValue(status), ZVAdoValue(u"Is_For_Replication"), ZVAdoValue(u"customer_id")});
+    }
+    return r;
+}
+
+class TableLoading : public ScriptedStructureTest {
+protected:
+    void SetUp() override {
+        ScriptedStructureTest::SetUp();
+        provider->ExpectQuery(cat::ColumnsSQL(kSchema, kTable), OrdersColumns());
+    }
+    void ScriptProcedures() {
+        provider->ExpectQuery(cat::HelpIndexSQL(kSchema, kTable),
+                              HelpIndex({{u"PK_Orders", u"clustered, unique, primary key located on PRIMARY"},
+                                         {u"IX_Created", u"nonclustered located on PRIMARY"},
+                                         {u"UQ_Note", u"nonclustered, unique, unique key located on PRIMARY"}}));
+        provider->ExpectQuery(cat::IndexRowsetSQL(kSchema, kTable),
+                              IndexRowset({{u"IX_Created", 0, 0, 0, 1, u"created", 2},
+                                           {u"IX_Created", 0, 0, 0, 2, u"customer_id", 1},
+                                           {u"PK_Orders", 1, 1, 1, 1, u"id", 1},
+                                           {u"UQ_Note", 0, 1, 0, 1, u"note", 1}}));
+        provider->ExpectQuery(cat::ForeignKeyNamesSQL(kSchema, kTable), ConstraintNames({u"FK_O'C"}));
+        provider->ExpectQuery(cat::ForeignKeyColumnsSQL(kSchema, kTable),
+                              Fkeys({{u"Customers", u"id", u"customer_id", 1, 1, 3, u"FK_O'C"},
+                                     {u"Other", u"id", u"id", 1, 0, 0, u"FK_Other"}}));
+        provider->ExpectQuery(cat::HelpConstraintSQL(kSchema, kTable),
+                              HelpConstraint({{u"FK_Other", u"Enabled"}, {u"FK_O'C", u"Disabled"}}));
+    }
+    CZVMSSQLAzureTable table;
+};
+
+TEST_F(TableLoading, SendsTheCatalogStatementsOfTheProcedureWay) {
+    ScriptProcedures();
+    table.Create(&set, kTable, kSchema, 0);
+    const Texts sent = Sent();
+    ASSERT_GE(sent.size(), 6u);
+    EXPECT_EQ(sent[0],
+              u"SELECT infoColumn.TABLE_NAME, infoColumn.DATA_TYPE, infoColumn.COLUMN_NAME, infoColumn.IS_NULLABLE, "
+              u"infoColumn.CHARACTER_MAXIMUM_LENGTH, infoColumn.COLUMN_DEFAULT, infoColumn.NUMERIC_PRECISION, "
+              u"infoColumn.NUMERIC_SCALE, sysidcol.is_identity, sysidcol.seed_value, sysidcol.increment_value, "
+              u"infoColumn.ORDINAL_POSITION, syscomp.definition AS computed_definition FROM "
+              u"INFORMATION_SCHEMA.COLUMNS AS infoColumn JOIN sys.schemas AS sysschemas ON sysschemas.name = "
+              u"infoColumn.TABLE_SCHEMA JOIN sys.objects AS sysobjects ON sysobjects.schema_id = sysschemas.schema_id "
+              u"AND sysobjects.name = infoColumn.TABLE_NAME AND sysobjects.[type] = 'U' LEFT JOIN "
+              u"sys.identity_columns AS sysidcol ON sysidcol.object_id = sysobjects.object_id AND sysidcol.name = "
+              u"infoColumn.COLUMN_NAME LEFT JOIN sys.computed_columns AS syscomp ON syscomp.object_id = "
+              u"sysobjects.object_id AND syscomp.name = infoColumn.COLUMN_NAME WHERE infoColumn.TABLE_SCHEMA = "
+              u"N'sa''l]es' AND infoColumn.TABLE_NAME = N'Or]d''er x' ORDER BY infoColumn.TABLE_NAME, "
+              u"infoColumn.ORDINAL_POSITION;");
+    EXPECT_EQ(sent[1], u" EXEC sp_helpindex N'[sa''l]]es].[Or]]d''er x]';");
+    EXPECT_EQ(sent[2], u"EXEC sp_indexes_100_rowset @TABLE_NAME = N'Or]d''er x', @TABLE_SCHEMA = N'sa''l]es'");
+    const std::u16string names =
+        u"SELECT CONSTRAINT_NAME FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS WHERE CONSTRAINT_TYPE ='FOREIGN KEY' AND "
+        u"TABLE_NAME =N'Or]d''er x' AND TABLE_SCHEMA = N'sa''l]es'";
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), names), 1);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), u"EXEC sp_fkeys @fktable_name=N'Or]d''er x',@fktable_owner=N'sa''l]es'"), 1);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), u"EXEC sp_helpconstraint N'[sa''l]]es].[Or]]d''er x]', 'nomsg'"), 1);
+}
+
+TEST_F(TableLoading, ColumnsCarryTypesIdentityDefaultsAndComputedDefinitions) {
+    table.Create(&set, kTable, kSchema, 0);
+    ASSERT_EQ(table.GetFieldCount(), 5);
+    EXPECT_EQ(table.GetField(0)->GetAutoIncrement(), 1);
+    EXPECT_EQ(table.GetMSSQLField(0)->GetAutoIncrementStepValue(), 1);
+    EXPECT_EQ(table.GetField(0)->GetNullable(), 0);
+    EXPECT_EQ(table.GetField(1)->GetNullable(), 1);
+    EXPECT_EQ(table.GetField(2)->GetSQLLength(), 40);
+    EXPECT_EQ(U8(table.GetField(2)->GetDefault()->GetStringValue()), "n/a");
+    // A column without a default loads without one: re-creating it writes
+    // no DEFAULT N''.
+    EXPECT_TRUE(table.GetField(1)->GetDefault()->IsNull());
+    EXPECT_EQ(U8(table.GetField(1)->GetFieldInfo()->GetSQLTypeString()).find("DEFAULT"), std::string::npos);
+    EXPECT_EQ(table.GetMSSQLField(4)->GetComputed(), 1);
+    EXPECT_EQ(U8(table.GetMSSQLField(4)->GetComputedDefinition()), "([id]*(2))");
+    EXPECT_EQ(table.GetMSSQLField(1)->GetComputed(), 0);
+    EXPECT_EQ(table.GetMSSQLField(3)->GetPosition(), 4);
+    EXPECT_EQ(table.GetField(0)->GetTable(), &table);
+    EXPECT_EQ(table.GetField(0)->GetTableSet(), &set);
+}
+
+TEST_F(TableLoading, IndexesReadFlagsOrderAndConstraintKind) {
+    ScriptProcedures();
+    table.Create(&set, kTable, kSchema, 0);
+    ASSERT_EQ(table.GetIndexCount(), 3);
+    EXPECT_EQ(U8(table.GetIndexName(0)), "PK_Orders");
+    EXPECT_EQ(table.GetIndex(0)->GetPrimaryKey(), 1);
+    EXPECT_EQ(table.GetIndex(0)->GetUnique(), 1);
+    EXPECT_EQ(static_cast<CZVMSSQLAzureIndexInfo*>(table.GetIndex(0)->GetIndexInfo())->GetClustered(), 1);
+    CZVIndex* created = table.GetIndex(1);
+    ASSERT_EQ(created->GetFieldCount(), 2);
+    auto* first = static_cast<CZVMSSQLAzureIndexFieldInfo*>(created->GetIndexFieldInfo(0));
+    EXPECT_EQ(U8(first->FieldName), "created");
+    EXPECT_EQ(first->GetOrder(), 0) << "descending";
+    EXPECT_EQ(static_cast<CZVMSSQLAzureIndexFieldInfo*>(created->GetIndexFieldInfo(1))->GetOrder(), 1);
+    EXPECT_EQ(created->GetIndexFieldInfo(2), nullptr);
+    EXPECT_EQ(table.GetMSSQLIndex(1)->GetIsConstraint(), 0);
+    EXPECT_EQ(table.GetMSSQLIndex(2)->GetIsConstraint(), 1);
+    EXPECT_EQ(table.GetIndexIndexByName(u"ix_created"), 1);
+    EXPECT_EQ(table.GetIndexIndexByName(u"nothing"), -1);
+}
+
+TEST_F(TableLoading, ForeignKeysReadActionsPairsAndState) {
+    ScriptProcedures();
+    table.Create(&set, kTable, kSchema, 0);
+    ASSERT_EQ(table.GetForeignKeyCount(), 1);
+    CZVForeignKey* key = table.GetForeignKey(0);
+    EXPECT_EQ(U8(key->GetForeignKeyName()), "FK_O'C");
+    // sp_fkeys: 1 NO ACTION, 3 SET DEFAULT.
+    EXPECT_EQ(key->GetActionUpdate(), faNoAction);
+    EXPECT_EQ(key->GetActionDelete(), faSetDefault);
+    ASSERT_EQ(key->GetFieldCount(), 1);
+    EXPECT_EQ(U8(key->GetForeignKeyFieldInfo(0)->FieldName), "customer_id");
+    EXPECT_EQ(U8(key->GetForeignKeyFieldInfo(0)->ReferencedFieldName), "id");
+    auto* info = static_cast<CZVMSSQLAzureForeignKeyInfo*>(key->GetForeignKeyInfo());
+    EXPECT_EQ(U8(info->GetReferencedTable()), "Customers");
+    EXPECT_EQ(info->GetEnforceIntegrity(), 0);
+    EXPECT_EQ(U8(table.GetMSSQLForeignKey(0)->GetReferencedSchema()), "crm");
+    EXPECT_EQ(table.GetForeignKeyIndex(u"fk_o'c"), 0);
+    EXPECT_EQ(table.GetForeignKeyIndex(u"FK_Other"), -1);
+}
+
+TEST_F(TableLoading, ATableWithoutIndexesOrKeysHasNone) {
+    // sp_helpindex on a table without indexes returns no result set.
+    provider->ExpectQuery(cat::HelpIndexSQL(kSchema, kTable), zvtest::NoResultSet());
+    provider->ExpectQuery(cat::ForeignKeyNamesSQL(kSchema, kTable), ConstraintNames({}));
+    table.Create(&set, kTable, kSchema, 0);
+    EXPECT_EQ(table.GetFieldCount(), 5);
+    EXPECT_EQ(table.GetIndexCount(), 0);
+    EXPECT_EQ(table.GetForeignKeyCount(), 0);
+}
+
+TEST_F(TableLoading, NamesOnlyLoadsNothingAndDescribesNameAndSchema) {
+    table.Create(&set, kTable, kSchema, 1);
+    EXPECT_TRUE(Sent().empty());
+    auto* info = static_cast<CZVMSSQLAzureTableInfo*>(table.GetTableInfo());
+    EXPECT_EQ(U8(info->GetName()), U8(kTable));
+    EXPECT_EQ(U8(info->GetTableSchema()), U8(kSchema));
+    EXPECT_EQ(info->fields.size(), 0u);
+}
+
+TEST_F(TableLoading, TheDescriptionListsEveryMemberBoundToItsColumns) {
+    ScriptProcedures();
+    table.Create(&set, kTable, kSchema, 0);
+    CZVTableInfo* info = table.GetTableInfo();
+    ASSERT_EQ(info->fields.size(), 5u);
+    ASSERT_EQ(info->indexes.size(), 3u);
+    ASSERT_EQ(info->foreignKeys.size(), 1u);
+    EXPECT_EQ(info->indexes[1]->fields[0]->GetFieldID(), info->fields[3]->GetID());
+    EXPECT_EQ(info->indexes[1]->GetTable(), info);
+    // Each call gives a new description; the members stay the table's.
+    EXPECT_NE(table.GetTableInfo(), nullptr);
+    EXPECT_EQ(table.GetIndex(1)->GetIndexInfo()->GetTable(), nullptr);
+}
+
+TEST_F(TableLoading, PositionsOutsideTheListsGiveTheFailureResults) {
+    table.Create(&set, kTable, kSchema, 0);
+    EXPECT_EQ(table.GetField(5), nullptr);
+    EXPECT_EQ(table.GetField(-1), nullptr);
+    EXPECT_EQ(table.GetIndex(0), nullptr);
+    EXPECT_EQ(table.GetForeignKey(3), nullptr);
+    EXPECT_EQ(U8(table.GetFieldName(9)), "");
+    EXPECT_EQ(U8(table.GetIndexName(-2)), "");
+    EXPECT_EQ(U8(table.GetForeignKeyName(0)), "");
+    EXPECT_EQ(table.GetFieldIndexByName(u"ID"), 0);
+    EXPECT_EQ(table.GetFieldIndexByName(u"absent"), -1);
+    provider->ClearStatements();
+    EXPECT_EQ(table.RemoveField(9, 1), 0);
+    EXPECT_EQ(table.RemoveIndex(0, 1), 0);
+    EXPECT_EQ(table.RemoveForeignKey(-1, 1), 0);
+    EXPECT_EQ(table.RenameField(u"absent", u"x", 1), 0);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(table.GetFieldIdByName(u"id"), 0);
+    EXPECT_EQ(table.GetIndexIdByName(u"x"), 0);
+}
+
+// The view way: one statement each for indexes and keys, rows as the
+// catalog views give them.
+class TableLoadingFromViews : public TableLoading {
+protected:
+    void SetUp() override {
+        TableLoading::SetUp();
+        connection.SetCatalogWay(cat::kWayViews);
+        ResultSet indexes;
+        indexes.Column(u"table_name", adVarWChar, 128)
+            .Column(u"index_name", adVarWChar, 128)
+            .Column(u"is_unique", adBoolean)
+            .Column(u"is_primary_key", adBoolean)
+            .Column(u"is_unique_constraint", adBoolean)
+            .Column(u"is_clustered", adInteger)
+            .Column(u"key_ordinal", adSmallInt)
+            .Column(u"is_descending_key", adBoolean)
+            .Column(u"column_name", adVarWChar, 128);
+        for (const auto& row : std::vector<std::vector<ZVAdoValue>>{
+                 {kTable, u"PK_Orders", 1, 1, 0, 1, 1, 0, u"id"},
+                 {kTable, u"IX_Created", 0, 0, 0, 0, 1, 1, u"created"},
+                 {kTable, u"IX_Created", 0, 0, 0, 0, 2, 0, u"customer_id"},
+                 {kTable, u"UQ_Note", 1, 0, 1, 0, 1, 0, u"note"}})
+            indexes.Row(row);
+        provider->ExpectQuery(cat::IndexesFromViewsSQL(kSchema, kTable), indexes);
+        ResultSet keys;
+        keys.Column(u"table_name", adVarWChar, 128)
+            .Column(u"fk_name", adVarWChar, 128)
+            .Column(u"is_disabled", adBoolean)
+            .Column(u"delete_action", adInteger)
+            .Column(u"update_action", adInteger)
+            .Column(u"referenced_schema", adVarWChar, 128)
+            .Column(u"referenced_table", adVarWChar, 128)
+            .Column(u"key_ordinal", adInteger)
+            .Column(u"column_name", adVarWChar, 128)
+            .Column(u"referenced_column_name", adVarWChar, 128);
+        keys.Row({kTable, u"FK_Two", 0, 0, 2, u"crm", u"Pairs", 1, u"id", u"a"});
+        keys.Row({kTable, u"FK_Two", 0, 0, 2, u"crm", u"Pairs", 2, u"customer_id", u"b"});
+        provider->ExpectQuery(cat::ForeignKeysFromViewsSQL(kSchema, kTable), keys);
+    }
+};
+
+TEST_F(TableLoadingFromViews, GivesTheSameDescription) {
+    table.Create(&set, kTable, kSchema, 0);
+    EXPECT_EQ(Sent().size(), 3u);
+    ASSERT_EQ(table.GetIndexCount(), 3);
+    EXPECT_EQ(table.GetIndex(0)->GetPrimaryKey(), 1);
+    ASSERT_EQ(table.GetIndex(1)->GetFieldCount(), 2);
+    EXPECT_EQ(static_cast<CZVMSSQLAzureIndexFieldInfo*>(table.GetIndex(1)->GetIndexFieldInfo(0))->GetOrder(), 0);
+    EXPECT_EQ(table.GetMSSQLIndex(2)->GetIsConstraint(), 1);
+    ASSERT_EQ(table.GetForeignKeyCount(), 1);
+    CZVForeignKey* key = table.GetForeignKey(0);
+    EXPECT_EQ(key->GetFieldCount(), 2);
+    EXPECT_EQ(U8(key->GetForeignKeyFieldInfo(1)->ReferencedFieldName), "b");
+    // The statement hands the actions out in sp_fkeys codes: 0 CASCADE, 2 SET NULL.
+    EXPECT_EQ(key->GetActionDelete(), faCascade);
+    EXPECT_EQ(key->GetActionUpdate(), faSetNull);
+    EXPECT_EQ(static_cast<CZVMSSQLAzureForeignKeyInfo*>(key->GetForeignKeyInfo())->GetEnforceIntegrity(), 1);
+}
+
+}  // namespace
