@@ -273,7 +273,7 @@ void CZVMSSQLAzureRecordset::CreateParametr(ZVAdoParameter& parameter, CZVVarian
         parameter.SetValue(ZVAdoValue::Null());
         return;
     }
-    if (value->GetType() == dtBinary) {
+    if (value->GetType() == dtBinary && !zv::HoldsText(*value)) {
         int length = 0;
         const unsigned char* bytes = value->GetBinary(length);
         parameter.SetSize(length);

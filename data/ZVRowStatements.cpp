@@ -23,7 +23,8 @@ const CZVVariant* At(const std::vector<CZVVariant>& row, std::size_t i) { return
 // "[c] = NULL".
 std::u16string LiteralOrEmpty(const CZVVariant* value, const RowColumn& c) {
     if (value == nullptr || value->IsNull()) return std::u16string();
-    std::u16string literal = FormatSQLValue(*value, c.sqlType);
+    std::u16string literal = HoldsText(*value) ? FormatSQLValue(CZVVariant(CZVVariant(*value).GetStringValue(), dtString), c.sqlType)
+                                               : FormatSQLValue(*value, c.sqlType);
     if (literal == u"NULL") literal.clear();
     return literal;
 }
@@ -114,6 +115,10 @@ bool Supplies(const RowColumn& c, const CZVVariant* value) { return c.identity &
 std::u16string TwoPartName(const RowTable& table) { return BracketName(table.schema) + u"." + BracketName(table.name); }
 
 std::u16string ThreePartName(const RowTable& table) { return BracketName(table.database) + u"." + TwoPartName(table); }
+
+bool HoldsText(const CZVVariant& value) {
+    return !value.IsNull() && value.GetType() == dtBinary && value.GetCharSet() == csUTF16;
+}
 
 bool IsRowVersion(const RowColumn& column) {
     const std::u16string t = TypeOf(column);
@@ -219,6 +224,10 @@ std::vector<BulkText> BuildBulkInsert(const RowTable& table, const std::vector<c
                 first = false;
                 if (v.IsNull()) {
                     statement.text += u"NULL";
+                    continue;
+                }
+                if (HoldsText(v)) {
+                    statement.text += LiteralOrEmpty(&v, c);
                     continue;
                 }
                 if (v.GetType() == dtString && CutsText(c)) {

@@ -55,6 +55,11 @@ ZV_EXPORT bool IsComparable(const RowColumn& column);
 // than that length is cut before it is written as a literal.
 ZV_EXPORT bool CutsText(const RowColumn& column);
 
+// A value typed as bytes that holds wide text: what storing a text into an
+// SQL_VARIANT column leaves (its type group is binary). It is written as
+// the text, not as the bytes of its UTF-16 code units.
+ZV_EXPORT bool HoldsText(const CZVVariant& value);
+
 // A text that was cut to its column's length before it was written.
 struct TextCut {
     std::size_t row = 0;      // 0-based row of the batch (0 for a single row)

@@ -191,6 +191,11 @@ INSTANTIATE_TEST_SUITE_P(
                       adVarWChar, ZVAdoValue(u"2020-01-02 03:04:05 +01:00")},
         ParameterCase{"GeographyAsText", {u"v", u"geography"}, Text(u"POINT(1 2)"), adVarWChar, ZVAdoValue(u"POINT(1 2)")},
         ParameterCase{"XmlAsText", {u"v", u"xml"}, Text(u"<a>\u00e9</a>"), adLongVarWChar, ZVAdoValue(u"<a>\u00e9</a>")},
+        ParameterCase{"SqlVariantText", {u"v", u"sql_variant"}, [] {
+                          CZVVariant v(u"v'1", dtString);
+                          v.SetType(dtBinary);  // as storing it into the column leaves it
+                          return v;
+                      }(), adVariant, ZVAdoValue(u"v'1")},
         ParameterCase{"NullForNotNullColumnStaysNull", {u"v", u"int", 0, 0}, CZVVariant(), adInteger, ZVAdoValue::Null()},
         ParameterCase{"NullTextIsTheText", {u"v", u"nvarchar", 10}, Text(u"NULL"), adVarWChar, ZVAdoValue(u"NULL")},
         ParameterCase{"Bytes", {u"v", u"varbinary", 10}, CZVVariant(reinterpret_cast<const unsigned char*>("\x01\x02"), 2, dtBinary),

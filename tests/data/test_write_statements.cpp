@@ -234,6 +234,15 @@ TEST(WriteStatements, BulkLeavesOutComputedColumnsAndRowVersionsAndUsesDefaultVa
     EXPECT_EQ(texts[2].text, u"INSERT INTO [dbo].[t] DEFAULT VALUES");
 }
 
+TEST(WriteStatements, TextStoredIntoASqlVariantIsWrittenAsTextNotAsItsBytes) {
+    RowTable t{u"db", u"dbo", u"t", {Col(u"v", u"sql_variant")}, {}};
+    CZVVariant text = Text(u"v'1");
+    text.SetType(dtBinary);  // what storing it into the column leaves
+    const std::vector<std::vector<CZVVariant>> rows{{text}, {Bytes({1, 2})}};
+    EXPECT_EQ(zv::BuildBulkInsert(t, Pointers(rows), nullptr).at(0).text,
+              u" INSERT INTO [dbo].[t] (\"v\") select N'v''1' union all select 0x0102");
+}
+
 TEST(WriteStatements, NoBulkRowsNoStatement) { EXPECT_TRUE(zv::BuildBulkInsert(IdNameTable(), {}, nullptr).empty()); }
 
 // ---- synchronisation texts
