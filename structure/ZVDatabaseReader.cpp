@@ -2,21 +2,54 @@
 
 #include "structure/ZVDatabaseReader.h"
 
+#include <map>
+#include <vector>
+
+#include "ado/ZVAdoCommand.h"
+#include "ado/ZVAdoParameters.h"
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"
+#include "connection/CZVMSSQLAzureRecordsetQuery.h"
+#include "connection/ZVAccessErrors.h"
 #include "dialect/CZVMSSQLAzureDatabaseInfo.h"
 #include "dialect/CZVMSSQLAzureQueryInfo.h"
 #include "dialect/CZVMSSQLAzureTableInfo.h"
+#include "structure/CZVMSSQLAzureField.h"
+#include "structure/CZVMSSQLAzureForeignKey.h"
+#include "structure/CZVMSSQLAzureIndex.h"
 #include "structure/CZVMSSQLAzureQuery.h"
 #include "structure/CZVMSSQLAzureQuerySet.h"
 #include "structure/CZVMSSQLAzureTable.h"
 #include "structure/CZVMSSQLAzureTableSet.h"
+#include "structure/ZVCatalogQueries.h"
+#include "structure/ZVCatalogSetQueries.h"
+#include "structure/ZVViewDefinition.h"
 
 namespace zv {
 namespace {
 
+using Query = CZVMSSQLAzureRecordsetQuery;
+using NameSet = CZVDatabaseConnectionInfo::NameSet;
+
+NameSet NamesOf(CZVMSSQLAzureDatabaseConnection& c) {
+    CZVDatabaseConnectionInfo* settings = c.GetDatabaseConnectionInfo();
+    return settings ? settings->GetNameSet() : NameSet{};
+}
+
+void AddTableCopy(CZVMSSQLAzureDatabaseInfo& db, CZVMSSQLAzureTable& table) {
+    db.AddTable(new CZVMSSQLAzureTableInfo(*static_cast<CZVMSSQLAzureTableInfo*>(table.GetTableInfo()), 0));
+}
+
+void AddView(CZVMSSQLAzureDatabaseConnection& c, CZVMSSQLAzureDatabaseInfo& db, const std::u16string& name,
+             const std::u16string& select) {
+    CZVMSSQLAzureQuery view;
+    view.Create(&c, name, select);
+    db.AddQuery(new CZVMSSQLAzureQueryInfo(*static_cast<CZVMSSQLAzureQueryInfo*>(view.GetQueryInfo()), 0));
+}
+
+// ---- table by table ----
+
 void ReadTablesOneByOne(CZVMSSQLAzureDatabaseConnection& c, CZVMSSQLAzureDatabaseInfo& db, int namesOnly) {
-    const CZVDatabaseConnectionInfo::NameSet names =
-        c.GetDatabaseConnectionInfo() ? c.GetDatabaseConnectionInfo()->GetNameSet() : CZVDatabaseConnectionInfo::NameSet{};
+    const NameSet names = NamesOf(c);
     CZVMSSQLAzureTableSet* set = c.GetTableSet();
     set->Create(&c);
     for (; !set->GetEOF(); set->MoveNext()) {
@@ -24,19 +57,148 @@ void ReadTablesOneByOne(CZVMSSQLAzureDatabaseConnection& c, CZVMSSQLAzureDatabas
         if (!names.empty() && names.find(name) == names.end()) continue;
         CZVMSSQLAzureTable table;
         table.Create(set, name, set->GetTableSchema(), namesOnly);
-        auto* info = static_cast<CZVMSSQLAzureTableInfo*>(table.GetTableInfo());
-        db.AddTable(new CZVMSSQLAzureTableInfo(*info, 0));
+        AddTableCopy(db, table);
     }
 }
 
-void ReadViews(CZVMSSQLAzureDatabaseConnection& c, CZVMSSQLAzureDatabaseInfo& db) {
+void ReadViewsOneByOne(CZVMSSQLAzureDatabaseConnection& c, CZVMSSQLAzureDatabaseInfo& db) {
     CZVMSSQLAzureQuerySet* views = c.GetQuerySet();
     views->Create(&c);
-    for (; !views->GetEOF(); views->MoveNext()) {
-        CZVMSSQLAzureQuery view;
-        view.Create(&c, views->GetQueryName(), views->GetQueryDefinition());
-        db.AddQuery(new CZVMSSQLAzureQueryInfo(*static_cast<CZVMSSQLAzureQueryInfo*>(view.GetQueryInfo()), 0));
+    for (; !views->GetEOF(); views->MoveNext()) AddView(c, db, views->GetQueryName(), views->GetQueryDefinition());
+}
+
+// ---- set-based ----
+
+// A table object filled from facts read for the whole schema, so that its
+// description is made by the same code as that of a table that read its
+// own catalog rows.
+class FilledTable : public CZVMSSQLAzureTable {
+public:
+    void Fill(CZVMSSQLAzureTableSet* set, const std::u16string& name, const std::u16string& schema,
+              const std::vector<catalog::ColumnFacts>* columns, std::vector<catalog::IndexFacts>* indexes,
+              std::vector<catalog::ForeignKeyFacts>* keys) {
+        Create(set, name, schema, 1);
+        if (columns) {
+            for (const catalog::ColumnFacts& facts : *columns) {
+                auto field = std::make_unique<CZVMSSQLAzureField>();
+                field->Create(this, facts);
+                m_Fields.push_back(std::move(field));
+            }
+        }
+        if (indexes) {
+            for (catalog::IndexFacts& facts : *indexes) {
+                auto index = std::make_unique<CZVMSSQLAzureIndex>();
+                index->Create(this, facts.info.release());
+                index->SetIsConstraint(facts.isConstraint);
+                m_Indexes.push_back(std::move(index));
+            }
+        }
+        if (keys) {
+            for (catalog::ForeignKeyFacts& facts : *keys) {
+                auto key = std::make_unique<CZVMSSQLAzureForeignKey>();
+                key->SetReferencedSchema(facts.referencedSchema);
+                key->Create(this, facts.info.release());
+                m_ForeignKeys.push_back(std::move(key));
+            }
+        }
     }
+};
+
+template <class Facts>
+std::map<std::u16string, std::vector<Facts>> ByTable(std::vector<Facts> all) {
+    std::map<std::u16string, std::vector<Facts>> out;
+    for (Facts& f : all) {
+        std::u16string table = f.table;
+        out[table].push_back(std::move(f));
+    }
+    return out;
+}
+
+template <class Map>
+auto* Find(Map& map, const std::u16string& key) {
+    auto it = map.find(key);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+// The session's table of names for the time of the reading: filled with one
+// parameter set per name, dropped again whatever happens.
+class NameSetTable {
+public:
+    NameSetTable(CZVMSSQLAzureDatabaseConnection& c, const NameSet& names) : m_connection(c) {
+        c.RunSQL(catalog::CreateNameSetSQL());
+        ZVAdoCommand insert;
+        std::vector<std::vector<ZVAdoValue>> sets;
+        for (const auto& entry : names) sets.push_back({ZVAdoValue(entry.first)});
+        AccessCall([&] {
+            insert.SetActiveConnection(c.GetMSSQL());
+            insert.SetCommandText(catalog::InsertNameSQL());
+            insert.GetParameters().Append(insert.CreateParameter(u"name", adVarWChar, adParamInput, 128));
+            const ZVAdoArrayResult result = insert.ExecuteArray(sets);
+            if (result.error != S_OK)
+                throw CZVMSSQLAzureException(u"The names of the tables to read could not be sent", 1);
+        });
+    }
+    ~NameSetTable() {
+        try {
+            m_connection.RunSQL(catalog::DropNameSetSQL());
+        } catch (const CZVMSSQLAzureException&) {
+            // A lost session takes its temporary table with it.
+        }
+    }
+    NameSetTable(const NameSetTable&) = delete;
+    NameSetTable& operator=(const NameSetTable&) = delete;
+
+private:
+    CZVMSSQLAzureDatabaseConnection& m_connection;
+};
+
+void ReadTablesSetBased(CZVMSSQLAzureDatabaseConnection& c, CZVMSSQLAzureDatabaseInfo& db, int namesOnly) {
+    const NameSet names = NamesOf(c);
+    const bool restricted = !names.empty();
+    std::unique_ptr<NameSetTable> nameTable;
+    if (restricted) nameTable = std::make_unique<NameSetTable>(c, names);
+
+    CZVMSSQLAzureTableSet* set = c.GetTableSet();
+    // The tables' members reach the connection through the set; its own list
+    // is not needed here.
+    if (set->GetMSSQLConnection() != &c) set->Create(&c);
+    const std::u16string schema = set->GetTableSchema();
+
+    // The server compares names as its collation does; the name set is
+    // exact, so the rows are matched exactly once more here.
+    std::vector<std::u16string> tables;
+    {
+        Query list;
+        list.Create(&c, catalog::SchemaTablesSQL(schema, restricted), Query::cadoOpenStatement);
+        for (; !list.GetEOF(); list.MoveNext()) {
+            const std::u16string name = catalog::TextAt(list, u"TABLE_NAME");
+            if (!restricted || names.count(name)) tables.push_back(name);
+        }
+    }
+    std::map<std::u16string, std::vector<catalog::ColumnFacts>> columns;
+    std::map<std::u16string, std::vector<catalog::IndexFacts>> indexes;
+    std::map<std::u16string, std::vector<catalog::ForeignKeyFacts>> keys;
+    if (!namesOnly && !tables.empty()) {
+        Query q;
+        q.Create(&c, catalog::SchemaColumnsSQL(schema, restricted), Query::cadoOpenStatement);
+        columns = ByTable(catalog::ReadColumns(q));
+        q.Create(&c, catalog::SchemaIndexesSQL(schema, restricted), Query::cadoOpenStatement);
+        indexes = ByTable(catalog::ReadIndexesFromViews(q));
+        q.Create(&c, catalog::SchemaForeignKeysSQL(schema, restricted), Query::cadoOpenStatement);
+        keys = ByTable(catalog::ReadForeignKeysFromViews(q));
+    }
+    for (const std::u16string& name : tables) {
+        FilledTable table;
+        table.Fill(set, name, schema, Find(columns, name), Find(indexes, name), Find(keys, name));
+        AddTableCopy(db, table);
+    }
+}
+
+void ReadViewsSetBased(CZVMSSQLAzureDatabaseConnection& c, CZVMSSQLAzureDatabaseInfo& db) {
+    Query q;
+    q.Create(&c, catalog::SchemaViewsSQL(SettingsSchema(&c)), Query::cadoOpenStatement);
+    for (; !q.GetEOF(); q.MoveNext())
+        AddView(c, db, catalog::TextAt(q, u"name"), ViewSelectText(catalog::TextAt(q, u"definition")));
 }
 
 }  // namespace
@@ -46,8 +208,13 @@ std::unique_ptr<CZVMSSQLAzureDatabaseInfo> ReadDatabase(CZVMSSQLAzureDatabaseCon
     auto db = std::make_unique<CZVMSSQLAzureDatabaseInfo>();
     db->SetGarbageSymbols(c.GetSpecialSymbols());
     db->SetGarbageReplace(u"_");
-    ReadTablesOneByOne(c, *db, options.namesOnly);
-    if (options.withViews) ReadViews(c, *db);
+    if (options.way == ReadWay::kSetBased) {
+        ReadTablesSetBased(c, *db, options.namesOnly);
+        if (options.withViews) ReadViewsSetBased(c, *db);
+    } else {
+        ReadTablesOneByOne(c, *db, options.namesOnly);
+        if (options.withViews) ReadViewsOneByOne(c, *db);
+    }
     db->SetVersion(c.GetDBMSVersion());
     return db;
 }

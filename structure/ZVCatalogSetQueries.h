@@ -1,0 +1,41 @@
+#pragma once
+
+// The schema-wide catalog statements of the set-based structure reader: the
+// table-by-table statements of structure/ZVCatalogQueries.h for a whole
+// schema, optionally narrowed to the tables named in a session table of
+// names, and the views of a schema with their whole definitions.
+//
+// The names reach the server as data: they are inserted as parameter
+// values into the session's temporary table #zv_name_set, which the
+// statements join; no name is ever written into a statement.
+
+#include <string>
+
+#include "frame/ZVExport.h"
+
+namespace zv::catalog {
+
+inline constexpr char16_t kNameSetTable[] = u"#zv_name_set";
+
+// Creates the (empty) name table of the session, replacing one left over.
+ZV_EXPORT std::u16string CreateNameSetSQL();
+// One name per run, as the parameter.
+ZV_EXPORT std::u16string InsertNameSQL();
+ZV_EXPORT std::u16string DropNameSetSQL();
+
+// `sql` (one of the schema-wide statements, which end with an ORDER BY)
+// narrowed to the rows whose `nameColumn` is in the name table.
+ZV_EXPORT std::u16string RestrictToNameSet(const std::u16string& sql, const std::u16string& nameColumn);
+
+// Table list, columns, indexes and foreign keys of every table of the
+// schema; withNameSet narrows them to the name table.
+ZV_EXPORT std::u16string SchemaTablesSQL(const std::u16string& schema, bool withNameSet);
+ZV_EXPORT std::u16string SchemaColumnsSQL(const std::u16string& schema, bool withNameSet);
+ZV_EXPORT std::u16string SchemaIndexesSQL(const std::u16string& schema, bool withNameSet);
+ZV_EXPORT std::u16string SchemaForeignKeysSQL(const std::u16string& schema, bool withNameSet);
+
+// The views the view set lists (not the system views, not the encrypted
+// ones), by name, with their whole definitions (columns name, definition).
+ZV_EXPORT std::u16string SchemaViewsSQL(const std::u16string& schema);
+
+}  // namespace zv::catalog
