@@ -1,8 +1,15 @@
+// The ODBC driver's connection string and FreeTDS configuration from the
+// provider's connection string, and the library's driver settings.
 #include "ado/ZVOdbcConnectionString.h"
 
-#include <cstdlib>
-#include <mutex>
 #include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
 
 #include "ado/ZVConnectionString.h"
 #include "ado/ZVOdbcProvider.h"
@@ -58,25 +65,68 @@ bool Truthy(const std::u16string& v) {
 
 }  // namespace
 
+std::pair<int, int> FreeTdsLibraryVersion(const std::string& path) {
+    // The library carries its version as text ("freetds v1.3.17"); the
+    // driver answers SQL_DRIVER_VER only once connected, and the connection
+    // string must be right before that.
+    static std::mutex lock;
+    static std::map<std::string, std::pair<int, int>> known;
+    std::lock_guard<std::mutex> guard(lock);
+    if (auto it = known.find(path); it != known.end()) return it->second;
+    std::pair<int, int> version{0, 0};
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        static const std::string kMarker = "freetds v";
+        if (const auto at = bytes.find(kMarker); at != std::string::npos) {
+            int major = 0, minor = 0;
+            if (std::sscanf(bytes.c_str() + at + kMarker.size(), "%d.%d", &major, &minor) == 2) version = {major, minor};
+        }
+    }
+    known[path] = version;
+    return version;
+}
+
+namespace {
+// The library file behind a FreeTDS choice: the path itself, or for a
+// registered name the first of the usual paths that exists.
+std::string FreeTdsLibraryPath(const std::u16string& driver);
+}  // namespace
+
 OdbcDriverChoice DriverChoiceFor(const std::u16string& driver) {
     OdbcDriverChoice c;
     c.driver = driver;
     const std::u16string lower = ToLower(driver);
     c.microsoft = lower.find(u"msodbcsql") != std::u16string::npos || lower.find(u"odbc driver") != std::u16string::npos;
+    if (!c.microsoft) {
+        // A version that cannot be read is taken to be a current one.
+        const auto [major, minor] = FreeTdsLibraryVersion(FreeTdsLibraryPath(driver));
+        c.doublesClosingBraces = major == 0 || major > 1 || (major == 1 && minor >= 4);
+    }
     return c;
 }
+
+namespace {
+const char* const kFreeTdsPaths[] = {
+    "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so",
+    "/usr/lib/i386-linux-gnu/odbc/libtdsodbc.so",   "/usr/lib/odbc/libtdsodbc.so",
+    "/usr/lib64/libtdsodbc.so",                     "/usr/lib/libtdsodbc.so",
+    "/usr/local/lib/libtdsodbc.so",
+};
+
+std::string FreeTdsLibraryPath(const std::u16string& driver) {
+    if (driver.find(u'/') != std::u16string::npos) return ToUtf8(driver);
+    for (const char* p : kFreeTdsPaths)
+        if (FileExists(p)) return p;
+    return {};
+}
+}  // namespace
 
 OdbcDriverChoice ResolveOdbcDriver() {
     if (const std::u16string set = DriverSetting(); !set.empty()) return DriverChoiceFor(set);
     const std::u16string env = Trim(Env("ZV_ODBC_DRIVER"));
     if (!env.empty()) return DriverChoiceFor(env);
-    static const char* const paths[] = {
-        "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so",
-        "/usr/lib/i386-linux-gnu/odbc/libtdsodbc.so",   "/usr/lib/odbc/libtdsodbc.so",
-        "/usr/lib64/libtdsodbc.so",                     "/usr/lib/libtdsodbc.so",
-        "/usr/local/lib/libtdsodbc.so",
-    };
-    for (const char* p : paths)
+    for (const char* p : kFreeTdsPaths)
         if (FileExists(p)) return DriverChoiceFor(FromAscii(p));
     return DriverChoiceFor(u"FreeTDS");
 }
@@ -100,6 +150,18 @@ std::u16string OdbcBraced(const std::u16string& value) {
     }
     out += u'}';
     return out;
+}
+
+std::u16string OdbcValueFor(const OdbcDriverChoice& driver, const std::u16string& value) {
+    if (driver.doublesClosingBraces || value.find(u'}') == std::u16string::npos) return OdbcBraced(value);
+    // FreeTDS 1.3: a password such as "Pa}ss" must reach the server as it
+    // is, and {Pa}}ss} would give it "Pa}}ss".
+    const bool startsLikeBraces = !value.empty() && (value.front() == u'{' || value.front() == u' ');
+    if (value.find(u';') == std::u16string::npos && !startsLikeBraces) return value;
+    if (value.find(u"};") != std::u16string::npos)
+        Fail(u"This FreeTDS driver (older than 1.4) cannot be given a value that contains \"};\" (a password, "
+             u"user or database name): use FreeTDS 1.4 or later, or Microsoft's ODBC driver.");
+    return u"{" + value + u"}";
 }
 
 std::u16string TranslateConnectionString(const ProviderOpenRequest& request, const OdbcDriverChoice& driver,
@@ -222,9 +284,9 @@ OdbcConnectRecipe TranslateForDriver(const ProviderOpenRequest& request, const O
             if (!port.empty()) out += u"Port=" + port + u";";
         }
         out += u"TDS_Version=7.4;ClientCharset=UTF-8;";
-        if (!database.empty()) out += u"Database=" + OdbcBraced(database) + u";";
+        if (!database.empty()) out += u"Database=" + OdbcValueFor(driver, database) + u";";
         if (integrated) out += u"Trusted_Connection=Yes;";
-        else out += u"UID=" + OdbcBraced(user) + u";PWD=" + OdbcBraced(password) + u";";
+        else out += u"UID=" + OdbcValueFor(driver, user) + u";PWD=" + OdbcValueFor(driver, password) + u";";
         out += encrypt ? u"Encryption=require;" : u"Encryption=request;";
         out += u"APP={zvCoreMSSQLAzure};";
     }

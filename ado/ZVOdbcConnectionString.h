@@ -4,6 +4,7 @@
 // chosen ODBC driver (FreeTDS or Microsoft's ODBC Driver 18).
 
 #include <string>
+#include <utility>
 
 #include "ado/ZVProvider.h"
 #include "frame/ZVExport.h"
@@ -13,7 +14,15 @@ namespace zv {
 struct OdbcDriverChoice {
     std::u16string driver;  // a library path or a registered driver name
     bool microsoft = false; // Microsoft's driver, else FreeTDS
+    // How the driver reads a "}" inside a braced value. Microsoft's driver
+    // and FreeTDS from 1.4 read "}}" as one "}"; FreeTDS 1.3 and older keep
+    // the text verbatim up to the first "};" (so {a}}b} gives "a}}b").
+    bool doublesClosingBraces = true;
 };
+
+// The version FreeTDS's library at `path` carries ("freetds v1.3.17" gives
+// {1, 3}); {0, 0} when it cannot be read.
+ZV_EXPORT std::pair<int, int> FreeTdsLibraryVersion(const std::string& path);
 
 // The driver to use: the library setting, else ZV_ODBC_DRIVER, else
 // FreeTDS's library at the first of its usual paths that exists, else the
@@ -35,6 +44,13 @@ ZV_EXPORT OdbcTlsOptions ResolveOdbcTlsOptions();
 // An ODBC keyword value in braces, "}" doubled, so that ; { } = cannot end
 // the value or add keywords.
 ZV_EXPORT std::u16string OdbcBraced(const std::u16string& value);
+
+// A keyword value written the way `driver` reads it back whole: braced with
+// "}" doubled where the driver reads "}}" as "}"; for FreeTDS 1.3 a value
+// with "}" goes unbraced when it has no ";" (read up to the next ";") and
+// braced verbatim otherwise. Throws CZVComError(E_FAIL) for the one value
+// FreeTDS 1.3 cannot be given: one that contains "};".
+ZV_EXPORT std::u16string OdbcValueFor(const OdbcDriverChoice& driver, const std::u16string& value);
 
 // The ODBC connection string for a provider open request. Throws
 // CZVComError(E_FAIL) for a network library that is not available here
