@@ -1,5 +1,6 @@
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"
 #include "connection/ZVAccessErrors.h"
+#include "connection/ZVConnectHints.h"
 
 #include "ado/ZVComError.h"
 #include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
@@ -76,7 +77,8 @@ void CZVMSSQLAzureDatabaseConnection::Create(CZVDatabaseConnectionInfo* settings
     try {
         m_Connection.Open(azure->GetConnectionString(), azure->GetUserName(), azure->GetUserPass(), 0);
     } catch (const CZVComError& e) {
-        zv::ThrowAccessError(e);
+        const std::u16string hint = zv::TlsFailureHint(*azure, e);
+        zv::ThrowAccessError(e, {u"", true, hint});
     }
 
     const std::u16string database = azure->GetDatabaseName();
@@ -99,7 +101,7 @@ void CZVMSSQLAzureDatabaseConnection::Create(CZVDatabaseConnectionInfo* settings
                 m_Connection.Open(into.GetConnectionString(), into.GetUserName(), into.GetUserPass(), 0);
             } catch (const CZVComError& e) {
                 const std::u16string context = u"Cannot open the database " + QuoteName(database);
-                zv::ThrowAccessError(e, {context});
+                zv::ThrowAccessError(e, {context, true, u""});
             }
             CZVMSSQLAzureRecordsetQuery query;
             query.Create(this, u"SELECT DB_NAME()", CZVMSSQLAzureRecordsetQuery::cadoOpenStatement);
@@ -186,7 +188,7 @@ int CZVMSSQLAzureDatabaseConnection::RunSQL(std::u16string sql) {
         ZVAdoRecordset result = m_Connection.Execute(std::move(sql), adExecuteNoRecords);
         return result.IsNull() ? 1 : 0;
     } catch (const CZVComError& e) {
-        zv::ThrowAccessError(e, {u"", false});
+        zv::ThrowAccessError(e, {u"", false, u""});
     }
 }
 

@@ -14,8 +14,9 @@ namespace zv {
 
 // What an operation says of the failure beside the driver's own text.
 struct AccessErrorContext {
-    std::u16string_view prefix;  // written before the description as "prefix: description"
+    std::u16string_view prefix = {};  // written before the description as "prefix: description"
     bool keepCode = true;        // false: code 0 (RunSQL reports its failures so)
+    std::u16string_view hint = {};    // written after the description, on a line of its own
 };
 
 CZVMSSQLAzureException ToLibraryException(const CZVComError& error, AccessErrorContext context = {});
