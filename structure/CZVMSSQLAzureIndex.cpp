@@ -32,8 +32,9 @@ int Recreate(CZVMSSQLAzureIndex& index, CZVMSSQLAzureTable* table,
     // A UNIQUE constraint stays a constraint while it stays unique.
     const int staysConstraint = index.GetIsConstraint() && !own->GetPrimaryKey() && changed.GetUnique();
     const std::u16string drop = table->BuildDropIndexSQL(own->GetName(), wasConstraint);
-    const std::u16string add = table->BuildAddIndexSQL(&changed, staysConstraint);
-    zv::structure::RunTransaction(table->GetMSSQLConnection(), zv::structure::InTransaction(drop + u"; " + add + u";"));
+    std::u16string add = table->BuildAddIndexSQL(&changed, staysConstraint);
+    if (add.empty() || add.back() != u';') add += u";";
+    zv::structure::RunTransaction(table->GetMSSQLConnection(), zv::structure::InTransaction(drop + u"; " + add));
     table->Reload();
     return 1;
 }

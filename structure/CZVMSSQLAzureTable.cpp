@@ -413,8 +413,8 @@ int CZVMSSQLAzureTable::RenameField(std::u16string oldName, std::u16string newNa
 int CZVMSSQLAzureTable::SetTableName(std::u16string newName) {
     const int result = m_pConnection->RunSQL(u"exec sp_rename " + zv::catalog::ObjectNameLiteral(m_strSchema, m_strName) +
                                              u" , " + zv::TextLiteral(newName, true));
-    if (m_pTableSet != nullptr) m_pTableSet->Create(m_pConnection);
     if (!result) return 0;
+    if (m_pTableSet != nullptr) m_pTableSet->Create(m_pConnection);
     Create(m_pTableSet, std::move(newName), m_strSchema, 0);
     return 1;
 }
