@@ -4,6 +4,7 @@
 
 #include "dialect/CZVMSSQLAzureFieldInfo.h"
 #include "frame/ZVString.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -86,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultCase{u"NVARCHAR", -1, u"'abcdef'", false, u"abcdef"},
         DefaultCase{u"VARCHAR", 0, u"'abcdef'", false, u"abcdef"},
         DefaultCase{u"VARCHAR", 3, u"CONVERT([varchar],getdate())", true, nullptr},
-        DefaultCase{u"XML", 0, u"'<a/>'", false, u"<a/>"}));
+        DefaultCase{u"XML", 0, u"'<a/>'", false, u"<a/>"}),
+    [](const ::testing::TestParamInfo<DefaultCase>& info) { return zvtest::CaseName(info.index, info.param.type, info.param.input); });
 
 TEST(SetDefaultValue, TakesTheTextOrNull) {
     CZVMSSQLAzureFieldInfo f;

@@ -7,6 +7,7 @@
 #include "dialect/CZVMSSQLAzureFieldInfo.h"
 #include "dialect/CZVMSSQLAzureTableInfo.h"
 #include "frame/ZVString.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -120,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{kServer2008, u"INT", 10, 0, 0, u"INT", 0},
         TypeCase{kServer2008, u"DATETIME", 8, 0, 0, u"DATETIME", 0},
         TypeCase{kServer2008, u"UNIQUEIDENTIFIER", 16, 0, 0, u"UNIQUEIDENTIFIER", 0},
-        TypeCase{kServer2008, u"XML", 100, 0, 0, u"XML", 0}));
+        TypeCase{kServer2008, u"XML", 100, 0, 0, u"XML", 0}),
+    [](const ::testing::TestParamInfo<TypeCase>& info) { return zvtest::CaseName(info.index, info.param.type, info.param.expected); });
 
 TEST(FieldDataType, FromTypeName) {
     struct {
@@ -203,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClauseCase{u"", 0, 1, 0, nullptr, u" NULL "},
         // A hostile default stays one literal.
         ClauseCase{u"NVARCHAR", 100, 1, 0, u"'x''); DROP TABLE t; --'",
-                   u"NVARCHAR(100) NULL  DEFAULT N'x''); DROP TABLE t; --'"}));
+                   u"NVARCHAR(100) NULL  DEFAULT N'x''); DROP TABLE t; --'"}),
+    [](const ::testing::TestParamInfo<ClauseCase>& info) { return zvtest::CaseName(info.index, info.param.expected); });
 
 TEST(ColumnClause, IdentityHasNoNullOrDefault) {
     CZVMSSQLAzureFieldInfo f;

@@ -7,6 +7,7 @@
 #include "dialect/CZVMSSQLAzureFilterInfo.h"
 #include "frame/CZVMSSQLAzureException.h"
 #include "frame/ZVString.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -59,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{u"Qty", u"INT", 0, u"1 OR 1=1", dtNumber, u"([Qty]=N'1 OR 1=1')"},
         FilterCase{u"Qty", u"INT", 0, u"1); DROP TABLE t; --", dtNumber, u"([Qty]=N'1); DROP TABLE t; --')"},
         FilterCase{u"Last", u"VARCHAR", 0, u"'; DROP TABLE t; /*", dtString, u"([Last]='''; DROP TABLE t; /*')"},
-        FilterCase{u"Flag", u"BIT", 0, u"1", dtBoolean, u"([Flag]=1)"}));
+        FilterCase{u"Flag", u"BIT", 0, u"1", dtBoolean, u"([Flag]=1)"}),
+    [](const ::testing::TestParamInfo<FilterCase>& info) { return zvtest::CaseName(info.index, info.param.expected); });
 
 TEST(FilterItem, UnknownConditionIsAnError) {
     CZVMSSQLAzureFilterItemInfo item;

@@ -6,6 +6,7 @@
 #include "dialect/ZVSqlText.h"
 #include "frame/CZVVariant.h"
 #include "frame/ZVString.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -88,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{u"sysdatetimeoffset()", dtString, u"DATETIMEOFFSET", 1, u"sysdatetimeoffset()"},
         TextCase{u"sysdatetime()", dtDateTime, u"DATETIME2", 1, u"sysdatetime()"},
         TextCase{u"GETUTCDATE()", dtDateTime, u"DATETIME", 1, u"GETUTCDATE()"},
-        TextCase{u"sysdatetime()", dtDateTime, u"DATETIME2", 0, u"'sysdatetime()'"}));
+        TextCase{u"sysdatetime()", dtDateTime, u"DATETIME2", 0, u"'sysdatetime()'"}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return zvtest::CaseName(info.index, info.param.sqlType, info.param.text); });
 
 TEST(FormatSQLValue, NullValueIsNullKeyword) {
     CZVVariant nothing;

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "ModelTestSupport.h"
+#include "support/TestNames.h"
 
 using namespace modeltest;
 
@@ -85,7 +86,8 @@ TEST_P(CaseMode, AppliesToNamesAndTypesButNotToIdOrSourceName) {
 INSTANTIATE_TEST_SUITE_P(Modes, CaseMode,
                          ::testing::Values(CaseModeCase{1, u"ORDERS"}, CaseModeCase{2, u"orders"},
                                            CaseModeCase{0, u"Orders"}, CaseModeCase{3, u"Orders"},
-                                           CaseModeCase{-1, u"Orders"}));
+                                           CaseModeCase{-1, u"Orders"}),
+    [](const ::testing::TestParamInfo<CaseModeCase>& info) { return zvtest::CaseName(info.index, u"Mode", static_cast<long>(info.param.mode)); });
 
 TEST(ObjectInfo, SetNameTrimsButSetSrcNameKeepsBlanks) {
     CZVGenericFieldInfo field;
@@ -172,7 +174,8 @@ TEST_P(SrcNameFallback, CommonWinsOverOptions) {
 INSTANTIATE_TEST_SUITE_P(Keys, SrcNameFallback,
                          ::testing::Values(SrcNameCase{u"Old", nullptr, u"Old"}, SrcNameCase{u"Old", u"New", u"New"},
                                            SrcNameCase{nullptr, u"New", u"New"},
-                                           SrcNameCase{nullptr, nullptr, u""}));
+                                           SrcNameCase{nullptr, nullptr, u""}),
+    [](const ::testing::TestParamInfo<SrcNameCase>& info) { return zvtest::CaseName(info.index, info.param.options ? u"Options" : u"NoOptions", info.param.common ? u"Common" : u"NoCommon"); });
 
 TEST(ObjectInfo, MissingKeysGiveReadDefaults) {
     CZVMemorySerializer empty;
