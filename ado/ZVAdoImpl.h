@@ -96,6 +96,21 @@ public:
     std::vector<ProviderResult> following;
     std::size_t nextFollowing = 0;
 
+    // A forward-only, read-only recordset streams: rows holds the block of
+    // rows just fetched, memory stays the same whatever the row count.
+    bool cursorTypeAsked = false;    // Open or SetCursorType named the cursor type
+    bool streaming = false;
+    std::unique_ptr<ProviderCursor> stream;
+    bool streamRowsDone = false;     // the result set has no more rows
+    bool streamAdvanced = false;     // the cursor already sits on the next result
+    long streamBase = 0;             // rows of the result set before the current block
+    static constexpr std::size_t kStreamBlock = 1024;
+    // Positions on the first result set of the cursor (counts before it are
+    // passed over) and fetches its first block; closed when there is none.
+    void StartStream(std::unique_ptr<ProviderCursor> cursor);
+    void FetchNextBlock();
+    void RefuseWhenStreaming(const char16_t* what) const;
+
     // The base table for Delete and its key columns. Named by the opener
     // (SetBaseTable, or the table name of an adCmdTable open), else inferred
     // from the columns when every one reports catalog, schema, table and

@@ -21,6 +21,58 @@ void AdoRecordsetImpl::Clear() {
     filter.reset();
     following.clear();
     nextFollowing = 0;
+    streaming = false;
+    stream.reset();  // drops what was not read; the session is free again
+    streamRowsDone = false;
+    streamAdvanced = false;
+    streamBase = 0;
+}
+
+void AdoRecordsetImpl::StartStream(std::unique_ptr<ProviderCursor> cursor) {
+    stream = std::move(cursor);
+    while (!stream->AtEnd() && !stream->HasResultSet()) stream->NextResult();
+    if (stream->AtEnd()) {
+        stream.reset();
+        open = false;
+        return;
+    }
+    streaming = true;
+    columns = stream->Columns();
+    open = true;
+    streamBase = 0;
+    rows.clear();
+    FetchNextBlock();
+    streamBase = 0;
+}
+
+void AdoRecordsetImpl::FetchNextBlock() {
+    streamBase += static_cast<long>(rows.size());
+    rows.clear();
+    const std::size_t n = stream ? stream->Fetch(rows, kStreamBlock) : 0;
+    for (const auto& r : rows)
+        if (r.size() != columns.size())
+            ThrowAdo(adErrDataConversion, u"The provider returned a row whose value count differs from the column count.");
+    deleted.assign(rows.size(), false);
+    visible.resize(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) visible[i] = i;
+    pos = 0;
+    currentDeleted = false;
+    if (n == 0 && stream) {
+        // The last row was read: look at what follows, and free the session
+        // when the batch is done.
+        streamRowsDone = true;
+        stream->NextResult();
+        streamAdvanced = true;
+        if (stream->AtEnd()) stream.reset();
+    }
+}
+
+void AdoRecordsetImpl::RefuseWhenStreaming(const char16_t* what) const {
+    if (streaming)
+        ThrowAdo(adErrFeatureNotAvailable,
+                 Format(u"%s is not available on a forward-only recordset (adOpenForwardOnly with adLockReadOnly reads "
+                        u"the rows as they come); open it with adOpenStatic to move back, count or filter.",
+                        what));
 }
 
 void AdoRecordsetImpl::Load(ProviderResult&& result) {
@@ -275,7 +327,10 @@ void ZVAdoRecordset::Open(std::u16string source, const ZVAdoConnection& connecti
     if (rs.open) zv::ThrowAdo(adErrObjectOpen, u"Operation is not allowed when the object is open.");
     if (connection.IsNull()) zv::ThrowNullObject(u"Connection");
     auto& conn = connection.Impl();
-    if (cursorType != adOpenUnspecified) rs.cursorType = cursorType;
+    if (cursorType != adOpenUnspecified) {
+        rs.cursorType = cursorType;
+        rs.cursorTypeAsked = true;
+    }
     if (lockType != adLockUnspecified) rs.lockType = lockType;
     const long type = zv::CommandTypeOf(options, adCmdUnknown);
 
@@ -283,7 +338,14 @@ void ZVAdoRecordset::Open(std::u16string source, const ZVAdoConnection& connecti
     request.sql = zv::StatementFor(source, type, 0);
     request.storedProcedure = type == adCmdStoredProc;
     request.timeoutSeconds = conn.commandTimeout;
-    zv::ProviderResult result = conn.Session().Execute(request);
+    // Forward-only and read-only, as ADO hosts open a result they read once:
+    // the rows stream. A client cursor location asks for a static cursor.
+    const bool stream = rs.cursorTypeAsked && rs.cursorType == adOpenForwardOnly && rs.lockType == adLockReadOnly &&
+                        rs.cursorLocation != adUseClient;
+    std::unique_ptr<zv::ProviderCursor> cursor;
+    zv::ProviderResult result;
+    if (stream) cursor = conn.Session().OpenCursor(request);
+    else result = conn.Session().Execute(request);
 
     rs.Clear();
     if (!rs.tableNamed) {
@@ -296,7 +358,8 @@ void ZVAdoRecordset::Open(std::u16string source, const ZVAdoConnection& connecti
     }
     rs.source = std::move(source);
     rs.connection = connection.ImplPtr();
-    rs.Load(std::move(result));
+    if (cursor) rs.StartStream(std::move(cursor));
+    else rs.Load(std::move(result));
 }
 
 void ZVAdoRecordset::SetBaseTable(std::u16string catalog, std::u16string schema, std::u16string table,
@@ -335,6 +398,7 @@ void ZVAdoRecordset::SetCursorType(long t) {
     if (rs.open) zv::ThrowAdo(adErrObjectOpen, u"Operation is not allowed when the object is open.");
     if (t < adOpenUnspecified || t > adOpenStatic) zv::ThrowAdo(adErrInvalidArgument, u"Unknown cursor type.");
     rs.cursorType = t;
+    rs.cursorTypeAsked = t != adOpenUnspecified;
 }
 long ZVAdoRecordset::GetCursorType() const { return Impl().cursorType; }
 void ZVAdoRecordset::SetCursorLocation(long l) {
@@ -359,6 +423,8 @@ ZVAdoConnection ZVAdoRecordset::GetActiveConnection() const { return ZVAdoConnec
 void ZVAdoRecordset::MoveFirst() {
     auto& rs = Impl();
     rs.RequireOpen();
+    if (rs.streaming && rs.streamBase == 0 && rs.pos == 0) return;  // still on the first row
+    rs.RefuseWhenStreaming(u"MoveFirst after the first row");
     rs.pos = 0;
     rs.currentDeleted = false;
 }
@@ -366,6 +432,7 @@ void ZVAdoRecordset::MoveFirst() {
 void ZVAdoRecordset::MoveLast() {
     auto& rs = Impl();
     rs.RequireOpen();
+    rs.RefuseWhenStreaming(u"MoveLast");
     rs.pos = rs.visible.empty() ? 0 : static_cast<long>(rs.visible.size()) - 1;
     rs.currentDeleted = false;
 }
@@ -379,11 +446,13 @@ void ZVAdoRecordset::MoveNext() {
     }
     if (rs.AtEOF()) zv::ThrowAdo(adErrNoCurrentRecord, u"Either BOF or EOF is True: the cursor is already at the end.");
     ++rs.pos;
+    if (rs.streaming && rs.pos >= static_cast<long>(rs.rows.size()) && !rs.streamRowsDone) rs.FetchNextBlock();
 }
 
 void ZVAdoRecordset::MovePrevious() {
     auto& rs = Impl();
     rs.RequireOpen();
+    rs.RefuseWhenStreaming(u"MovePrevious");
     if (rs.currentDeleted) {
         rs.currentDeleted = false;
         --rs.pos;
@@ -398,6 +467,11 @@ void ZVAdoRecordset::Move(long count) {
     rs.RequireOpen();
     if (count == 0) {
         rs.CurrentRowIndex();  // requires a current row
+        return;
+    }
+    if (rs.streaming) {
+        if (count < 0) rs.RefuseWhenStreaming(u"Moving backwards");
+        for (long i = 0; i < count && !rs.AtEOF(); ++i) MoveNext();
         return;
     }
     long from = rs.pos;
@@ -428,18 +502,24 @@ bool ZVAdoRecordset::IsEOF() const {
 bool ZVAdoRecordset::IsBOF() const {
     auto& rs = Impl();
     rs.RequireOpen();
+    if (rs.streaming) return rs.streamBase == 0 && rs.rows.empty();
     return rs.AtBOF() || (rs.visible.empty() && !rs.currentDeleted);
 }
 
 long ZVAdoRecordset::GetRecordCount() const {
     auto& rs = Impl();
     rs.RequireOpen();
+    if (rs.streaming) {
+        if (!rs.streamRowsDone) rs.RefuseWhenStreaming(u"RecordCount before the last row was read");
+        return rs.streamBase + static_cast<long>(rs.rows.size());
+    }
     return static_cast<long>(rs.visible.size());
 }
 
 long ZVAdoRecordset::GetAbsolutePosition() const {
     auto& rs = Impl();
     rs.RequireOpen();
+    if (rs.streaming) return rs.AtEOF() ? (rs.streamBase == 0 ? -1 : -3) : rs.streamBase + rs.pos + 1;
     if (rs.visible.empty()) return -1;
     if (rs.AtBOF()) return -2;
     if (rs.AtEOF()) return -3;
@@ -449,6 +529,7 @@ long ZVAdoRecordset::GetAbsolutePosition() const {
 void ZVAdoRecordset::SetFilter(std::u16string expression) {
     auto& rs = Impl();
     rs.RequireOpen();
+    rs.RefuseWhenStreaming(u"Filter");
     if (zv::Trim(expression).empty()) {
         rs.filter.reset();
         rs.filterText.clear();
@@ -493,6 +574,27 @@ void ZVAdoRecordset::Delete(long affect) {
 ZVAdoRecordset ZVAdoRecordset::NextRecordset(long* recordsAffected) {
     auto& rs = Impl();
     if (recordsAffected) *recordsAffected = -1;
+    if (rs.stream) {
+        // Streaming: the cursor moves on and the next recordset reads on from it.
+        auto cursor = std::move(rs.stream);
+        if (!rs.streamAdvanced) cursor->NextResult();
+        rs.Clear();
+        if (cursor->AtEnd()) return Null();
+        auto impl = std::make_shared<zv::AdoRecordsetImpl>();
+        impl->connection = rs.connection;
+        impl->source = rs.source;
+        impl->cursorType = rs.cursorType;
+        impl->cursorTypeAsked = rs.cursorTypeAsked;
+        impl->lockType = rs.lockType;
+        impl->cursorLocation = rs.cursorLocation;
+        if (cursor->HasResultSet()) {
+            impl->StartStream(std::move(cursor));
+        } else {
+            if (recordsAffected) *recordsAffected = cursor->RowsAffected();
+            impl->stream = std::move(cursor);  // a closed recordset for the count; the batch goes on from it
+        }
+        return ZVAdoRecordset(impl);
+    }
     if (rs.nextFollowing >= rs.following.size()) {
         rs.Clear();
         return Null();

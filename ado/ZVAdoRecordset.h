@@ -1,10 +1,17 @@
 #pragma once
 
-// ZVAdoRecordset: a client cursor over the rows of one result. The whole
-// result is read when the recordset opens; moving, counting, field access
-// and filtering then happen in memory. Delete removes the current row from
-// the base table of the result. A counted reference: copies share the
-// recordset.
+// ZVAdoRecordset: a cursor over the rows of one result. A static cursor
+// reads the whole result when the recordset opens; moving, counting, field
+// access and filtering then happen in memory, and Delete removes the current
+// row from the base table. A forward-only, read-only recordset (Open with
+// adOpenForwardOnly and adLockReadOnly, as ADO hosts open a result they read
+// once) streams instead: rows are fetched in blocks as MoveNext reaches
+// them and memory does not grow with the row count; moving back, MoveLast,
+// RecordCount before the last row, Filter and Delete fail with
+// adErrFeatureNotAvailable, and while it has rows pending the connection
+// runs no other statement (FreeTDS allows one active result per
+// connection) but fails it with a clear error. A counted reference: copies
+// share the recordset.
 
 #include <memory>
 #include <string>
@@ -27,10 +34,12 @@ public:
 
     // Opens the source on the connection: a statement (adCmdText,
     // adCmdUnknown, adCmdStoredProc) or a table name (adCmdTable: "name",
-    // "[schema].[name]" or "schema.name"). Cursor type and lock type are
-    // kept as properties; every cursor is a static client cursor, which also
-    // supports Delete unless the lock type is adLockReadOnly. Throws
-    // CZVComError when the recordset is already open or the source fails.
+    // "[schema].[name]" or "schema.name"). adOpenForwardOnly (given here or
+    // by SetCursorType) with adLockReadOnly streams (see above), unless the
+    // cursor location is adUseClient; every other cursor is a static client
+    // cursor, which also supports Delete unless the lock type is
+    // adLockReadOnly. Throws CZVComError when the recordset is already open
+    // or the source fails.
     void Open(std::u16string source, const ZVAdoConnection& connection, long cursorType = adOpenUnspecified,
               long lockType = adLockUnspecified, long options = adCmdUnknown);
     void Close();

@@ -49,6 +49,15 @@ void OdbcSession::Shared::Require() {
     if (lost) throw CZVComError(E_FAIL, kLost);
 }
 
+void OdbcSession::Shared::RequireIdle() {
+    Require();
+    if (streamingCursors > 0 && !traits.multipleActiveResults)
+        throw CZVComError(AdoErrorCode(adErrIllegalOperation),
+                          u"The connection is still reading the rows of a forward-only recordset; read it to its end or "
+                          u"close it before running another statement (the driver allows one active result per "
+                          u"connection).");
+}
+
 void OdbcSession::Shared::Disconnect() {
     if (!dbc) return;
     for (SQLHSTMT s : statements) SQLFreeHandle(SQL_HANDLE_STMT, s);
@@ -92,22 +101,6 @@ void SetTimeout(SQLHSTMT h, long seconds) {
     SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(seconds < 0 ? 0 : seconds)),
                    0);
 }
-
-// Closes the cursor of a statement handle and unbinds its columns for the
-// next use, whatever happened; the parameters of a direct statement are
-// reset too, those of a prepared one stay bound.
-struct CursorReset {
-    SQLHSTMT h;
-    bool resetParameters;
-    ~CursorReset() {
-        SQLFreeStmt(h, SQL_CLOSE);
-        SQLFreeStmt(h, SQL_UNBIND);
-        if (resetParameters) SQLFreeStmt(h, SQL_RESET_PARAMS);
-        SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
-        SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
-        SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
-    }
-};
 
 void BindOne(OdbcSession::Shared& shared, SQLHSTMT h, std::size_t index, OdbcParamBinding& b) {
     const SQLRETURN rc = SQLBindParameter(h, static_cast<SQLUSMALLINT>(index + 1), SQL_PARAM_INPUT, b.cType, b.sqlType,
@@ -176,59 +169,6 @@ std::vector<OdbcColumnPlan> DescribeColumns(OdbcSession::Shared& shared, SQLHSTM
                              plan.column.name));
 }
 
-// Block fetch of bounded columns.
-void FetchBlocks(OdbcSession::Shared& shared, SQLHSTMT h, const std::vector<OdbcColumnPlan>& plans,
-                 std::vector<ProviderRow>& rows) {
-    SQLLEN rowBytes = 0;
-    for (const auto& p : plans) rowBytes += p.bufferBytes + static_cast<SQLLEN>(sizeof(SQLLEN));
-    SQLULEN block = static_cast<SQLULEN>(std::clamp<SQLLEN>((1 << 20) / std::max<SQLLEN>(rowBytes, 1), 1, 512));
-    SQLSetStmtAttr(h, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
-    if (!SQL_SUCCEEDED(SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(block), 0))) block = 1;
-    SQLULEN actual = 1;
-    if (SQL_SUCCEEDED(SQLGetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, &actual, 0, nullptr)) && actual >= 1) block = actual;
-    SQLULEN fetched = 0;
-    std::vector<SQLUSMALLINT> status(block);
-    SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
-    SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
-
-    const std::size_t n = plans.size();
-    std::vector<std::vector<std::uint8_t>> buffers(n);
-    std::vector<std::vector<SQLLEN>> indicators(n);
-    for (std::size_t c = 0; c < n; ++c) {
-        buffers[c].assign(static_cast<std::size_t>(plans[c].bufferBytes) * block, 0);
-        indicators[c].assign(block, 0);
-        if (!SQL_SUCCEEDED(SQLBindCol(h, static_cast<SQLUSMALLINT>(c + 1), plans[c].cType, buffers[c].data(),
-                                      plans[c].bufferBytes, indicators[c].data())))
-            ThrowOdbc(SQL_HANDLE_STMT, h, false, &shared, u"");
-    }
-    while (true) {
-        fetched = 0;
-        const SQLRETURN rc = SQLFetch(h);
-        if (rc == SQL_NO_DATA) break;
-        if (!SQL_SUCCEEDED(rc)) ThrowOdbc(SQL_HANDLE_STMT, h, false, &shared, u"");
-        if (block == 1 && fetched == 0) fetched = 1;  // drivers that ignore the fetched-rows pointer
-        for (SQLULEN r = 0; r < fetched; ++r) {
-            if (status[r] == SQL_ROW_ERROR) ThrowOdbc(SQL_HANDLE_STMT, h, false, &shared, u"");
-            if (status[r] == SQL_ROW_NOROW) continue;
-            ProviderRow row;
-            row.reserve(n);
-            for (std::size_t c = 0; c < n; ++c) {
-                const OdbcColumnPlan& p = plans[c];
-                const SQLLEN ind = indicators[c][r];
-                if (ind != SQL_NULL_DATA) {
-                    const SQLLEN room = p.kind == OdbcValueKind::kText   ? p.bufferBytes - 2
-                                        : p.kind == OdbcValueKind::kBinary ? p.bufferBytes
-                                                                           : p.bufferBytes;
-                    if ((p.kind == OdbcValueKind::kText || p.kind == OdbcValueKind::kBinary) && (ind == SQL_NO_TOTAL || ind > room))
-                        ThrowTruncated(p);
-                }
-                row.push_back(ValueFromBuffer(p, buffers[c].data() + static_cast<std::size_t>(p.bufferBytes) * r, ind));
-            }
-            rows.push_back(std::move(row));
-        }
-    }
-}
-
 // One value read with SQLGetData, in chunks for text and bytes.
 ZVAdoValue GetDataValue(OdbcSession::Shared& shared, SQLHSTMT h, SQLUSMALLINT col, const OdbcColumnPlan& p) {
     if (p.kind != OdbcValueKind::kText && p.kind != OdbcValueKind::kBinary) {
@@ -267,21 +207,6 @@ ZVAdoValue GetDataValue(OdbcSession::Shared& shared, SQLHSTMT h, SQLUSMALLINT co
     return ValueFromLong(p, std::move(all));
 }
 
-void FetchRowByRow(OdbcSession::Shared& shared, SQLHSTMT h, const std::vector<OdbcColumnPlan>& plans,
-                   std::vector<ProviderRow>& rows) {
-    while (true) {
-        const SQLRETURN rc = SQLFetch(h);
-        if (rc == SQL_NO_DATA) break;
-        if (!SQL_SUCCEEDED(rc)) ThrowOdbc(SQL_HANDLE_STMT, h, false, &shared, u"");
-        ProviderRow row;
-        row.reserve(plans.size());
-        for (std::size_t c = 0; c < plans.size(); ++c)
-            row.push_back(GetDataValue(shared, h, static_cast<SQLUSMALLINT>(c + 1), plans[c]));
-        rows.push_back(std::move(row));
-    }
-}
-
-
 std::u16string InfoText(SQLHDBC dbc, SQLUSMALLINT what) {
     SQLWCHAR text[256] = {0};
     SQLSMALLINT bytes = 0;
@@ -293,19 +218,224 @@ std::u16string InfoText(SQLHDBC dbc, SQLUSMALLINT what) {
     return s;
 }
 
-void ReadResultSet(OdbcSession::Shared& shared, SQLHSTMT h, SQLSMALLINT cols, ProviderResult& out) {
-    const auto plans = DescribeColumns(shared, h, cols);
-    const bool anyLong = std::any_of(plans.begin(), plans.end(), [](const OdbcColumnPlan& p) { return p.bufferBytes == 0; });
-    if (anyLong) FetchRowByRow(shared, h, plans, out.rows);
-    else FetchBlocks(shared, h, plans, out.rows);
-    SQLFreeStmt(h, SQL_UNBIND);
-    SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
-    SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
-    SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
-    out.columns.reserve(plans.size());
-    for (const auto& p : plans) out.columns.push_back(p.column);
-    out.hasResultSet = true;
-}
+// A cursor over the results of an executed statement handle. Bounded
+// columns are fetched in row arrays (column-wise, up to 512 rows or 1 MB a
+// block) into buffers bound once per result set; a result set with a long
+// column is read row by row with SQLGetData. A streaming cursor owns its
+// handle and keeps the session busy while results are pending; a cursor
+// that Execute reads whole borrows the session's handle.
+class OdbcCursor : public ProviderCursor {
+public:
+    OdbcCursor(std::shared_ptr<OdbcSession::Shared> shared, SQLHSTMT h, bool streaming, bool resetParameters)
+        : m_shared(std::move(shared)), m_h(h), m_streaming(streaming), m_resetParameters(resetParameters) {
+        if (m_streaming) ++m_shared->streamingCursors;
+    }
+    ~OdbcCursor() override {
+        Finish();
+        if (m_streaming) FreeStatement(*m_shared, m_h);
+    }
+    OdbcCursor(const OdbcCursor&) = delete;
+    OdbcCursor& operator=(const OdbcCursor&) = delete;
+    // Keeps parameter buffers alive while the statement may still read them.
+    void KeepBindings(std::vector<OdbcParamBinding> bindings) { m_bindings = std::move(bindings); }
+    // After the statement ran: on the first result.
+    void Start() { Settle(); }
+
+    bool AtEnd() const override { return m_end; }
+    bool HasResultSet() const override { return !m_end && m_rows; }
+    const std::vector<ProviderColumn>& Columns() const override { return m_columns; }
+    long RowsAffected() const override { return m_end || m_rows ? -1 : m_count; }
+
+    std::size_t Fetch(std::vector<ProviderRow>& rows, std::size_t maxRows) override {
+        if (!HasResultSet() || m_rowsDone) return 0;
+        Live();
+        const std::size_t before = rows.size();
+        if (maxRows == 0) maxRows = 1;
+        if (m_long) {
+            while (rows.size() - before < maxRows && FetchOneRow(rows)) {
+            }
+        } else {
+            while ((rows.size() == before || rows.size() - before + m_block <= maxRows) && FetchOneBlock(rows)) {
+            }
+        }
+        return rows.size() - before;
+    }
+
+    bool NextResult() override {
+        if (m_end) return false;
+        Live();
+        Unbind();
+        const SQLRETURN rc = SQLMoreResults(m_h);
+        if (rc == SQL_NO_DATA) {
+            Finish();
+            return false;
+        }
+        if (!SQL_SUCCEEDED(rc)) Fail();
+        Settle();
+        return !m_end;
+    }
+
+    void Cancel() override {
+        if (!m_end) SQLCancel(m_h);
+    }
+
+private:
+    void Live() {
+        if (m_shared->lost) m_shared->Require();
+        if (!m_shared->statements.count(m_h))
+            throw CZVComError(AdoErrorCode(adErrObjectClosed), u"The result belongs to a closed connection.");
+    }
+    [[noreturn]] void Fail() {
+        try {
+            ThrowOdbc(SQL_HANDLE_STMT, m_h, false, m_shared.get(), u"");
+        } catch (...) {
+            Finish();
+            throw;
+        }
+    }
+    // On the next result that is a result set or a count; statements that
+    // report neither are passed over.
+    void Settle() {
+        while (true) {
+            SQLSMALLINT cols = 0;
+            if (!SQL_SUCCEEDED(SQLNumResultCols(m_h, &cols))) Fail();
+            if (cols > 0) {
+                BeginResultSet(cols);
+                return;
+            }
+            SQLLEN count = -1;
+            if (SQL_SUCCEEDED(SQLRowCount(m_h, &count)) && count >= 0) {
+                m_rows = false;
+                m_count = static_cast<long>(count);
+                m_columns.clear();
+                return;
+            }
+            const SQLRETURN rc = SQLMoreResults(m_h);
+            if (rc == SQL_NO_DATA) {
+                Finish();
+                return;
+            }
+            if (!SQL_SUCCEEDED(rc)) Fail();
+        }
+    }
+    void BeginResultSet(SQLSMALLINT cols) {
+        m_plans = DescribeColumns(*m_shared, m_h, cols);
+        m_columns.clear();
+        m_columns.reserve(m_plans.size());
+        for (const auto& p : m_plans) m_columns.push_back(p.column);
+        m_rows = true;
+        m_rowsDone = false;
+        m_long = std::any_of(m_plans.begin(), m_plans.end(), [](const OdbcColumnPlan& p) { return p.bufferBytes == 0; });
+        if (!m_long) BindBlock();
+    }
+    void BindBlock() {
+        SQLLEN rowBytes = 0;
+        for (const auto& p : m_plans) rowBytes += p.bufferBytes + static_cast<SQLLEN>(sizeof(SQLLEN));
+        SQLULEN block = static_cast<SQLULEN>(std::clamp<SQLLEN>((1 << 20) / std::max<SQLLEN>(rowBytes, 1), 1, 512));
+        SQLSetStmtAttr(m_h, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+        if (!SQL_SUCCEEDED(SQLSetStmtAttr(m_h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(block), 0))) block = 1;
+        SQLULEN actual = 1;
+        if (SQL_SUCCEEDED(SQLGetStmtAttr(m_h, SQL_ATTR_ROW_ARRAY_SIZE, &actual, 0, nullptr)) && actual >= 1) block = actual;
+        m_block = block;
+        m_status.assign(block, 0);
+        SQLSetStmtAttr(m_h, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched, 0);
+        SQLSetStmtAttr(m_h, SQL_ATTR_ROW_STATUS_PTR, m_status.data(), 0);
+        const std::size_t n = m_plans.size();
+        m_buffers.resize(n);
+        m_indicators.resize(n);
+        for (std::size_t c = 0; c < n; ++c) {
+            m_buffers[c].assign(static_cast<std::size_t>(m_plans[c].bufferBytes) * block, 0);
+            m_indicators[c].assign(block, 0);
+            if (!SQL_SUCCEEDED(SQLBindCol(m_h, static_cast<SQLUSMALLINT>(c + 1), m_plans[c].cType, m_buffers[c].data(),
+                                          m_plans[c].bufferBytes, m_indicators[c].data())))
+                Fail();
+        }
+    }
+    void Unbind() {
+        if (!m_rows || m_long) return;
+        SQLFreeStmt(m_h, SQL_UNBIND);
+        SQLSetStmtAttr(m_h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+        SQLSetStmtAttr(m_h, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+        SQLSetStmtAttr(m_h, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+    }
+    bool FetchOneBlock(std::vector<ProviderRow>& rows) {
+        m_fetched = 0;
+        const SQLRETURN rc = SQLFetch(m_h);
+        if (rc == SQL_NO_DATA) {
+            m_rowsDone = true;
+            return false;
+        }
+        if (!SQL_SUCCEEDED(rc)) Fail();
+        if (m_block == 1 && m_fetched == 0) m_fetched = 1;  // drivers that ignore the fetched-rows pointer
+        const std::size_t n = m_plans.size();
+        for (SQLULEN r = 0; r < m_fetched; ++r) {
+            if (m_status[r] == SQL_ROW_ERROR) Fail();
+            if (m_status[r] == SQL_ROW_NOROW) continue;
+            ProviderRow& row = rows.emplace_back();
+            row.reserve(n);
+            for (std::size_t c = 0; c < n; ++c) {
+                const OdbcColumnPlan& p = m_plans[c];
+                const SQLLEN ind = m_indicators[c][r];
+                if (ind != SQL_NULL_DATA && (p.kind == OdbcValueKind::kText || p.kind == OdbcValueKind::kBinary)) {
+                    const SQLLEN room = p.kind == OdbcValueKind::kText ? p.bufferBytes - 2 : p.bufferBytes;
+                    if (ind == SQL_NO_TOTAL || ind > room) ThrowTruncated(p);
+                }
+                row.push_back(ValueFromBuffer(p, m_buffers[c].data() + static_cast<std::size_t>(p.bufferBytes) * r, ind));
+            }
+        }
+        return true;
+    }
+    bool FetchOneRow(std::vector<ProviderRow>& rows) {
+        const SQLRETURN rc = SQLFetch(m_h);
+        if (rc == SQL_NO_DATA) {
+            m_rowsDone = true;
+            return false;
+        }
+        if (!SQL_SUCCEEDED(rc)) Fail();
+        ProviderRow row;
+        row.reserve(m_plans.size());
+        for (std::size_t c = 0; c < m_plans.size(); ++c)
+            row.push_back(GetDataValue(*m_shared, m_h, static_cast<SQLUSMALLINT>(c + 1), m_plans[c]));
+        rows.push_back(std::move(row));
+        return true;
+    }
+    // The end of the batch (or of reading): the handle is reset for its next
+    // use and the session is free again.
+    void Finish() {
+        if (m_finished) return;
+        m_finished = true;
+        m_end = true;
+        m_rows = false;
+        if (m_shared->statements.count(m_h)) {
+            SQLFreeStmt(m_h, SQL_CLOSE);
+            SQLFreeStmt(m_h, SQL_UNBIND);
+            if (m_resetParameters) SQLFreeStmt(m_h, SQL_RESET_PARAMS);
+            SQLSetStmtAttr(m_h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+            SQLSetStmtAttr(m_h, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+            SQLSetStmtAttr(m_h, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+        }
+        if (m_streaming) --m_shared->streamingCursors;
+    }
+
+    std::shared_ptr<OdbcSession::Shared> m_shared;
+    SQLHSTMT m_h;
+    bool m_streaming;
+    bool m_resetParameters;
+    bool m_end = false;
+    bool m_finished = false;
+    bool m_rows = false;      // the current result is a result set
+    bool m_rowsDone = false;  // and its rows are all read
+    bool m_long = false;      // read row by row
+    long m_count = -1;
+    std::vector<OdbcColumnPlan> m_plans;
+    std::vector<ProviderColumn> m_columns;
+    SQLULEN m_block = 1;
+    SQLULEN m_fetched = 0;
+    std::vector<SQLUSMALLINT> m_status;
+    std::vector<std::vector<std::uint8_t>> m_buffers;
+    std::vector<std::vector<SQLLEN>> m_indicators;
+    std::vector<OdbcParamBinding> m_bindings;
+};
 
 // A statement prepared once. Its parameters are bound on the first run and
 // then written in place: FreeTDS unprepares and prepares a statement again
@@ -316,13 +446,16 @@ public:
     ~OdbcPrepared() override { FreeStatement(*m_shared, m_h); }
 
     ProviderResult Execute(const std::vector<ProviderParameter>& parameters, bool wantRows, long timeoutSeconds) override {
-        Require();
-        Timeout(timeoutSeconds);
-        if (m_bound.size() != parameters.size()) Unbind(parameters.size());
-        for (std::size_t i = 0; i < parameters.size(); ++i) Write(i, parameters[i]);
-        CursorReset reset{m_h, false};
-        CheckExecuted(*m_shared, m_h, SQLExecute(m_h));
-        return ReadOdbcResults(*m_shared, m_h, wantRows);
+        OdbcCursor cursor(m_shared, m_h, false, false);
+        Run(cursor, parameters, timeoutSeconds);
+        return ReadWhole(cursor, wantRows);
+    }
+
+    std::unique_ptr<ProviderCursor> OpenCursor(const std::vector<ProviderParameter>& parameters,
+                                               long timeoutSeconds) override {
+        // The prepared handle stays with the statement: the rows are read
+        // whole, the statement streams only through OdbcSession::OpenCursor.
+        return CursorOver(Execute(parameters, true, timeoutSeconds));
     }
 
     ProviderArrayResult ExecuteArray(const std::vector<ProviderParameter>& shape,
@@ -330,9 +463,17 @@ public:
 
 private:
     void Require() {
-        m_shared->Require();
+        m_shared->RequireIdle();
         if (!m_shared->statements.count(m_h))
             throw CZVComError(AdoErrorCode(adErrObjectClosed), u"The prepared statement belongs to a closed connection.");
+    }
+    void Run(OdbcCursor& cursor, const std::vector<ProviderParameter>& parameters, long timeoutSeconds) {
+        Require();
+        Timeout(timeoutSeconds);
+        if (m_bound.size() != parameters.size()) Unbind(parameters.size());
+        for (std::size_t i = 0; i < parameters.size(); ++i) Write(i, parameters[i]);
+        CheckExecuted(*m_shared, m_h, SQLExecute(m_h));
+        cursor.Start();
     }
     void Timeout(long seconds) {
         if (seconds == m_timeout) return;
@@ -479,34 +620,6 @@ ProviderArrayResult OdbcPrepared::ExecuteArray(const std::vector<ProviderParamet
 
 }  // namespace
 
-ProviderResult ReadOdbcResults(OdbcSession::Shared& shared, SQLHSTMT h, bool wantRows) {
-    ProviderResult result;
-    while (true) {
-        SQLSMALLINT cols = 0;
-        if (!SQL_SUCCEEDED(SQLNumResultCols(h, &cols))) ThrowOdbc(SQL_HANDLE_STMT, h, false, &shared, u"");
-        if (cols > 0) {
-            // Row counts and messages before the first result set are
-            // passed over; later result sets are kept for NextRecordset.
-            if (wantRows) ReadResultSet(shared, h, cols, result.hasResultSet ? result.following.emplace_back() : result);
-        } else {
-            SQLLEN count = -1;
-            if (SQL_SUCCEEDED(SQLRowCount(h, &count)) && count >= 0) {
-                result.rowCounts.push_back(static_cast<long>(count));
-                if (result.rowsAffected < 0) result.rowsAffected = static_cast<long>(count);
-                if (result.hasResultSet && wantRows) {
-                    ProviderResult& counted = result.following.emplace_back();
-                    counted.rowsAffected = static_cast<long>(count);
-                    counted.rowCounts.push_back(counted.rowsAffected);
-                }
-            }
-        }
-        const SQLRETURN rc = SQLMoreResults(h);
-        if (rc == SQL_NO_DATA) break;
-        if (!SQL_SUCCEEDED(rc)) ThrowOdbc(SQL_HANDLE_STMT, h, false, &shared, u"");
-    }
-    return result;
-}
-
 // ---------------------------------------------------------------- session
 
 std::unique_ptr<OdbcSession> OdbcSession::Connect(const std::u16string& connectionString, long loginTimeoutSeconds) {
@@ -538,29 +651,50 @@ std::unique_ptr<OdbcSession> OdbcSession::Connect(const std::u16string& connecti
 
 OdbcSession::~OdbcSession() = default;  // the shared part disconnects with its last user
 
-ProviderResult OdbcSession::Execute(const ProviderRequest& request) {
-    m_shared->Require();
-    SetTimeout(m_direct, request.timeoutSeconds);
+namespace {
+
+// Binds the parameters of a direct statement and runs it on the handle;
+// the cursor resets the handle whatever happens.
+void RunDirect(OdbcSession::Shared& shared, SQLHSTMT h, OdbcCursor& cursor, const std::u16string& sql,
+               const std::vector<ProviderParameter>& parameters, long timeoutSeconds) {
+    SetTimeout(h, timeoutSeconds);
     std::vector<OdbcParamBinding> bindings;
-    bindings.reserve(request.parameters.size());
-    for (const auto& p : request.parameters) bindings.push_back(BindingFor(p, m_shared->traits.unlimitedLength));
-    CursorReset reset{m_direct, true};
-    for (std::size_t i = 0; i < bindings.size(); ++i) BindOne(*m_shared, m_direct, i, bindings[i]);
+    bindings.reserve(parameters.size());
+    for (const auto& p : parameters) bindings.push_back(BindingFor(p, shared.traits.unlimitedLength));
+    for (std::size_t i = 0; i < bindings.size(); ++i) BindOne(shared, h, i, bindings[i]);
+    cursor.KeepBindings(std::move(bindings));
+    CheckExecuted(shared, h, SQLExecDirectW(h, const_cast<SQLWCHAR*>(OdbcText(sql)), SQL_NTS));
+    cursor.Start();
+}
+
+}  // namespace
+
+ProviderResult OdbcSession::Execute(const ProviderRequest& request) {
+    m_shared->RequireIdle();
+    OdbcCursor cursor(m_shared, m_direct, false, true);
     if (request.exactRowCount && m_shared->traits.transactSql) {
         // The statement's own count whatever SET NOCOUNT says; @@ROWCOUNT
         // right after it is its count alone (a trigger's statements do not
         // change it).
-        const std::u16string sql = request.sql + u";\nSELECT CAST(@@ROWCOUNT AS bigint)";
-        CheckExecuted(*m_shared, m_direct, SQLExecDirectW(m_direct, const_cast<SQLWCHAR*>(OdbcText(sql)), SQL_NTS));
-        const ProviderResult read = ReadOdbcResults(*m_shared, m_direct, true);
+        RunDirect(*m_shared, m_direct, cursor, request.sql + u";\nSELECT CAST(@@ROWCOUNT AS bigint)", request.parameters,
+                  request.timeoutSeconds);
+        const ProviderResult read = ReadWhole(cursor, true);
         ProviderResult out;
         if (read.hasResultSet && read.rows.size() == 1 && read.columns.size() == 1 && !read.rows[0][0].IsEmptyOrNull())
             out.rowsAffected = static_cast<long>(read.rows[0][0].ToInt64());
         out.rowCounts.push_back(out.rowsAffected);
         return out;
     }
-    CheckExecuted(*m_shared, m_direct, SQLExecDirectW(m_direct, const_cast<SQLWCHAR*>(OdbcText(request.sql)), SQL_NTS));
-    return ReadOdbcResults(*m_shared, m_direct, request.wantRows);
+    RunDirect(*m_shared, m_direct, cursor, request.sql, request.parameters, request.timeoutSeconds);
+    return ReadWhole(cursor, request.wantRows);
+}
+
+std::unique_ptr<ProviderCursor> OdbcSession::OpenCursor(const ProviderRequest& request) {
+    m_shared->RequireIdle();
+    SQLHSTMT h = AllocStatement(*m_shared);
+    auto cursor = std::make_unique<OdbcCursor>(m_shared, h, true, true);
+    RunDirect(*m_shared, h, *cursor, request.sql, request.parameters, request.timeoutSeconds);
+    return cursor;
 }
 
 std::unique_ptr<ProviderStatement> OdbcSession::Prepare(const ProviderRequest& request) {
@@ -578,7 +712,7 @@ std::unique_ptr<ProviderStatement> OdbcSession::Prepare(const ProviderRequest& r
 }
 
 void OdbcSession::SetCurrentCatalog(const std::u16string& name) {
-    m_shared->Require();
+    m_shared->RequireIdle();
     std::u16string n = name;
     if (!SQL_SUCCEEDED(SQLSetConnectAttrW(m_shared->dbc, SQL_ATTR_CURRENT_CATALOG, OdbcText(n),
                                           static_cast<SQLINTEGER>(n.size() * sizeof(SQLWCHAR)))))
@@ -600,7 +734,7 @@ std::u16string OdbcSession::GetCurrentCatalog() {
 }
 
 void OdbcSession::BeginTransaction() {
-    m_shared->Require();
+    m_shared->RequireIdle();
     if (m_shared->inTransaction)
         throw CZVComError(AdoErrorCode(adErrIllegalOperation),
                           u"A transaction is already open on this connection; nested transactions are not supported.");
@@ -612,7 +746,7 @@ void OdbcSession::BeginTransaction() {
 }
 
 void OdbcSession::EndTransaction(bool commit) {
-    m_shared->Require();
+    m_shared->RequireIdle();
     if (!m_shared->inTransaction)
         throw CZVComError(AdoErrorCode(adErrIllegalOperation), u"No transaction is open on this connection.");
     SQLHDBC dbc = m_shared->dbc;

@@ -22,6 +22,9 @@ public:
     ~OdbcSession() override;
 
     ProviderResult Execute(const ProviderRequest& request) override;
+    // A cursor on a statement handle of its own that fetches block by block
+    // as it is read (FreeTDS: no other statement until it is done).
+    std::unique_ptr<ProviderCursor> OpenCursor(const ProviderRequest& request) override;
     std::unique_ptr<ProviderStatement> Prepare(const ProviderRequest& request) override;
     void SetCurrentCatalog(const std::u16string& name) override;
     std::u16string GetCurrentCatalog() override;
@@ -36,9 +39,13 @@ public:
         bool open = false;
         bool lost = false;
         bool inTransaction = false;  // autocommit is off
+        int streamingCursors = 0;    // cursors with results pending
         OdbcDriverTraits traits;
         std::set<SQLHSTMT> statements;
         void Require();  // throws when closed or lost
+        // Also throws while a streaming cursor has results pending and the
+        // driver allows no second active statement.
+        void RequireIdle();
         ~Shared();
         // Rolls an open transaction back, disconnects and frees the handles;
         // the connection handle is freed even when the driver refuses to
@@ -52,10 +59,6 @@ private:
     SQLHSTMT m_direct = nullptr;
 };
 
-// Reads the outcome of an executed statement handle: the first result set
-// whole, the later results of the batch into following (when rows are
-// wanted), the row count of each statement, every error of the batch.
-ProviderResult ReadOdbcResults(OdbcSession::Shared& shared, SQLHSTMT h, bool wantRows);
 
 // Throws the diagnostics of a handle as CZVComError.
 [[noreturn]] void ThrowOdbc(SQLSMALLINT handleType, SQLHANDLE handle, bool connecting, OdbcSession::Shared* shared,

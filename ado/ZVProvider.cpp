@@ -1,6 +1,8 @@
 // The provider interface's defaults and the process-wide provider.
 #include "ado/ZVProvider.h"
 
+#include <algorithm>
+
 #include "ado/ZVAdoConstants.h"
 #include "ado/ZVOdbcProvider.h"
 
@@ -29,6 +31,86 @@ ProviderArrayResult ProviderStatement::ExecuteArray(const std::vector<ProviderPa
         }
     }
     return out;
+}
+
+namespace {
+
+class MemoryCursor : public ProviderCursor {
+public:
+    explicit MemoryCursor(ProviderResult result) {
+        ProviderResult first = std::move(result);
+        std::vector<ProviderResult> later = std::move(first.following);
+        first.following.clear();
+        if (first.hasResultSet || first.rowsAffected >= 0) m_results.push_back(std::move(first));
+        for (auto& r : later) m_results.push_back(std::move(r));
+    }
+    bool AtEnd() const override { return m_index >= m_results.size(); }
+    bool HasResultSet() const override { return !AtEnd() && m_results[m_index].hasResultSet; }
+    const std::vector<ProviderColumn>& Columns() const override {
+        static const std::vector<ProviderColumn> none;
+        return HasResultSet() ? m_results[m_index].columns : none;
+    }
+    long RowsAffected() const override { return AtEnd() || HasResultSet() ? -1 : m_results[m_index].rowsAffected; }
+    std::size_t Fetch(std::vector<ProviderRow>& rows, std::size_t maxRows) override {
+        if (!HasResultSet()) return 0;
+        auto& source = m_results[m_index].rows;
+        const std::size_t n = std::min(maxRows == 0 ? 1 : maxRows, source.size() - m_row);
+        for (std::size_t i = 0; i < n; ++i) rows.push_back(std::move(source[m_row + i]));
+        m_row += n;
+        return n;
+    }
+    bool NextResult() override {
+        if (AtEnd()) return false;
+        ++m_index;
+        m_row = 0;
+        return !AtEnd();
+    }
+    void Cancel() override {}
+
+private:
+    std::vector<ProviderResult> m_results;
+    std::size_t m_index = 0;
+    std::size_t m_row = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ProviderCursor> CursorOver(ProviderResult result) { return std::make_unique<MemoryCursor>(std::move(result)); }
+
+ProviderResult ReadWhole(ProviderCursor& cursor, bool wantRows) {
+    ProviderResult result;
+    for (; !cursor.AtEnd(); cursor.NextResult()) {
+        if (cursor.HasResultSet()) {
+            // Counts before the first result set are passed over; later
+            // result sets are kept for NextRecordset.
+            if (!wantRows) continue;
+            ProviderResult& target = result.hasResultSet ? result.following.emplace_back() : result;
+            target.hasResultSet = true;
+            target.columns = cursor.Columns();
+            while (cursor.Fetch(target.rows, 4096) > 0) {
+            }
+            continue;
+        }
+        const long count = cursor.RowsAffected();
+        if (count < 0) continue;
+        result.rowCounts.push_back(count);
+        if (result.rowsAffected < 0) result.rowsAffected = count;
+        if (result.hasResultSet && wantRows) {
+            ProviderResult& counted = result.following.emplace_back();
+            counted.rowsAffected = count;
+            counted.rowCounts.push_back(count);
+        }
+    }
+    return result;
+}
+
+std::unique_ptr<ProviderCursor> ProviderStatement::OpenCursor(const std::vector<ProviderParameter>& parameters,
+                                                              long timeoutSeconds) {
+    return CursorOver(Execute(parameters, true, timeoutSeconds));
+}
+
+std::unique_ptr<ProviderCursor> ProviderSession::OpenCursor(const ProviderRequest& request) {
+    return CursorOver(Execute(request));
 }
 
 void ProviderSession::BeginTransaction() {

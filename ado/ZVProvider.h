@@ -93,6 +93,40 @@ struct ProviderRequest {
     bool exactRowCount = false;
 };
 
+// A cursor over the results of one statement or batch, read as they come
+// from the server. It starts on the batch's first result: a result set
+// (HasResultSet) or a statement's row count; statements that report
+// neither are passed over. A cursor that streams holds its session busy
+// until it reaches the end of the batch or is destroyed; destroying it drops
+// what was not read.
+class ZV_EXPORT ProviderCursor {
+public:
+    virtual ~ProviderCursor() = default;
+    virtual bool AtEnd() const = 0;
+    virtual bool HasResultSet() const = 0;
+    // The columns of the current result set (empty for a count).
+    virtual const std::vector<ProviderColumn>& Columns() const = 0;
+    // The count of the current result when it is a statement's count, else -1.
+    virtual long RowsAffected() const = 0;
+    // Appends the next rows of the current result set to rows: at least one
+    // and about maxRows (whole driver blocks), 0 when the result set is done.
+    virtual std::size_t Fetch(std::vector<ProviderRow>& rows, std::size_t maxRows) = 0;
+    // Moves to the next result, dropping unread rows; false at the end.
+    virtual bool NextResult() = 0;
+    // Asks the server to stop the statement; may be called from another
+    // thread while this one waits in Fetch, which then fails (HY008).
+    virtual void Cancel() = 0;
+};
+
+// The whole outcome of a cursor as Execute returns it: the first result set
+// whole, the counts of the statements, the later results in following (when
+// rows are wanted).
+ZV_EXPORT ProviderResult ReadWhole(ProviderCursor& cursor, bool wantRows);
+
+// A cursor over a result that is already in memory (what the defaults of
+// OpenCursor give for providers that only read whole results).
+ZV_EXPORT std::unique_ptr<ProviderCursor> CursorOver(ProviderResult result);
+
 // What became of one parameter set of an array execution.
 enum class ParamSetStatus : std::uint8_t {
     kSucceeded = 0,
@@ -123,6 +157,10 @@ public:
     // The default runs the sets one by one through Execute.
     virtual ProviderArrayResult ExecuteArray(const std::vector<ProviderParameter>& shape,
                                              const std::vector<std::vector<ZVAdoValue>>& sets, long timeoutSeconds);
+    // Runs with these values and returns a cursor that reads the results as
+    // they come. The default reads them whole through Execute.
+    virtual std::unique_ptr<ProviderCursor> OpenCursor(const std::vector<ProviderParameter>& parameters,
+                                                       long timeoutSeconds);
 };
 
 // One server session. All statements of a connection run here, one at a
@@ -131,6 +169,12 @@ class ZV_EXPORT ProviderSession {
 public:
     virtual ~ProviderSession() = default;
     virtual ProviderResult Execute(const ProviderRequest& request) = 0;
+    // Runs the statement and returns a cursor that reads its results as they
+    // come (a forward-only recordset streams through it). While it has
+    // results pending, other statements of the session fail with a clear
+    // error unless the driver allows several active results (MARS). The
+    // default reads the results whole through Execute.
+    virtual std::unique_ptr<ProviderCursor> OpenCursor(const ProviderRequest& request);
     virtual std::unique_ptr<ProviderStatement> Prepare(const ProviderRequest& request) = 0;
     // Switches the session's current database; throws when refused.
     virtual void SetCurrentCatalog(const std::u16string& name) = 0;

@@ -2,6 +2,8 @@
 // batch, through the scripted provider.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "AdoTestSupport.h"
 #include "ado/ZVAdoImpl.h"
 
@@ -137,6 +139,71 @@ TEST(AdoConnectionPassword, KeptOnlyUntilTheLoginIsDone) {
     f.connection.SetConnectionString(u"Data Source= h; User ID= u; Password= s3cret;");
     EXPECT_EQ(ErrorOf([&] { f.connection.Open(u"", u"u", u"s3cret"); }), E_FAIL);
     EXPECT_EQ(f.connection.Impl().connectionString.find(u"s3cret"), std::u16string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+class AdoForwardOnly : public ::testing::Test, protected adotest::ScriptedFixture {
+protected:
+    void SetUp() override {
+        ResultSet rows = ResultSet().Column(u"n", adInteger);
+        for (int i = 1; i <= 2500; ++i) rows.Row({i});
+        zv::ProviderResult batch = rows;
+        batch.following.push_back(zvtest::NoResultSet(7));
+        batch.following.push_back(ResultSet().Column(u"t", adVarWChar, 4).Row({u"end"}));
+        provider->ExpectQuery(u"SELECT n FROM big", batch);
+        rs.Open(u"SELECT n FROM big", connection, adOpenForwardOnly, adLockReadOnly, adCmdText);
+    }
+    ZVAdoRecordset rs;
+};
+
+TEST_F(AdoForwardOnly, StreamsForwardAndRefusesWhatItCannotDo) {
+    const HRESULT refused = zv::AdoErrorCode(adErrFeatureNotAvailable);
+    EXPECT_TRUE(rs.IsBOF() == false && rs.IsEOF() == false);
+    rs.MoveFirst();  // still on the first row: allowed
+    EXPECT_EQ(ErrorOf([&] { rs.GetRecordCount(); }), refused);
+    EXPECT_EQ(ErrorOf([&] { rs.SetFilter(u"n = 1"); }), refused);
+    EXPECT_EQ(ErrorOf([&] { rs.Delete(); }), refused);
+    EXPECT_EQ(ErrorOf([&] { rs.MoveLast(); }), refused);
+    long sum = 0, rows = 0;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        ++rows;
+        sum += rs.GetValueRef(0).GetI4();
+        EXPECT_EQ(rs.GetAbsolutePosition(), rows);
+        if (rows == 1500) {
+            EXPECT_EQ(ErrorOf([&] { rs.MovePrevious(); }), refused);
+            EXPECT_EQ(ErrorOf([&] { rs.Move(-1); }), refused);
+            EXPECT_EQ(ErrorOf([&] { rs.MoveFirst(); }), refused);
+        }
+    }
+    EXPECT_EQ(rows, 2500);
+    EXPECT_EQ(sum, 2500L * 2501 / 2);
+    EXPECT_EQ(rs.GetRecordCount(), 2500);  // known at the end
+    EXPECT_FALSE(rs.IsBOF());
+    long affected = 0;
+    ZVAdoRecordset counted = rs.NextRecordset(&affected);
+    EXPECT_EQ(affected, 7);
+    ZVAdoRecordset last = counted.NextRecordset(&affected);
+    ASSERT_FALSE(last.IsNull());
+    EXPECT_EQ(last.GetFields().GetItem(u"t").GetValue(), ZVAdoValue(u"end"));
+    EXPECT_TRUE(last.NextRecordset().IsNull());
+}
+
+TEST_F(AdoForwardOnly, MoveForwardByCountAndOtherCursorsStayStatic) {
+    rs.Move(2000);
+    EXPECT_EQ(rs.GetValueRef(0).GetI4(), 2001);
+    rs.Move(LONG_MAX);
+    EXPECT_TRUE(rs.IsEOF());
+    // Without an explicit forward-only cursor type, or on a client cursor, the result is read whole.
+    ZVAdoRecordset plain;
+    plain.Open(u"SELECT n FROM big", connection);
+    EXPECT_EQ(plain.GetRecordCount(), 2500);
+    ZVAdoRecordset client;
+    client.SetCursorLocation(adUseClient);
+    client.Open(u"SELECT n FROM big", connection, adOpenForwardOnly, adLockReadOnly, adCmdText);
+    EXPECT_EQ(client.GetRecordCount(), 2500);
 }
 
 }  // namespace

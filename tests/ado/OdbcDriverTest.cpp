@@ -206,6 +206,37 @@ TEST_F(OdbcSqlite, ParameterArraysAndTransactions) {
     EXPECT_EQ(connection.Execute(u"SELECT COUNT(*) FROM t").GetFields().GetItem(0).GetValue().ToInt64(), 0);
 }
 
+TEST_F(OdbcSqlite, ForwardOnlyReadsOnceAndHoldsTheConnectionUntilDone) {
+    connection.Execute(u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 20000) "
+                       u"INSERT INTO t (id, name, code, amount) SELECT x, 'name ' || x, 'c' || (x % 97), x / 4.0 FROM c",
+                       adExecuteNoRecords);
+    const std::u16string sql = u"SELECT id, name, code, amount FROM t ORDER BY id";
+    long rows = 0, sum = 0;
+    {
+        ZVAdoRecordset rs;
+        rs.Open(sql, connection, adOpenForwardOnly, adLockReadOnly, adCmdText);
+        // While its rows are pending the connection refuses other statements clearly.
+        std::u16string text;
+        EXPECT_EQ(ErrorOf([&] { connection.Execute(u"SELECT 1"); }, &text), zv::AdoErrorCode(adErrIllegalOperation));
+        EXPECT_NE(text.find(u"forward-only"), std::u16string::npos);
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            ++rows;
+            sum += rs.GetValueRef(0).GetI4();
+        }
+        EXPECT_EQ(rs.GetRecordCount(), 20000);
+    }
+    EXPECT_EQ(rows, 20000);
+    EXPECT_EQ(sum, 20000L * 20001 / 2);
+    // The batch is done: the connection runs statements again.
+    EXPECT_EQ(connection.Execute(u"SELECT 41 + 1").GetFields().GetItem(0).GetValue().ToInt64(), 42);
+    // Closing a recordset before its end frees the connection too.
+    ZVAdoRecordset partly;
+    partly.Open(sql, connection, adOpenForwardOnly, adLockReadOnly, adCmdText);
+    partly.MoveNext();
+    partly.Close();
+    EXPECT_EQ(connection.Execute(u"SELECT 2").GetFields().GetItem(0).GetValue().ToInt64(), 2);
+}
+
 bool HaveFreeTds() {
     return Exists("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so") || std::getenv("ZV_ODBC_DRIVER") != nullptr;
 }

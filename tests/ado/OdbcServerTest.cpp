@@ -3,6 +3,8 @@
 // seen from a second connection, prepared re-runs and parameter arrays.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include "AdoTestSupport.h"
 #include "frame/ZVSqlQuote.h"
 #include "support/ServerEnv.h"
@@ -194,6 +196,44 @@ TEST_F(OdbcServer, PreparedReRunsAndParameterArraysWithAFailingSet) {
     p.GetItem(0).SetValue(ZVAdoValue(20));
     insert.Execute(adExecuteNoRecords);
     EXPECT_EQ(CountFrom(c), 7);
+}
+
+// Bytes the allocator has handed out and not got back (glibc).
+std::size_t HeapInUse() { return mallinfo2().uordblks; }
+
+TEST_F(OdbcServer, ForwardOnlyStreamsInConstantMemory) {
+    const auto rowsOf = [](long n) {
+        return zv::Format(u"SELECT TOP (%d) CAST(n AS int) AS id, CONCAT(N'name ', n) AS name, CAST(n AS float) / 3 AS ratio "
+                          u"FROM (SELECT ROW_NUMBER() OVER (ORDER BY (SELECT NULL)) AS n FROM sys.all_columns a CROSS JOIN "
+                          u"sys.all_columns b CROSS JOIN (VALUES (1), (2), (3), (4)) AS c(k)) r",
+                          n);
+    };
+    const std::size_t before = HeapInUse();
+    std::size_t peak = before;
+    long rows = 0, sum = 0;
+    {
+        ZVAdoRecordset rs;
+        rs.Open(rowsOf(200000), c, adOpenForwardOnly, adLockReadOnly, adCmdText);
+        EXPECT_EQ(ErrorOf([&] { c.Execute(u"SELECT 1"); }), zv::AdoErrorCode(adErrIllegalOperation));
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            ++rows;
+            sum += rs.GetValueRef(0).GetI4();
+            if (rows % 5000 == 0) peak = std::max(peak, HeapInUse());
+        }
+    }
+    EXPECT_EQ(rows, 200000);
+    EXPECT_EQ(sum, 200000L * 200001 / 2);
+    EXPECT_EQ(c.Execute(u"SELECT 42").GetFields().GetItem(0).GetValue().ToInt64(), 42);
+#if !defined(__SANITIZE_ADDRESS__)
+    // One block of rows at a time, where the whole result would take tens of megabytes.
+    EXPECT_LT(peak - before, 4u << 20) << "heap growth while streaming 200,000 rows";
+#endif
+    // Closed before its end: the server stops sending and the connection is usable at once.
+    ZVAdoRecordset partly;
+    partly.Open(rowsOf(200000), c, adOpenForwardOnly, adLockReadOnly, adCmdText);
+    partly.MoveNext();
+    partly.Close();
+    EXPECT_EQ(c.Execute(u"SELECT 43").GetFields().GetItem(0).GetValue().ToInt64(), 43);
 }
 
 }  // namespace
