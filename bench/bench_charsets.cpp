@@ -1,5 +1,6 @@
 // Character conversion speed of the value type's converters, side by side
-// with ICU's ucnv converters and iconv on the same input.
+// with ICU (its ucnv converters and its dedicated UTF-8 functions
+// u_strToUTF8 / u_strFromUTF8) and iconv on the same input.
 //
 // Inputs: 1 MiB of UTF-16 text (524,288 code units), either ASCII only or
 // mixed (English, German, French, Czech, Russian, Greek, Chinese, emoji);
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <unicode/ucnv.h>
+#include <unicode/ustring.h>
 
 #include <cstring>
 #include <stdexcept>
@@ -103,6 +105,22 @@ void Utf16ToUtf8_icu(benchmark::State& state) {
     state.SetLabel(Name(static_cast<int>(state.range(0))));
 }
 
+// ICU's dedicated UTF-16 to UTF-8 function, without a converter object.
+void Utf16ToUtf8_icuUtf8(benchmark::State& state) {
+    const std::u16string& src = Source(static_cast<int>(state.range(0)));
+    std::vector<char> out(zv::MaxUtf8FromUtf16(src.size()) + 1);
+    for (auto _ : state) {
+        UErrorCode err = U_ZERO_ERROR;
+        int32_t n = 0;
+        u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &n, src.data(), static_cast<int32_t>(src.size()), &err);
+        if (U_FAILURE(err)) state.SkipWithError("u_strToUTF8 failed");
+        benchmark::DoNotOptimize(n);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(src.size() * 2));
+    state.SetLabel(Name(static_cast<int>(state.range(0))));
+}
+
 std::size_t RunIconv(iconv_t cd, const char* in, std::size_t inBytes, char* out, std::size_t outBytes) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* inp = const_cast<char*>(in);
@@ -156,6 +174,23 @@ void Utf8ToUtf16_icu(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     ucnv_close(cnv);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(src.size()));
+    state.SetLabel(Name(static_cast<int>(state.range(0))));
+}
+
+// ICU's dedicated UTF-8 to UTF-16 function (which, like the library,
+// rejects overlong forms and encoded surrogates).
+void Utf8ToUtf16_icuUtf8(benchmark::State& state) {
+    const std::string& src = Utf8Of(Source(static_cast<int>(state.range(0))));
+    std::vector<UChar> out(src.size() + 1);
+    for (auto _ : state) {
+        UErrorCode err = U_ZERO_ERROR;
+        int32_t n = 0;
+        u_strFromUTF8(out.data(), static_cast<int32_t>(out.size()), &n, src.data(), static_cast<int32_t>(src.size()), &err);
+        if (U_FAILURE(err)) state.SkipWithError("u_strFromUTF8 failed");
+        benchmark::DoNotOptimize(n);
+        benchmark::ClobberMemory();
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(src.size()));
     state.SetLabel(Name(static_cast<int>(state.range(0))));
 }
@@ -244,9 +279,11 @@ void VariantGetText(benchmark::State& state) {
 
 BENCHMARK(Utf16ToUtf8_zv)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Utf16ToUtf8_icu)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Utf16ToUtf8_icuUtf8)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Utf16ToUtf8_iconv)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Utf8ToUtf16_zv)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Utf8ToUtf16_icu)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Utf8ToUtf16_icuUtf8)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Utf8ToUtf16_iconv)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Utf16ToSingle_zv)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Utf16ToSingle_icu)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);

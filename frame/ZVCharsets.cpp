@@ -2,6 +2,7 @@
 #include "frame/ZVCharsets.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -272,7 +273,7 @@ inline std::size_t AsciiPrefixFromUtf16(const char16_t* s, char* o) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
     unsigned ok = OkMask16(v);
-    return ok == 0xFFFF ? kUnitBlock : static_cast<std::size_t>(__builtin_ctz(~ok)) / 2;
+    return static_cast<std::size_t>(__builtin_ctz(~ok | (1u << 16))) / 2;  // no branch: 8 when all are ASCII
 #else
     std::size_t k = 0;
     while (k < kUnitBlock && s[k] != 0 && s[k] < 0x80) {
@@ -305,7 +306,7 @@ inline std::size_t AsciiPrefixToUtf16(const unsigned char* s, char16_t* o) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
     unsigned bad = BadMask8(v);
-    return bad == 0 ? kByteBlock : static_cast<std::size_t>(__builtin_ctz(bad));
+    return static_cast<std::size_t>(__builtin_ctz(bad | (1u << kByteBlock)));  // no branch: 16 when all are ASCII
 #else
     std::size_t k = 0;
     while (k < kByteBlock && s[k] != 0 && s[k] < 0x80) {
@@ -337,7 +338,7 @@ inline std::size_t AsciiPrefixBytes(const unsigned char* s, char* o) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
     unsigned bad = BadMask8(v);
-    return bad == 0 ? kByteBlock : static_cast<std::size_t>(__builtin_ctz(bad));
+    return static_cast<std::size_t>(__builtin_ctz(bad | (1u << kByteBlock)));  // no branch: 16 when all are ASCII
 #else
     std::size_t k = 0;
     while (k < kByteBlock && s[k] != 0 && s[k] < 0x80) {
@@ -378,6 +379,25 @@ inline std::size_t AsciiRunBytes(const unsigned char* s, std::size_t n, char* o)
         SINGLE;                                              \
         ++i;                                                 \
     }
+
+// Eight bytes from s, all ASCII and none zero?
+inline bool AsciiEight(const unsigned char* s) {
+    std::uint64_t w;
+    std::memcpy(&w, s, sizeof w);
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    return ((w | ((w - kOnes) & ~w)) & kHighs) == 0;
+}
+
+// Eight units from s, all ASCII and none zero?
+inline bool AsciiUnits(const char16_t* s) {
+#if defined(__SSE2__)
+    return OkMask16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))) == 0xFFFF;
+#else
+    for (std::size_t k = 0; k < kUnitBlock; ++k)
+        if (s[k] == 0 || s[k] >= 0x80) return false;
+    return true;
+#endif
+}
 
 inline bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 inline bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -502,8 +522,15 @@ ZV_INLINE_LOOP std::size_t Utf16ToUtf8Loop(const char16_t* __restrict s, std::si
             ZV_ASCII_STEP(kUnitBlock, AsciiPrefixFromUtf16, AsciiRunFromUtf16, *o++ = static_cast<char>(c))
             continue;
         }
-        // A stretch of non-ASCII units.
+        // A stretch of mostly non-ASCII units; short ASCII runs between them
+        // stay here, the block path takes over where eight ASCII units follow.
         do {
+            if (c < 0x80) {
+                if (c == 0 || (i + kUnitBlock <= n && AsciiUnits(s + i))) break;
+                *o++ = static_cast<char>(c);
+                ++i;
+                continue;
+            }
 #if defined(ZV_HAVE_SSSE3_PATH)
             if constexpr (Blocks) {
                 if (i + kUnitBlock <= n) {
@@ -537,7 +564,7 @@ ZV_INLINE_LOOP std::size_t Utf16ToUtf8Loop(const char16_t* __restrict s, std::si
                 o = PutUtf8(o, 0xFFFD);
                 ++i;
             }
-        } while (i < n && (c = s[i]) >= 0x80);
+        } while (i < n && (c = s[i]) != 0);
     }
     return static_cast<std::size_t>(o - dst);
 }
@@ -585,6 +612,12 @@ std::size_t Utf8SizeOfUtf16(const char16_t* s, std::size_t n) {
 std::size_t Utf8ToUtf16(const char* src, std::size_t n, char16_t* dst) {
     if (!src) return 0;
     const unsigned char* s = reinterpret_cast<const unsigned char*>(src);
+    // Second bytes of three-byte sequences by the low bits of the lead
+    // byte: E0 needs A0..BF (no overlong form), ED 80..9F (no surrogate).
+    static constexpr unsigned char kLow[16] = {0xA0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+                                               0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+    static constexpr unsigned char kHigh[16] = {0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF,
+                                                0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0x9F, 0xBF, 0xBF};
     char16_t* o = dst;
     std::size_t i = 0;
     while (i < n) {
@@ -594,16 +627,36 @@ std::size_t Utf8ToUtf16(const char* src, std::size_t n, char16_t* dst) {
             ZV_ASCII_STEP(kByteBlock, AsciiPrefixToUtf16, AsciiRunToUtf16, *o++ = b)
             continue;
         }
-        long cp = DecodeUtf8Sequence(s, n, i);
-        if (cp < 0) continue;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            o[0] = static_cast<char16_t>(0xD800 + (cp >> 10));
-            o[1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-            o += 2;
-        } else {
-            *o++ = static_cast<char16_t>(cp);
-        }
+        // A stretch of mostly non-ASCII text: the two- and three-byte forms of
+        // European and Asian text inline, everything else (four-byte forms,
+        // ill-formed input) through the full decoder. Short ASCII runs
+        // between them ("M\u00FCller & S\u00F6hne") stay in this loop; the
+        // block path above takes over where eight ASCII bytes follow, so
+        // mixed text does not pay a block step for every word.
+        do {
+            if (b < 0x80) {
+                if (b == 0 || (i + 8 <= n && AsciiEight(s + i))) break;
+                *o++ = b;
+                ++i;
+            } else if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
+                *o++ = static_cast<char16_t>(((b & 0x1F) << 6) | (s[i + 1] & 0x3F));
+                i += 2;
+            } else if ((b & 0xF0) == 0xE0 && i + 2 < n && s[i + 1] >= kLow[b & 0x0F] && s[i + 1] <= kHigh[b & 0x0F] &&
+                       (s[i + 2] & 0xC0) == 0x80) {
+                *o++ = static_cast<char16_t>(((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
+                i += 3;
+            } else {
+                long cp = DecodeUtf8Sequence(s, n, i);
+                if (cp >= 0x10000) {
+                    cp -= 0x10000;
+                    o[0] = static_cast<char16_t>(0xD800 + (cp >> 10));
+                    o[1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+                    o += 2;
+                } else if (cp >= 0) {
+                    *o++ = static_cast<char16_t>(cp);
+                }
+            }
+        } while (i < n && (b = s[i]) != 0);
     }
     return static_cast<std::size_t>(o - dst);
 }
