@@ -1,0 +1,208 @@
+// Whole-database reading over scripted catalog results: the description tree, the statement count, the name set as data.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ado/ZVAdoConstants.h"
+#include "connection/CZVMSSQLAzureDatabaseConnection.h"
+#include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
+#include "dialect/CZVMSSQLAzureDatabaseInfo.h"
+#include "dialect/CZVMSSQLAzureForeignKeyInfo.h"
+#include "dialect/CZVMSSQLAzureTableInfo.h"
+#include "frame/ZVModule.h"
+#include "frame/ZVString.h"
+#include "structure/CZVMSSQLAzureTableSet.h"
+#include "structure/DatabaseDump.h"
+#include "structure/ZVCatalogQueries.h"
+#include "structure/ZVCatalogSetQueries.h"
+#include "support/ScriptedProvider.h"
+
+using zvtest::ResultSet;
+using Texts = std::vector<std::u16string>;
+
+namespace {
+
+ZVAdoValue V(const char16_t* text) { return text ? ZVAdoValue(text) : ZVAdoValue::Null(); }
+ZVAdoValue N(int n) { return ZVAdoValue(n); }
+
+class DatabaseReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ZVMSSQLAzureInit(u"");
+        m_provider = zvtest::ScriptedProvider::Create();
+        m_installed = m_provider->Install();
+        CZVMSSQLAzureDatabaseConnectionInfo s;
+        s.SetHostName(u"srv.example.net");
+        s.SetUserName(u"admin");
+        s.SetUserPass(u"pw");
+        s.SetSchema(u"sales");
+        m_connection.Create(&s);
+        m_connection.GetTableSet();  // made and bound on first use
+        ScriptCatalog();
+        m_provider->ClearStatements();
+    }
+    void TearDown() override {
+        m_connection.Close();
+        m_installed.reset();
+        ZVMSSQLAzureDestroy();
+    }
+
+    CZVMSSQLAzureDatabaseConnectionInfo* Settings() {
+        return static_cast<CZVMSSQLAzureDatabaseConnectionInfo*>(m_connection.GetDatabaseConnectionInfo());
+    }
+
+    // sales.Customers (id PK, name) and sales.Orders (id PK, customer_id ->
+    // Customers), and a table "orders" whose name differs only in case; two
+    // views. The same rows answer the statements narrowed to a name set, as
+    // a server comparing without case would.
+    void ScriptCatalog() {
+        ResultSet tables;
+        tables.Column(u"TABLE_NAME", adVarWChar, 128).Column(u"TABLE_SCHEMA", adVarWChar, 128);
+        for (const char16_t* t : {u"Customers", u"Orders", u"orders"}) tables.Row({V(t), V(u"sales")});
+        ResultSet columns;
+        for (const char16_t* c : {u"TABLE_NAME", u"DATA_TYPE", u"COLUMN_NAME", u"IS_NULLABLE", u"COLUMN_DEFAULT",
+                                  u"computed_definition"})
+            columns.Column(c, adVarWChar, 128);
+        for (const char16_t* c : {u"CHARACTER_MAXIMUM_LENGTH", u"NUMERIC_PRECISION", u"NUMERIC_SCALE", u"is_identity",
+                                  u"seed_value", u"increment_value", u"ORDINAL_POSITION"})
+            columns.Column(c, adInteger);
+        auto column = [&](const char16_t* table, const char16_t* type, const char16_t* name, const char16_t* null,
+                          int length, int identity, int ordinal) {
+            columns.Row({V(table), V(type), V(name), V(null), V(nullptr), V(nullptr), N(length), N(0), N(0),
+                         N(identity), N(identity), N(identity), N(ordinal)});
+        };
+        column(u"Customers", u"int", u"id", u"NO", 0, 1, 1);
+        column(u"Customers", u"nvarchar", u"name", u"YES", 80, 0, 2);
+        column(u"Orders", u"int", u"id", u"NO", 0, 0, 1);
+        column(u"Orders", u"int", u"customer_id", u"YES", 0, 0, 2);
+        column(u"orders", u"int", u"n", u"NO", 0, 0, 1);
+        ResultSet indexes;
+        for (const char16_t* c : {u"table_name", u"index_name", u"column_name"}) indexes.Column(c, adVarWChar, 128);
+        for (const char16_t* c : {u"is_unique", u"is_primary_key", u"is_unique_constraint", u"is_clustered",
+                                  u"key_ordinal", u"is_descending_key"})
+            indexes.Column(c, adInteger);
+        indexes.Row({V(u"Customers"), V(u"PK_Customers"), V(u"id"), N(1), N(1), N(0), N(1), N(1), N(0)});
+        indexes.Row({V(u"Orders"), V(u"PK_Orders"), V(u"id"), N(1), N(1), N(0), N(1), N(1), N(0)});
+        ResultSet keys;
+        for (const char16_t* c : {u"table_name", u"fk_name", u"referenced_schema", u"referenced_table", u"column_name",
+                                  u"referenced_column_name"})
+            keys.Column(c, adVarWChar, 128);
+        for (const char16_t* c : {u"is_disabled", u"delete_action", u"update_action", u"key_ordinal"})
+            keys.Column(c, adInteger);
+        keys.Row({V(u"Orders"), V(u"FK_Orders_Customers"), V(u"sales"), V(u"Customers"), V(u"customer_id"), V(u"id"),
+                  N(1), N(0), N(1), N(1)});
+        ResultSet views;
+        views.Column(u"name", adVarWChar, 128).Column(u"definition", adLongVarWChar);
+        views.Row({V(u"Big"), V(u"CREATE VIEW [sales].[Big] AS (SELECT id FROM sales.Orders WHERE id > 10)")});
+        views.Row({V(u"Names"), V(u"create view sales.Names as select name from sales.Customers")});
+
+        using namespace zv::catalog;
+        for (bool narrowed : {false, true}) {
+            m_provider->ExpectQuery(SchemaTablesSQL(u"sales", narrowed), tables);
+            m_provider->ExpectQuery(SchemaColumnsSQL(u"sales", narrowed), columns);
+            m_provider->ExpectQuery(SchemaIndexesSQL(u"sales", narrowed), indexes);
+            m_provider->ExpectQuery(SchemaForeignKeysSQL(u"sales", narrowed), keys);
+        }
+        m_provider->ExpectQuery(SchemaViewsSQL(u"sales"), views);
+        m_provider->ExpectQuery(u"SELECT @@Version",
+                                ResultSet().Column(u"v", adVarWChar, 200).Row({V(u"Microsoft SQL Server 2022 (RTM)")}));
+    }
+
+    std::shared_ptr<zvtest::ScriptedProvider> m_provider;
+    std::unique_ptr<zv::ScopedDefaultProvider> m_installed;
+    CZVMSSQLAzureDatabaseConnection m_connection;
+};
+
+TEST_F(DatabaseReaderTest, DescriptionTreeFromTheCatalogInAFixedNumberOfStatements) {
+    CZVDatabaseInfo* db = m_connection.GetDatabaseInfo(1, 0);
+    using namespace zv::catalog;
+    EXPECT_EQ(m_provider->StatementTexts(),
+              (Texts{SchemaTablesSQL(u"sales", false), SchemaColumnsSQL(u"sales", false),
+                     SchemaIndexesSQL(u"sales", false), SchemaForeignKeysSQL(u"sales", false), SchemaViewsSQL(u"sales"),
+                     u"SELECT @@Version"}));
+    EXPECT_EQ(structure_test::Dump(db),
+              "version Microsoft SQL Server 2022  symbols " + zv::ToUtf8(m_connection.GetSpecialSymbols()) +
+                  " replace _\n"
+                  "table sales.Customers src=Customers\n"
+                  "  column id int len=0 prec=0 scale=0 null=0 identity=1 default=<none>\n"
+                  "  column name nvarchar len=80 prec=0 scale=0 null=1 identity=0 default=<none>\n"
+                  "  index Customers_PK_Customers pk=1 unique=1 clustered=1 (id )\n"
+                  "table sales.Orders src=Orders\n"
+                  "  column id int len=0 prec=0 scale=0 null=0 identity=0 default=<none>\n"
+                  "  column customer_id int len=0 prec=0 scale=0 null=1 identity=0 default=<none>\n"
+                  "  index Orders_PK_Orders pk=1 unique=1 clustered=1 (id )\n"
+                  "  foreign key FK_Orders_Customers -> Customers update=0 delete=2 enforced=0 (customer_id=id )\n"
+                  "table sales.orders src=orders\n"
+                  "  column n int len=0 prec=0 scale=0 null=0 identity=0 default=<none>\n"
+                  "view Big src=Big: SELECT id FROM sales.Orders WHERE id > 10\n"
+                  "view Names src=Names: select name from sales.Customers\n");
+    // The catalog's delete action 0 is CASCADE and update action 1 NO ACTION
+    // (sp_fkeys codes), is_disabled 1 an unenforced key.
+    // The key's referenced table is the Customers description of the same database.
+    CZVForeignKeyInfo* key = db->tables[1]->foreignKeys[0];
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->GetReferencedTable(), u"Customers");
+    EXPECT_EQ(db->tables[0]->GetDatabase(), db);
+
+    CZVDatabaseInfo* again = m_connection.GetDatabaseInfo(0, 0);
+    EXPECT_NE(again, nullptr);
+    EXPECT_TRUE(again->views.size() == 0) << "views only when asked for";
+    EXPECT_EQ(again->GetVersion(), u"Microsoft SQL Server 2022 ") << "the first 26 characters";
+}
+
+TEST_F(DatabaseReaderTest, NamesOnlyReadsTheListAlone) {
+    CZVDatabaseInfo* db = m_connection.GetDatabaseInfo(0, 1);
+    EXPECT_EQ(m_provider->StatementTexts(), (Texts{zv::catalog::SchemaTablesSQL(u"sales", false), u"SELECT @@Version"}));
+    ASSERT_EQ(db->tables.size(), 3u);
+    for (CZVTableInfo* t : db->tables) {
+        EXPECT_TRUE(t->fields.size() == 0 && t->indexes.size() == 0 && t->foreignKeys.size() == 0);
+        EXPECT_EQ(t->GetSrcName(), t->GetName());
+        EXPECT_EQ(static_cast<CZVMSSQLAzureTableInfo*>(t)->GetTableSchema(), u"sales");
+    }
+}
+
+// Names with ', ] and " go to the server only as parameter values of the
+// insert into the session's name table; the statements join that table.
+TEST_F(DatabaseReaderTest, NameSetArrivesAsDataAndIsMatchedExactly) {
+    const std::vector<std::u16string> hostile = {u"o'x", u"a]b", u"q\"r", u"Orders"};
+    for (const std::u16string& n : hostile) Settings()->AddName(n);
+    CZVDatabaseInfo* db = m_connection.GetDatabaseInfo(1, 0);
+
+    using namespace zv::catalog;
+    EXPECT_EQ(m_provider->StatementTexts(),
+              (Texts{CreateNameSetSQL(), InsertNameSQL(), SchemaTablesSQL(u"sales", true),
+                     SchemaColumnsSQL(u"sales", true), SchemaIndexesSQL(u"sales", true),
+                     SchemaForeignKeysSQL(u"sales", true), DropNameSetSQL(), SchemaViewsSQL(u"sales"),
+                     u"SELECT @@Version"}));
+    for (const std::u16string& sql : m_provider->StatementTexts()) {
+        for (const std::u16string& n : hostile) EXPECT_EQ(sql.find(n), std::u16string::npos) << zv::ToUtf8(sql);
+    }
+    std::vector<std::u16string> sent;
+    for (const auto& s : m_provider->Statements()) {
+        if (s.kind != zvtest::RecordedStatement::kExecuteArray) continue;
+        EXPECT_EQ(s.sql, InsertNameSQL());
+        for (const auto& set : s.sets) {
+            ASSERT_EQ(set.size(), 1u);
+            sent.push_back(set[0].ToString());
+        }
+    }
+    std::sort(sent.begin(), sent.end());
+    std::vector<std::u16string> expected = hostile;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sent, expected);
+
+    // The server's answer holds "orders" too (it compares without case); the
+    // set names "Orders" only.
+    ASSERT_EQ(db->tables.size(), 1u);
+    EXPECT_EQ(db->tables[0]->GetName(), u"Orders");
+    EXPECT_EQ(db->views.size(), 2u) << "the name set does not restrict views";
+    EXPECT_NE(RestrictToNameSet(u"SELECT a FROM t WHERE x = 1 ORDER BY a", u"t.name"), u"");
+    EXPECT_EQ(RestrictToNameSet(u"SELECT a FROM t WHERE x = 1 ORDER BY a;", u"t.name"),
+              u"SELECT a FROM t WHERE x = 1 AND t.name IN (SELECT name FROM #zv_name_set) ORDER BY a;");
+}
+
+}  // namespace
