@@ -81,9 +81,10 @@ ZV_FUZZ_TARGET(index_info) {
     std::vector<std::u16string> names;
     const std::u16string create = index->CreateCommandIndex();
     ZV_FUZZ_CHECK(SplitNames(create, names), Show(create));
+    // The names as the descriptions keep them (trimmed, as names are).
     std::vector<std::u16string> expected{index->GetName()};
-    if (!schema.empty()) expected.push_back(schema);
-    expected.push_back(tableName);
+    if (!table->GetTableSchema().empty()) expected.push_back(table->GetTableSchema());
+    expected.push_back(table->GetName());
     expected.insert(expected.end(), columns.begin(), columns.end());
     ZV_FUZZ_CHECK(names == expected, Show(create));
 
