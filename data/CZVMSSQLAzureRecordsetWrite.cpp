@@ -381,6 +381,7 @@ void CZVMSSQLAzureRecordset::UpdateAddBulkParam() { UpdateAddBulk(); }
 // ---------------------------------------------------------------- bulk inserts
 
 void CZVMSSQLAzureRecordset::UpdateAddBulk() {
+    RequireRowBuffer();
     const zv::RowTable& table = WriteTable(false);
     m_nApply = 0;
     m_strIdentityInsert.clear();
@@ -389,7 +390,15 @@ void CZVMSSQLAzureRecordset::UpdateAddBulk() {
         if (!row) throw CZVMSSQLAzureException(u"A bulk row is missing (null array).", 0);
         rows.push_back(row);
     }
-    const std::vector<zv::BulkText> texts = zv::BuildBulkInsert(table, rows, &m_TextCuts);
+    // A host that selects the columns it fills leaves the others to their
+    // server defaults (newid(), sequences ...); with none selected every
+    // column is written.
+    std::vector<bool> supplied(m_nFieldCount);
+    bool anySelected = false;
+    for (std::uint32_t i = 0; i < m_nFieldCount; ++i)
+        anySelected |= supplied[i] = WriteField(static_cast<int>(i))->GetFieldInfo()->GetSelected() != 0;
+    if (!anySelected) supplied.clear();
+    const std::vector<zv::BulkText> texts = zv::BuildBulkInsert(table, rows, &m_TextCuts, supplied);
     try {
         for (const zv::BulkText& text : texts) {
             SwitchIdentityInsert(text.identityInsert);

@@ -190,7 +190,7 @@ std::u16string IdentityInsertOnText(const RowTable& table) {
 }
 
 std::vector<BulkText> BuildBulkInsert(const RowTable& table, const std::vector<const CZVVariant*>& rows,
-                                      std::vector<TextCut>* cuts) {
+                                      std::vector<TextCut>* cuts, const std::vector<bool>& supplied) {
     std::vector<BulkText> out;
     const std::size_t n = table.columns.size();
     auto suppliesIdentity = [&](const CZVVariant* row) {
@@ -203,7 +203,9 @@ std::vector<BulkText> BuildBulkInsert(const RowTable& table, const std::vector<c
         const bool identity = suppliesIdentity(rows[r]);
         std::vector<std::size_t> written;
         for (std::size_t i = 0; i < n; ++i)
-            if (IsWritable(table.columns[i]) && (!table.columns[i].identity || identity)) written.push_back(i);
+            if (IsWritable(table.columns[i]) && (!table.columns[i].identity || identity) &&
+                (supplied.empty() || (i < supplied.size() && supplied[i])))
+                written.push_back(i);
         if (written.empty()) {
             out.push_back({u"INSERT INTO " + TwoPartName(table) + u" DEFAULT VALUES", false, r, 1});
             ++r;

@@ -129,8 +129,10 @@ struct BulkText {
 // agree on that share one statement, so a batch becomes one statement or a
 // few. A row with no column to write becomes INSERT INTO [s].[t] DEFAULT
 // VALUES. Texts too long for their column are cut and reported in `cuts`.
+// `supplied` (one flag per column, or empty for all) leaves the columns the
+// rows do not supply to their server defaults.
 ZV_EXPORT std::vector<BulkText> BuildBulkInsert(const RowTable& table, const std::vector<const CZVVariant*>& rows,
-                                                std::vector<TextCut>* cuts);
+                                                std::vector<TextCut>* cuts, const std::vector<bool>& supplied = {});
 
 // The single-row texts of a synchronisation.
 // INSERT of the row: the identity column only when the last insert wrote an

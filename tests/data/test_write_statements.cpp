@@ -243,6 +243,13 @@ TEST(WriteStatements, TextStoredIntoASqlVariantIsWrittenAsTextNotAsItsBytes) {
               u" INSERT INTO [dbo].[t] (\"v\") select N'v''1' union all select 0x0102");
 }
 
+TEST(WriteStatements, BulkColumnsNotSuppliedAreLeftToTheirServerDefaults) {
+    RowTable t{u"db", u"dbo", u"t", {Col(u"id", u"int", 0, true), Col(u"name", u"nvarchar"), Col(u"g", u"uniqueidentifier")}, {}};
+    const std::vector<std::vector<CZVVariant>> rows{{Num(u"1"), Text(u"a"), Text(u"newid()")}};
+    EXPECT_EQ(zv::BuildBulkInsert(t, Pointers(rows), nullptr, {false, true, false}).at(0).text,
+              u" INSERT INTO [dbo].[t] (\"name\") select N'a'");
+}
+
 TEST(WriteStatements, NoBulkRowsNoStatement) { EXPECT_TRUE(zv::BuildBulkInsert(IdNameTable(), {}, nullptr).empty()); }
 
 // ---- synchronisation texts
