@@ -15,7 +15,15 @@ zv::ProviderOpenRequest Request(std::u16string cs, std::u16string user = u"", st
     return r;
 }
 
-const zv::OdbcDriverChoice kTds = zv::DriverChoiceFor(u"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so");
+// FreeTDS as of 1.4, which reads "}}" in braces as "}", and 1.3, which keeps
+// braced text verbatim up to "};" (the installed library decides in use).
+zv::OdbcDriverChoice FreeTds(bool doublesClosingBraces) {
+    zv::OdbcDriverChoice c = zv::DriverChoiceFor(u"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so");
+    c.doublesClosingBraces = doublesClosingBraces;
+    return c;
+}
+const zv::OdbcDriverChoice kTds = FreeTds(true);
+const zv::OdbcDriverChoice kTds13 = FreeTds(false);
 const zv::OdbcDriverChoice kMs = zv::DriverChoiceFor(u"ODBC Driver 18 for SQL Server");
 
 TEST(OdbcConnectionString, Translation) {
@@ -52,6 +60,9 @@ TEST(OdbcConnectionString, Translation) {
         {u"Data Source=h;User ID=\"a;b\";Password=\"p}w;Encrypt=no;{x\"", &kTds, false,
          u"DRIVER={/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so};Server={h};TDS_Version=7.4;ClientCharset=UTF-8;"
          u"UID={a;b};PWD={p}}w;Encrypt=no;{x};Encryption=request;APP={zvCoreMSSQLAzure};"},
+        {u"Data Source=h;User ID=\"a;b\";Password=\"p}w;Encrypt=no;{x\"", &kTds13, false,
+         u"DRIVER={/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so};Server={h};TDS_Version=7.4;ClientCharset=UTF-8;"
+         u"UID={a;b};PWD={p}w;Encrypt=no;{x};Encryption=request;APP={zvCoreMSSQLAzure};"},
     };
     for (const auto& c : cases) {
         zv::OdbcTlsOptions tls;
