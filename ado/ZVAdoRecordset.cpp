@@ -30,7 +30,10 @@ void AdoRecordsetImpl::Clear() {
 
 void AdoRecordsetImpl::StartStream(std::unique_ptr<ProviderCursor> cursor) {
     stream = std::move(cursor);
-    while (!stream->AtEnd() && !stream->HasResultSet()) stream->NextResult();
+    // Counts of the statements before the result set go where
+    // Connection::GetLastRowCounts finds them.
+    for (; !stream->AtEnd() && !stream->HasResultSet(); stream->NextResult())
+        if (connection && stream->RowsAffected() >= 0) connection->lastRowCounts.push_back(stream->RowsAffected());
     if (stream->AtEnd()) {
         stream.reset();
         open = false;
@@ -344,8 +347,10 @@ void ZVAdoRecordset::Open(std::u16string source, const ZVAdoConnection& connecti
                         rs.cursorLocation != adUseClient;
     std::unique_ptr<zv::ProviderCursor> cursor;
     zv::ProviderResult result;
+    conn.lastRowCounts.clear();
     if (stream) cursor = conn.Session().OpenCursor(request);
     else result = conn.Session().Execute(request);
+    conn.lastRowCounts = result.rowCounts;
 
     rs.Clear();
     if (!rs.tableNamed) {
