@@ -268,10 +268,10 @@ TEST_F(ConnectionTest, CopiesShareTheSession) {
               u"elsewhere");
 }
 
-TEST_F(ConnectionTest, PendingOperationsSayTheyAreNotAvailable) {
+TEST_F(ConnectionTest, ReadingTheStructureNeedsAnOpenConnection) {
     CZVMSSQLAzureDatabaseConnection c;
     EXPECT_THROW(c.GetDatabaseInfo(1, 0), CZVMSSQLAzureException);
-    EXPECT_THROW(c.CreateHistoryStoreTableInfo(), CZVMSSQLAzureException);
+    EXPECT_EQ(m_provider->StatementTexts(), Texts{}) << "nothing is sent without a connection";
 }
 
 TEST_F(ConnectionTest, CommandCountsRows) {
