@@ -1,3 +1,4 @@
+// The query cursor: the rows of one statement as library values, over a static access-layer recordset.
 #include "connection/CZVMSSQLAzureRecordsetQuery.h"
 #include "connection/ZVAccessErrors.h"
 
@@ -181,16 +182,14 @@ void CZVMSSQLAzureRecordsetQuery::Create(CZVMSSQLAzureDatabaseConnection* connec
     m_pConnection = connection;
     m_strSQL = std::move(sql);
     const OpenWay way = ChooseWay(m_strSQL);
-    try {
+    zv::AccessCall([&] {
         ClosePrevious();
         switch (way) {
             case kText: Open(adOpenKeyset, adCmdText); break;
             case kProcedure: OpenProcedure(); break;
             case kUnknown: Open(adOpenStatic, adCmdUnknown); break;
         }
-    } catch (const CZVComError& e) {
-        zv::ThrowAccessError(e);
-    }
+    });
     m_nOpen = 1;
 }
 
@@ -199,7 +198,7 @@ void CZVMSSQLAzureRecordsetQuery::Create(CZVMSSQLAzureDatabaseConnection* connec
     if (!connection) throw CZVMSSQLAzureException(u"The query has no connection", 0);
     m_pConnection = connection;
     m_strSQL = std::move(sql);
-    try {
+    const bool opened = zv::AccessCall([&] {
         ClosePrevious();
         switch (mode) {
             case cadoOpenDefault:
@@ -208,15 +207,13 @@ void CZVMSSQLAzureRecordsetQuery::Create(CZVMSSQLAzureDatabaseConnection* connec
                         dynamic_cast<CZVMSSQLAzureDatabaseConnectionInfo*>(connection->GetDatabaseConnectionInfo()))
                     settings->SetDBName(settings->GetDatabaseName());
                 Open(adOpenStatic, adCmdUnknown);
-                break;
-            case cadoOpenTableName: Open(adOpenKeyset, adCmdTable); break;
-            case cadoOpenProcedure: OpenProcedure(); break;
-            default: return;
+                return true;
+            case cadoOpenTableName: Open(adOpenKeyset, adCmdTable); return true;
+            case cadoOpenProcedure: OpenProcedure(); return true;
+            default: return false;
         }
-    } catch (const CZVComError& e) {
-        zv::ThrowAccessError(e);
-    }
-    m_nOpen = 1;
+    });
+    if (opened) m_nOpen = 1;
 }
 
 bool CZVMSSQLAzureRecordsetQuery::HasResult() {
@@ -226,21 +223,11 @@ bool CZVMSSQLAzureRecordsetQuery::HasResult() {
 }
 
 int CZVMSSQLAzureRecordsetQuery::GetEOF() {
-    try {
-        if (!HasResult()) return 1;
-        return m_Recordset.IsEOF() ? 1 : 0;
-    } catch (const CZVComError& e) {
-        zv::ThrowAccessError(e);
-    }
+    return zv::AccessCall([&] { return !HasResult() || m_Recordset.IsEOF() ? 1 : 0; });
 }
 
 int CZVMSSQLAzureRecordsetQuery::GetBOF() {
-    try {
-        if (!HasResult()) return 1;
-        return m_Recordset.IsBOF() ? 1 : 0;
-    } catch (const CZVComError& e) {
-        zv::ThrowAccessError(e);
-    }
+    return zv::AccessCall([&] { return !HasResult() || m_Recordset.IsBOF() ? 1 : 0; });
 }
 
 int CZVMSSQLAzureRecordsetQuery::MoveFirst() {
@@ -248,35 +235,31 @@ int CZVMSSQLAzureRecordsetQuery::MoveFirst() {
         m_nPos = 1;
         return 1;
     }
-    try {
-        if (!HasResult()) return 0;
+    const bool moved = zv::AccessCall([&] {
+        if (!HasResult()) return false;
         m_Recordset.MoveFirst();
-    } catch (const CZVComError& e) {
-        zv::ThrowAccessError(e);
-    }
+        return true;
+    });
+    if (!moved) return 0;
     m_nPos = 1;
     return 1;
 }
 
 int CZVMSSQLAzureRecordsetQuery::MoveNext() {
     if (GetEOF() || !m_nOpen) return 0;
-    try {
-        if (m_Recordset.IsEOF()) return 0;
+    const bool moved = zv::AccessCall([&] {
+        if (m_Recordset.IsEOF()) return false;
         m_Recordset.MoveNext();
-    } catch (const CZVComError& e) {
-        zv::ThrowAccessError(e);
-    }
+        return true;
+    });
+    if (!moved) return 0;
     ++m_nPos;
     return 1;
 }
 
 int CZVMSSQLAzureRecordsetQuery::MovePrev() {
     if (GetBOF() || !m_nOpen) return 0;
-    try {
-        m_Recordset.MovePrevious();
-    } catch (const CZVComError& e) {
-        zv::ThrowAccessError(e);
-    }
+    zv::AccessCall([&] { m_Recordset.MovePrevious(); });
     --m_nPos;
     return 1;
 }
@@ -289,10 +272,10 @@ int CZVMSSQLAzureRecordsetQuery::MoveOffset(long count) {
 }
 
 int CZVMSSQLAzureRecordsetQuery::GetRecordCount() {
-    try {
+    return zv::AccessCall([&] {
         if (!HasResult()) return 0;
         const auto count = static_cast<std::int32_t>(m_Recordset.GetRecordCount());
-        if (count != -1) return count;
+        if (count != -1) return static_cast<int>(count);
         int rows = 0;
         if (m_Recordset.IsEOF()) return 0;
         m_Recordset.MoveFirst();
@@ -301,18 +284,11 @@ int CZVMSSQLAzureRecordsetQuery::GetRecordCount() {
             m_Recordset.MoveNext();
         }
         return rows;
-    } catch (const CZVComError& e) {
-        zv::ThrowAccessError(e);
-    }
+    });
 }
 
 int CZVMSSQLAzureRecordsetQuery::GetFieldCount() {
-    try {
-        if (!HasResult()) return 0;
-        return static_cast<int>(m_Recordset.GetFields().GetCount());
-    } catch (const CZVComError& e) {
-        zv::ThrowAccessError(e);
-    }
+    return zv::AccessCall([&] { return HasResult() ? static_cast<int>(m_Recordset.GetFields().GetCount()) : 0; });
 }
 
 long CZVMSSQLAzureRecordsetQuery::GetAbsolutePos() { return m_nPos; }
@@ -321,29 +297,31 @@ CZVDatabaseConnection* CZVMSSQLAzureRecordsetQuery::GetDatabaseConnection() { re
 
 CZVVariant* CZVMSSQLAzureRecordsetQuery::Read(const ZVAdoValue& indexOrName) {
     try {
-        if (!HasResult() || m_Recordset.IsEOF()) {
-            FreeValue();
-            return nullptr;
-        }
-        // A position reads the value in place; a name goes through the field
-        // collection, which finds it without regard to case.
-        ZVAdoValue byName;
-        const ZVAdoValue& value = indexOrName.Type() == VT_I4
-                                      ? m_Recordset.GetValueRef(indexOrName.GetI4())
-                                      : (byName = m_Recordset.GetFields().GetItem(indexOrName).GetValue());
-        // The value object of the previous read is reused unless its user
-        // gave it auxiliary bytes.
-        if (m_pValue) {
-            int auxLength = 0;
-            if (m_pValue->GetAux(auxLength) || auxLength) FreeValue();
-        }
-        if (!m_pValue) m_pValue = new CZVVariant();
-        Fill(*m_pValue, value);
-    } catch (const CZVComError& e) {
-        FreeValue();
-        zv::ThrowAccessError(e);
+        return zv::AccessCall([&]() -> CZVVariant* {
+            if (!HasResult() || m_Recordset.IsEOF()) {
+                FreeValue();
+                return nullptr;
+            }
+            // A position reads the value in place; a name goes through the
+            // field collection, which finds it without regard to case.
+            ZVAdoValue byName;
+            const ZVAdoValue& value = indexOrName.Type() == VT_I4
+                                          ? m_Recordset.GetValueRef(indexOrName.GetI4())
+                                          : (byName = m_Recordset.GetFields().GetItem(indexOrName).GetValue());
+            // The value object of the previous read is reused unless its user
+            // gave it auxiliary bytes.
+            if (m_pValue) {
+                int auxLength = 0;
+                if (m_pValue->GetAux(auxLength) || auxLength) FreeValue();
+            }
+            if (!m_pValue) m_pValue = new CZVVariant();
+            Fill(*m_pValue, value);
+            return m_pValue;
+        });
+    } catch (...) {
+        FreeValue();  // no half-filled value stays behind
+        throw;
     }
-    return m_pValue;
 }
 
 CZVVariant* CZVMSSQLAzureRecordsetQuery::GetFieldValue(int index) { return Read(ZVAdoValue::FromI4(index)); }
@@ -354,11 +332,7 @@ CZVVariant* CZVMSSQLAzureRecordsetQuery::GetFieldValue(std::u16string name) {
 
 CZVVariant CZVMSSQLAzureRecordsetQuery::Value2CZV(ZVAdoValue value) {
     CZVVariant out;
-    try {
-        Fill(out, value);
-    } catch (const CZVComError& e) {
-        zv::ThrowAccessError(e);
-    }
+    zv::AccessCall([&] { Fill(out, value); });
     return out;
 }
 
@@ -390,11 +364,7 @@ int CZVMSSQLAzureRecordsetQuery::SetFilter(std::u16string fieldName, std::u16str
 }
 
 int CZVMSSQLAzureRecordsetQuery::SetFilter(std::u16string expression) {
-    try {
-        m_Recordset.SetFilter(std::move(expression));
-    } catch (const CZVComError& e) {
-        zv::ThrowAccessError(e);
-    }
+    zv::AccessCall([&] { m_Recordset.SetFilter(std::move(expression)); });
     return 1;
 }
 
