@@ -1,0 +1,31 @@
+// zvmssql ddl: checks a database description file and prints the batches that would create its tables (no server).
+
+#include <iostream>
+#include <memory>
+
+#include "app/ZVAppCommand.h"
+#include "dialect/CZVMSSQLAzureDatabaseInfo.h"
+#include "dialect/CZVMSSQLAzureTableInfo.h"
+#include "frame/ZVSqlQuote.h"
+#include "frame/ZVString.h"
+#include "structure/CZVMSSQLAzureTableSet.h"
+#include "structure/ZVDescriptionFile.h"
+
+namespace {
+
+int Ddl(zvapp::Options& options) {
+    std::unique_ptr<CZVMSSQLAzureDatabaseInfo> database =
+        zv::structure::ReadDatabaseFile(zv::FromUtf8(options.positional[0]));
+    const auto problems = zv::structure::CheckDatabase(*database);
+    for (const auto& p : problems) std::cerr << "zvmssql: " << zv::ToUtf8(zv::structure::DescribeProblem(p)) << std::endl;
+    if (!problems.empty()) return 1;
+    std::cout << zv::ToUtf8(zv::structure::CreationScript(*database)) << std::flush;
+    return 0;
+}
+
+const zvapp::RegisterCommand kDdl{{"ddl", "ddl FILE",
+                                   "check a description file and print the batches that create its tables",
+                                   /*valueOptions*/ {}, /*switches*/ {}, /*connects*/ false, &Ddl,
+                                   /*minPositional*/ 1, /*maxPositional*/ 1}};
+
+}  // namespace

@@ -1,0 +1,69 @@
+// zvmssql schema: reads the tables of the database into a description file, or prints the batches that create them.
+
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "app/ZVAppCommand.h"
+#include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
+#include "connection/CZVMSSQLAzureRecordsetQuery.h"
+#include "dialect/CZVMSSQLAzureDatabaseInfo.h"
+#include "dialect/CZVMSSQLAzureTableInfo.h"
+#include "frame/ZVSqlQuote.h"
+#include "frame/ZVString.h"
+#include "structure/CZVMSSQLAzureTable.h"
+#include "structure/CZVMSSQLAzureTableSet.h"
+#include "structure/ZVDescriptionFile.h"
+
+namespace {
+
+// The schemas that hold base tables, or the one asked for.
+std::vector<std::u16string> Schemas(CZVMSSQLAzureDatabaseConnection& connection, const std::string& only) {
+    if (!only.empty()) return {zv::FromUtf8(only)};
+    std::vector<std::u16string> out;
+    CZVMSSQLAzureRecordsetQuery query;
+    query.Create(&connection,
+                 u"SELECT DISTINCT TABLE_SCHEMA FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_TYPE = 'BASE TABLE' "
+                 u"ORDER BY TABLE_SCHEMA",
+                 CZVMSSQLAzureRecordsetQuery::cadoOpenStatement);
+    for (; !query.GetEOF(); query.MoveNext()) out.push_back(query.GetFieldValue(0)->GetStringValue());
+    return out;
+}
+
+int Schema(zvapp::Options& options) {
+    CZVMSSQLAzureDatabaseConnection connection;
+    zvapp::OpenConnection(options, connection);
+    auto* settings = static_cast<CZVMSSQLAzureDatabaseConnectionInfo*>(connection.GetDatabaseConnectionInfo());
+    auto database = std::make_unique<CZVMSSQLAzureDatabaseInfo>();
+    database->SetVersion(connection.GetDBMSVersion());
+    CZVMSSQLAzureTableSet* set = connection.GetTableSet();
+    for (const std::u16string& schema : Schemas(connection, options.Value("only-schema"))) {
+        settings->SetSchema(schema);
+        set->Create(&connection);
+        std::vector<std::u16string> names;
+        for (set->MoveFirst(); !set->GetEOF(); set->MoveNext()) names.push_back(set->GetTableName());
+        for (const std::u16string& name : names) {
+            CZVMSSQLAzureTable table;
+            table.Create(set, name, schema, 0);
+            database->AddTable(static_cast<CZVTableInfo*>(table.GetTableInfo()->Clone(0)));
+        }
+    }
+    database->BindMembers();
+    database->CollectObjects();
+
+    const std::string out = options.Value("out");
+    if (!out.empty()) {
+        zv::structure::WriteDatabaseFile(*database, zv::FromUtf8(out));
+        std::cout << "wrote " << database->tables.size() << " tables to " << out << std::endl;
+        return 0;
+    }
+    std::cout << zv::ToUtf8(zv::structure::CreationScript(*database)) << std::flush;
+    return 0;
+}
+
+const zvapp::RegisterCommand kSchema{{"schema", "schema [--only-schema NAME] [--out FILE]",
+                                      "read the tables into a description file, or print their batches",
+                                      /*valueOptions*/ {"only-schema", "out"}, /*switches*/ {}, /*connects*/ true,
+                                      &Schema, /*minPositional*/ 0, /*maxPositional*/ 0}};
+
+}  // namespace
