@@ -341,6 +341,18 @@ std::u16string CZVMSSQLAzureRecordset::PageCondition(const std::vector<KeyPart>&
         }
         condition += (condition.empty() ? u"(" : u" OR (") + term + u")";
     }
+    // The OR alone hides the range from the optimiser; the same bound on the
+    // first column, said once more as a plain range, lets the server seek
+    // on the index instead of scanning from the start of the table.
+    const KeyPart& first = order.front();
+    const CZVVariant& value = m_LastKeyValues.front();
+    if (order.size() > 1 && !value.IsNull()) {
+        const std::u16string column = u"[" + zv::EscapeBracketName(first.name) + u"]";
+        const std::u16string literal = FormatSQLValue(value, first.sqlType);
+        const std::u16string range = first.ascending ? column + u" >= " + literal
+                                                     : u"(" + column + u" <= " + literal + u" OR " + column + u" IS NULL)";
+        return range + u" AND (" + condition + u")";
+    }
     return u"(" + condition + u")";
 }
 

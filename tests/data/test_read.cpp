@@ -77,7 +77,8 @@ TEST_F(ReadTest, CompositeKeyPagesWithATypedTupleConditionInKeyOrder) {
     page1.Row({ZVAdoValue(1), ZVAdoValue(u"x"), ZVAdoValue(1)}).Row({ZVAdoValue(1), ZVAdoValue(u"it's"), ZVAdoValue(2)});
     const std::u16string first = u"select top 2 * from [sales].[o]   ORDER BY [a], [b] ";
     const std::u16string second =
-        u"select top 2 * from [sales].[o]   WHERE (([a] > 1) OR ([a] = 1 AND [b] > N'it''s'))  ORDER BY [a], [b] ";
+        u"select top 2 * from [sales].[o]   WHERE [a] >= 1 AND (([a] > 1) OR ([a] = 1 AND [b] > N'it''s'))  ORDER BY "
+        u"[a], [b] ";
     m_provider->ExpectQuery(first, page1);
     m_provider->ExpectQuery(second, ResultSet().Column(u"a", adInteger).Column(u"b", adVarWChar, 10).Column(u"n", adInteger));
     m_provider->SetStrict(true);
@@ -148,8 +149,8 @@ TEST_F(ReadTest, SortedSingleKeyPagesOnSortColumnThenKey) {
               (std::vector<std::u16string>{
                   u"SELECT * FROM [dbo].[t]",
                   u"select top 2 * from [dbo].[t]   ORDER BY [x] DESC, [id] ",
-                  u"select top 2 * from [dbo].[t]   WHERE ((([x] < 20 OR [x] IS NULL)) OR ([x] = 20 AND [id] > 3))  "
-                  u"ORDER BY [x] DESC, [id] "}));
+                  u"select top 2 * from [dbo].[t]   WHERE ([x] <= 20 OR [x] IS NULL) AND ((([x] < 20 OR [x] IS NULL)) OR "
+                  u"([x] = 20 AND [id] > 3))  ORDER BY [x] DESC, [id] "}));
     EXPECT_EQ(rs.SetSort(u"nope", 1), 0);
     EXPECT_EQ(rs.SetSort(5, 1), 0);
 }
