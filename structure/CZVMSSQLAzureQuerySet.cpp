@@ -17,10 +17,12 @@ CZVMSSQLAzureQuerySet::CZVMSSQLAzureQuerySet(const CZVMSSQLAzureQuerySet& other)
 CZVMSSQLAzureQuerySet& CZVMSSQLAzureQuerySet::operator=(const CZVMSSQLAzureQuerySet& other) = default;
 CZVMSSQLAzureQuerySet::~CZVMSSQLAzureQuerySet() = default;
 
+// In name order, as the tables are listed and as the set-based reader lists
+// the views: without it the server's order varies from call to call.
 std::u16string CZVMSSQLAzureQuerySet::ListSQL(const std::u16string& schema) {
     return u"SELECT TABLE_NAME FROM INFORMATION_SCHEMA.VIEWS where not ([TABLE_NAME]= 'syssegments' or "
            u"[TABLE_NAME]='sysconstraints') AND [TABLE_SCHEMA] = " +
-           zv::TextLiteral(schema, true) + u" AND [VIEW_DEFINITION] IS NOT NULL";
+           zv::TextLiteral(schema, true) + u" AND [VIEW_DEFINITION] IS NOT NULL ORDER BY [TABLE_NAME]";
 }
 
 std::u16string CZVMSSQLAzureQuerySet::SettingsSchema() { return zv::SettingsSchema(m_pConnection); }

@@ -67,7 +67,7 @@ public:
 
 const char16_t kSalesList[] =
     u"SELECT TABLE_NAME FROM INFORMATION_SCHEMA.VIEWS where not ([TABLE_NAME]= 'syssegments' or "
-    u"[TABLE_NAME]='sysconstraints') AND [TABLE_SCHEMA] = N'sales' AND [VIEW_DEFINITION] IS NOT NULL";
+    u"[TABLE_NAME]='sysconstraints') AND [TABLE_SCHEMA] = N'sales' AND [VIEW_DEFINITION] IS NOT NULL ORDER BY [TABLE_NAME]";
 
 TEST_F(ViewsTest, ViewSetListsTheSchemasViewsAndMovesByExactName) {
     m_provider->ExpectQuery(kSalesList, Names({u"Active", u"Totals"}));
