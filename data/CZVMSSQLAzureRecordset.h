@@ -214,6 +214,11 @@ private:
     void RunSingleRow(const std::u16string& sql, const char16_t* what);
     void SwitchIdentityInsert(bool on);
     void ReleaseInsertCommand();
+    std::vector<const CZVVariant*> BulkRowsToWrite() const;
+    // One flag per column: the host selected it (empty: it selected none).
+    std::vector<bool> SuppliedColumns() const;
+    template <class Work>
+    void WithIdentityInsertOffAfter(Work&& work);
     zv::RowTable m_WriteTable;
     std::vector<int> m_InsertShape;  // the columns the prepared INSERT names
     std::vector<zv::TextCut> m_TextCuts;

@@ -2,6 +2,7 @@
 
 #include "data/CZVMSSQLAzureRecordset.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "connection/CZVDatabaseConnectionInfo.h"
@@ -259,37 +260,38 @@ DataTypeEnum CZVMSSQLAzureRecordset::SetParameterType(ZVAdoParameter& parameter,
     return type;
 }
 
+namespace {
+
+// The access-layer value of a row value for a parameter of that type.
+ZVAdoValue ParameterValue(CZVVariant* value, CZVField* column, DataTypeEnum type) {
+    // NULL is NULL, also for a NOT NULL column: the server reports the
+    // violation instead of storing a 0 nobody wrote.
+    if (!value || value->IsNull()) return ZVAdoValue::Null();
+    if (value->GetType() == dtBinary && !zv::HoldsText(*value)) {
+        int length = 0;
+        const unsigned char* bytes = value->GetBinary(length);
+        return ZVAdoValue::FromBytes(bytes, static_cast<std::size_t>(length > 0 ? length : 0));
+    }
+    // Exact: 64-bit integers and decimals are never read through a double.
+    if (IsNumberParameter(type)) return zv::VariantToAdoValue(*value, column->GetSQLType());
+    return ZVAdoValue(value->GetStringValue());
+}
+
+}  // namespace
+
 void CZVMSSQLAzureRecordset::CreateParametr(ZVAdoParameter& parameter, CZVVariant* value, CZVField* column) const {
     parameter.SetDirection(adParamInput);
     const DataTypeEnum type = SetParameterType(parameter, column);
-    parameter.SetSize(10);
     if (type == adNumeric || type == adDecimal) {
         parameter.SetPrecision(static_cast<std::uint8_t>(column->GetSQLLength()));
         parameter.SetNumericScale(static_cast<std::uint8_t>(column->GetSQLScale()));
     }
-    // NULL is NULL, also for a NOT NULL column: the server reports the
-    // violation instead of storing a 0 nobody wrote.
-    if (!value || value->IsNull()) {
-        parameter.SetValue(ZVAdoValue::Null());
-        return;
-    }
-    if (value->GetType() == dtBinary && !zv::HoldsText(*value)) {
-        int length = 0;
-        const unsigned char* bytes = value->GetBinary(length);
-        parameter.SetSize(length);
-        parameter.SetValue(ZVAdoValue::FromBytes(bytes, static_cast<std::size_t>(length > 0 ? length : 0)));
-        return;
-    }
-    if (IsNumberParameter(type)) {
-        // Exact: 64-bit integers and decimals are never read through a double.
-        CZVVariant copy(*value);
-        parameter.SetValue(zv::VariantToAdoValue(copy, column->GetSQLType()));
-        return;
-    }
-    std::u16string text = CZVVariant(*value).GetStringValue();
-    const long length = column->GetSQLLength();
-    parameter.SetSize(static_cast<long>(text.size()) > length ? static_cast<long>(text.size()) : length);
-    parameter.SetValue(ZVAdoValue(std::move(text)));
+    ZVAdoValue v = ParameterValue(value, column, type);
+    long size = 10;
+    if (v.IsByteArray()) size = static_cast<long>(v.BytesRef().size());
+    else if (v.Type() == VT_BSTR) size = std::max(static_cast<long>(v.StringRef().size()), column->GetSQLLength());
+    parameter.SetSize(size);
+    parameter.SetValue(std::move(v));
 }
 
 void CZVMSSQLAzureRecordset::SetIdentityInsertOFF() {
@@ -376,20 +378,19 @@ void CZVMSSQLAzureRecordset::UpdateAddNew() {
     m_BulkRows = std::move(saved);
 }
 
-void CZVMSSQLAzureRecordset::UpdateAddBulkParam() { UpdateAddBulk(); }
 
 // ---------------------------------------------------------------- bulk inserts
 
-void CZVMSSQLAzureRecordset::UpdateAddBulk() {
-    RequireRowBuffer();
-    const zv::RowTable& table = WriteTable(false);
-    m_nApply = 0;
-    m_strIdentityInsert.clear();
+std::vector<const CZVVariant*> CZVMSSQLAzureRecordset::BulkRowsToWrite() const {
     std::vector<const CZVVariant*> rows;
     for (CZVVariant* row : m_BulkRows) {
         if (!row) throw CZVMSSQLAzureException(u"A bulk row is missing (null array).", 0);
         rows.push_back(row);
     }
+    return rows;
+}
+
+std::vector<bool> CZVMSSQLAzureRecordset::SuppliedColumns() const {
     // A host that selects the columns it fills leaves the others to their
     // server defaults (newid(), sequences ...); with none selected every
     // column is written.
@@ -398,14 +399,13 @@ void CZVMSSQLAzureRecordset::UpdateAddBulk() {
     for (std::uint32_t i = 0; i < m_nFieldCount; ++i)
         anySelected |= supplied[i] = WriteField(static_cast<int>(i))->GetFieldInfo()->GetSelected() != 0;
     if (!anySelected) supplied.clear();
-    const std::vector<zv::BulkText> texts = zv::BuildBulkInsert(table, rows, &m_TextCuts, supplied);
+    return supplied;
+}
+
+template <class Work>
+void CZVMSSQLAzureRecordset::WithIdentityInsertOffAfter(Work&& work) {
     try {
-        for (const zv::BulkText& text : texts) {
-            SwitchIdentityInsert(text.identityInsert);
-            if (text.identityInsert) m_strIdentityInsert = zv::IdentityInsertOnText(table);
-            RunWrite(text.text, nullptr);
-            m_nApply = 1;
-        }
+        work();
         SetIdentityInsertOFF();
     } catch (...) {
         // IDENTITY_INSERT goes off on every path: left on, it would refuse
@@ -413,9 +413,87 @@ void CZVMSSQLAzureRecordset::UpdateAddBulk() {
         try {
             SetIdentityInsertOFF();
         } catch (const CZVException&) {
+            // The insert's own failure is the one to report.
         }
         throw;
     }
+}
+
+void CZVMSSQLAzureRecordset::UpdateAddBulk() {
+    RequireRowBuffer();
+    const zv::RowTable& table = WriteTable(false);
+    m_nApply = 0;
+    m_strIdentityInsert.clear();
+    const std::vector<zv::BulkText> texts = zv::BuildBulkInsert(table, BulkRowsToWrite(), &m_TextCuts, SuppliedColumns());
+    WithIdentityInsertOffAfter([&] {
+        for (const zv::BulkText& text : texts) {
+            SwitchIdentityInsert(text.identityInsert);
+            if (text.identityInsert) m_strIdentityInsert = zv::IdentityInsertOnText(table);
+            RunWrite(text.text, nullptr);
+            m_nApply = 1;
+        }
+    });
+}
+
+// The bulk rows through the prepared INSERT with one parameter set per row,
+// all sets in one call. Unlike the one bulk statement, a set the server
+// refuses does not stop the others: the rows of the other sets are written
+// and the failure names the refused ones.
+void CZVMSSQLAzureRecordset::UpdateAddBulkParam() {
+    RequireRowBuffer();
+    const zv::RowTable& table = WriteTable(false);
+    m_nApply = 0;
+    m_strIdentityInsert.clear();
+    const std::vector<const CZVVariant*> rows = BulkRowsToWrite();
+    const std::vector<zv::BulkRun> runs = zv::BulkRuns(table, rows, SuppliedColumns());
+    WithIdentityInsertOffAfter([&] {
+        CZVVariant scratch;
+        for (const zv::BulkRun& run : runs) {
+            SwitchIdentityInsert(run.identityInsert);
+            if (run.identityInsert) m_strIdentityInsert = zv::IdentityInsertOnText(table);
+            const std::u16string sql = zv::BuildParamInsert(table, run.columns);
+            if (run.columns.empty()) {
+                RunWrite(sql, nullptr);
+                m_nApply = 1;
+                continue;
+            }
+            std::vector<DataTypeEnum> types;
+            std::vector<std::vector<ZVAdoValue>> sets(run.rowCount);
+            ZVAdoCommand command;
+            zv::AccessCall([&] {
+                command.SetActiveConnection(m_pConnection->GetMSSQL());
+                command.SetCommandText(sql);
+                ZVAdoParameters parameters = command.GetParameters();
+                for (int i : run.columns) {
+                    ZVAdoParameter p;
+                    types.push_back(SetParameterType(p, WriteField(i)));
+                    parameters.Append(p);
+                }
+            });
+            for (std::size_t r = 0; r < run.rowCount; ++r) {
+                sets[r].reserve(run.columns.size());
+                for (std::size_t k = 0; k < run.columns.size(); ++k) {
+                    const int i = run.columns[k];
+                    zv::TextCut cut{run.firstRow + r, i};
+                    CZVVariant value = zv::WrittenValue(rows[run.firstRow + r][i], table.columns[i], scratch, cut);
+                    if (cut.length) m_TextCuts.push_back(cut);
+                    sets[r].push_back(ParameterValue(&value, WriteField(i), types[k]));
+                }
+            }
+            const ZVAdoArrayResult result = zv::AccessCall([&] { return command.ExecuteArray(sets); });
+            m_nApply = 1;
+            if (result.error != S_OK) {
+                std::u16string refused;
+                for (std::size_t r = 0; r < result.status.size(); ++r)
+                    if (result.status[r] != zv::ParamSetStatus::kSucceeded)
+                        refused += (refused.empty() ? u"" : u", ") + zv::Format(u"%d", run.firstRow + r);
+                throw CZVMSSQLAzureException(
+                    zv::Format(u"The server refused the bulk rows %s of %s: %s", refused, zv::TwoPartName(table),
+                               result.errorText),
+                    0);
+            }
+        }
+    });
 }
 
 // ---------------------------------------------------------------- diff texts

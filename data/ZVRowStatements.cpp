@@ -189,59 +189,75 @@ std::u16string IdentityInsertOnText(const RowTable& table) {
     return Format(u"SET IDENTITY_INSERT %s ON ", ThreePartName(table));
 }
 
-std::vector<BulkText> BuildBulkInsert(const RowTable& table, const std::vector<const CZVVariant*>& rows,
-                                      std::vector<TextCut>* cuts, const std::vector<bool>& supplied) {
-    std::vector<BulkText> out;
+const CZVVariant& WrittenValue(const CZVVariant& value, const RowColumn& column, CZVVariant& scratch, TextCut& cut) {
+    cut.length = cut.cutTo = 0;
+    if (value.IsNull()) return value;
+    if (HoldsText(value)) {
+        scratch = CZVVariant(CZVVariant(value).GetStringValue(), dtString);
+        return scratch;
+    }
+    if (value.GetType() != dtString || !CutsText(column)) return value;
+    const std::u16string text = CZVVariant(value).GetStringValue();
+    if (text.size() <= static_cast<std::size_t>(column.length)) return value;
+    const std::u16string_view head = Head(text, static_cast<std::size_t>(column.length));
+    scratch = CZVVariant(std::u16string(head), dtString);
+    cut.length = text.size();
+    cut.cutTo = head.size();
+    return scratch;
+}
+
+std::vector<BulkRun> BulkRuns(const RowTable& table, const std::vector<const CZVVariant*>& rows,
+                              const std::vector<bool>& supplied) {
+    std::vector<BulkRun> out;
     const std::size_t n = table.columns.size();
     auto suppliesIdentity = [&](const CZVVariant* row) {
         for (std::size_t i = 0; i < n; ++i)
             if (Supplies(table.columns[i], &row[i])) return true;
         return false;
     };
-    std::size_t r = 0;
-    while (r < rows.size()) {
-        const bool identity = suppliesIdentity(rows[r]);
-        std::vector<std::size_t> written;
+    for (std::size_t r = 0; r < rows.size();) {
+        BulkRun run;
+        run.firstRow = r;
+        run.identityInsert = suppliesIdentity(rows[r]);
         for (std::size_t i = 0; i < n; ++i)
-            if (IsWritable(table.columns[i]) && (!table.columns[i].identity || identity) &&
+            if (IsWritable(table.columns[i]) && (!table.columns[i].identity || run.identityInsert) &&
                 (supplied.empty() || (i < supplied.size() && supplied[i])))
-                written.push_back(i);
-        if (written.empty()) {
-            out.push_back({u"INSERT INTO " + TwoPartName(table) + u" DEFAULT VALUES", false, r, 1});
-            ++r;
+                run.columns.push_back(static_cast<int>(i));
+        if (run.columns.empty()) {
+            run.identityInsert = false;
+            run.rowCount = 1;
+        } else {
+            while (r + run.rowCount < rows.size() && suppliesIdentity(rows[r + run.rowCount]) == run.identityInsert)
+                ++run.rowCount;
+        }
+        r += run.rowCount;
+        out.push_back(std::move(run));
+    }
+    return out;
+}
+
+std::vector<BulkText> BuildBulkInsert(const RowTable& table, const std::vector<const CZVVariant*>& rows,
+                                      std::vector<TextCut>* cuts, const std::vector<bool>& supplied) {
+    std::vector<BulkText> out;
+    CZVVariant scratch;
+    for (const BulkRun& run : BulkRuns(table, rows, supplied)) {
+        if (run.columns.empty()) {
+            out.push_back({u"INSERT INTO " + TwoPartName(table) + u" DEFAULT VALUES", false, run.firstRow, 1});
             continue;
         }
         std::u16string names;
-        for (std::size_t i : written) Join(names, u",", QuotedName(table.columns[i].name));
-        BulkText statement{Format(u" INSERT INTO %s (%s) ", TwoPartName(table), names), identity, r, 0};
-        for (; r < rows.size() && suppliesIdentity(rows[r]) == identity; ++r) {
-            const CZVVariant* row = rows[r];
-            if (statement.rowCount++ > 0) statement.text += u" union all ";
-            statement.text += u"select ";
-            bool first = true;
-            for (std::size_t i : written) {
-                const RowColumn& c = table.columns[i];
-                const CZVVariant& v = row[i];
-                if (!first) statement.text += u",";
-                first = false;
-                if (v.IsNull()) {
-                    statement.text += u"NULL";
-                    continue;
-                }
-                if (HoldsText(v)) {
-                    statement.text += LiteralOrEmpty(&v, c);
-                    continue;
-                }
-                if (v.GetType() == dtString && CutsText(c)) {
-                    std::u16string text = CZVVariant(v).GetStringValue();
-                    if (text.size() > static_cast<std::size_t>(c.length)) {
-                        const std::u16string_view head = Head(text, static_cast<std::size_t>(c.length));
-                        if (cuts) cuts->push_back({r, static_cast<int>(i), text.size(), head.size()});
-                        statement.text += FormatSQLValue(CZVVariant(std::u16string(head), dtString), c.sqlType);
-                        continue;
-                    }
-                }
-                statement.text += FormatSQLValue(v, c.sqlType);
+        for (int i : run.columns) Join(names, u",", QuotedName(table.columns[i].name));
+        BulkText statement{Format(u" INSERT INTO %s (%s) ", TwoPartName(table), names), run.identityInsert,
+                           run.firstRow, run.rowCount};
+        for (std::size_t r = run.firstRow; r < run.firstRow + run.rowCount; ++r) {
+            statement.text += r == run.firstRow ? u"select " : u" union all select ";
+            for (std::size_t k = 0; k < run.columns.size(); ++k) {
+                const int i = run.columns[k];
+                TextCut cut{r, i};
+                const CZVVariant& v = WrittenValue(rows[r][i], table.columns[i], scratch, cut);
+                if (cut.length && cuts) cuts->push_back(cut);
+                if (k) statement.text += u",";
+                statement.text += FormatSQLValue(v, table.columns[i].sqlType);
             }
         }
         out.push_back(std::move(statement));

@@ -114,6 +114,23 @@ ZV_EXPORT std::u16string IdentityInsertOff(const RowTable& table);
 // synchronisation begins.
 ZV_EXPORT std::u16string IdentityInsertOnText(const RowTable& table);
 
+// What is written for a value of a column: the value itself; a text held
+// as bytes as its text; a text too long for the column cut to its length
+// (into scratch, with cut's length and cutTo set; both 0 when not cut).
+ZV_EXPORT const CZVVariant& WrittenValue(const CZVVariant& value, const RowColumn& column, CZVVariant& scratch,
+                                         TextCut& cut);
+
+// Consecutive bulk rows that agree on supplying an identity value: one
+// statement each, naming `columns` (empty: one row of DEFAULT VALUES).
+struct BulkRun {
+    std::size_t firstRow = 0;
+    std::size_t rowCount = 0;
+    bool identityInsert = false;
+    std::vector<int> columns;
+};
+ZV_EXPORT std::vector<BulkRun> BulkRuns(const RowTable& table, const std::vector<const CZVVariant*>& rows,
+                                        const std::vector<bool>& supplied = {});
+
 // One statement of a bulk insert: the rows [firstRow, firstRow + rowCount)
 // of the batch.
 struct BulkText {

@@ -312,6 +312,43 @@ TEST_F(WriteTest, FailingBulkInsertStillSwitchesIdentityInsertOff) {
                                            u"SET IDENTITY_INSERT [dbo].[t] OFF"}));
 }
 
+// The array execution of the prepared INSERT over the bulk rows.
+class ArrayWriter : public CZVMSSQLAzureRecordset {
+public:
+    void BulkByArray() { UpdateAddBulkParam(); }
+};
+
+TEST_F(WriteTest, BulkRowsByArrayRunOnePreparedInsertPerIdentityRunAndNameRefusedRows) {
+    GivenTable t(&m_connection, u"dbo", u"t", {{u"id", u"int", 0, 0, 1}, {u"name", u"nvarchar", 3}});
+    ArrayWriter rs;
+    Open(rs, t, ResultSet().Column(u"id", adInteger).Column(u"name", adVarWChar, 3));
+    std::vector<std::vector<CZVVariant>> rows(3, std::vector<CZVVariant>(2));
+    for (auto& row : rows) rs.AddBulk(row.data());
+    rows[0][1] = Text(u"abcd");  // cut to three
+    rows[1][0] = Num(u"5");
+    rows[1][1] = Text(u"b");
+    rows[2][0] = Num(u"6");
+    rows[2][1] = Text(u"c");
+    rs.SetBulkRows({rows[0].data(), rows[1].data(), rows[2].data()});
+    const std::u16string withId = u"INSERT INTO [dbo].[t] ([id],[name]) VALUES (?,?)";
+    m_provider->FailArraySet(withId, 1, DB_E_INTEGRITYVIOLATION, u"duplicate key");
+    try {
+        rs.BulkByArray();
+        ADD_FAILURE() << "a refused set must fail the bulk insert";
+    } catch (CZVMSSQLAzureException& e) {
+        EXPECT_NE(e.GetErrMessage().find(u"rows 2 of [dbo].[t]"), std::u16string::npos) << zv::ToUtf8(e.GetErrMessage());
+    }
+    EXPECT_EQ(m_provider->StatementTexts(),
+              (std::vector<std::u16string>{u"INSERT INTO [dbo].[t] ([name]) VALUES (?)", u"SET IDENTITY_INSERT [dbo].[t] ON ",
+                                           withId, u"SET IDENTITY_INSERT [dbo].[t] OFF"}));
+    const auto runs = Runs();
+    ASSERT_EQ(runs[0].sets.size(), 1u);
+    EXPECT_EQ(runs[0].sets[0][0], ZVAdoValue(u"abc"));
+    ASSERT_EQ(runs[2].sets.size(), 2u);
+    EXPECT_EQ(runs[2].sets[1][0], ZVAdoValue::FromI4(6));
+    ASSERT_EQ(rs.GetTextCuts().size(), 1u);
+}
+
 // ---- diff texts
 
 TEST_F(WriteTest, InsertDiffNamesTheIdentityOnlyAfterAnIdentityInsert) {
