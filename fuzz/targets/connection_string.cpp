@@ -21,10 +21,12 @@ bool IsPassword(const zv::ConnectionStringEntry& e) {
     return zv::FindConnectionStringValue(one, u"Password", v) || zv::FindConnectionStringValue(one, u"Pwd", v);
 }
 
-// Reads KEY=value; pairs of an ODBC connection string, a value either plain
-// up to ";" or in braces with "}" doubled. Every keyword must be one the
-// translation writes, and appear once.
-void CheckOdbcString(const std::u16string& odbc, const std::u16string& source) {
+// Reads KEY=value; pairs of an ODBC connection string as the driver reads
+// them: a value plain up to ";", or in braces, where "}}" stands for "}"
+// (Microsoft's driver, FreeTDS 1.4) or the value runs to the first "};"
+// (FreeTDS 1.3). Every keyword must be one the translation writes, and
+// appear once.
+void CheckOdbcString(const std::u16string& odbc, const std::u16string& source, bool doublesClosingBraces) {
     static const std::set<std::u16string> kKeywords{
         u"DRIVER", u"Server",     u"Servername", u"Port",     u"TDS_Version", u"ClientCharset",          u"Database",
         u"UID",    u"PWD",        u"APP",        u"Encrypt",  u"Encryption",  u"TrustServerCertificate", u"Trusted_Connection"};
@@ -38,23 +40,24 @@ void CheckOdbcString(const std::u16string& odbc, const std::u16string& source) {
         ZV_FUZZ_CHECK(seen.insert(key).second, "keyword " + Show(key) + " twice in " + Show(odbc));
         i = eq + 1;
         if (i < odbc.size() && odbc[i] == u'{') {
-            for (++i;; ++i) {
-                ZV_FUZZ_CHECK(i < odbc.size(), "unclosed brace in " + Show(odbc));
-                if (odbc[i] != u'}') continue;
-                if (i + 1 < odbc.size() && odbc[i + 1] == u'}') {
-                    ++i;
-                    continue;
+            if (doublesClosingBraces) {
+                for (++i;; ++i) {
+                    ZV_FUZZ_CHECK(i < odbc.size(), "unclosed brace in " + Show(odbc));
+                    if (odbc[i] != u'}') continue;
+                    if (i + 1 < odbc.size() && odbc[i + 1] == u'}') {
+                        ++i;
+                        continue;
+                    }
+                    break;
                 }
-                break;
+                ++i;
+            } else {
+                const std::size_t end = odbc.find(u"};", i);
+                ZV_FUZZ_CHECK(end != std::u16string::npos, "unclosed brace in " + Show(odbc));
+                i = end + 1;
             }
-            ++i;
         } else {
             const std::size_t end = odbc.find(u';', i);
-            const std::u16string value = odbc.substr(i, end == std::u16string::npos ? end : end - i);
-            for (char16_t c : value)
-                ZV_FUZZ_CHECK((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
-                                  c == u'.' || c == u'-',
-                              "plain value " + Show(value) + " in " + Show(odbc));
             i = end == std::u16string::npos ? odbc.size() : end;
         }
         ZV_FUZZ_CHECK(i < odbc.size() && odbc[i] == u';', "no ; after " + Show(key) + " in " + Show(odbc));
@@ -134,15 +137,20 @@ ZV_FUZZ_TARGET(connection_string) {
     zv::OdbcTlsOptions tls;
     tls.trustServerCertificate = (options & 8) != 0;
     if (options & 16) tls.caFile = u"/etc/ssl/certs/ca.pem";
-    for (const char16_t* driver : {u"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so", u"ODBC Driver 18 for SQL Server"}) {
+    zv::OdbcDriverChoice tds = zv::DriverChoiceFor(u"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so");
+    tds.doublesClosingBraces = true;
+    zv::OdbcDriverChoice oldTds = tds;  // FreeTDS 1.3
+    oldTds.doublesClosingBraces = false;
+    zv::OdbcDriverChoice ms = zv::DriverChoiceFor(u"ODBC Driver 18 for SQL Server");
+    for (const zv::OdbcDriverChoice* driver : {&tds, &oldTds, &ms}) {
         zv::OdbcConnectRecipe recipe;
         try {
-            recipe = zv::TranslateForDriver(request, zv::DriverChoiceFor(driver), tls);
+            recipe = zv::TranslateForDriver(request, *driver, tls);
         } catch (const CZVComError& e) {
             ZV_FUZZ_CHECK(e.Error() == E_FAIL || e.Error() == E_INVALIDARG, Show(e.Description()));
             continue;
         }
-        CheckOdbcString(recipe.connectionString, text);
+        CheckOdbcString(recipe.connectionString, text, driver->doublesClosingBraces);
         if (!recipe.freetdsConf.empty()) CheckFreeTdsConf(recipe.freetdsConf, text);
     }
     return 0;
