@@ -19,40 +19,29 @@
 #include "structure/DatabaseDump.h"
 #include "structure/ZVCatalogQueries.h"
 #include "structure/ZVCatalogSetQueries.h"
+#include "structure/StructureScriptedSupport.h"
 #include "support/ScriptedProvider.h"
 
+using structure_test::Texts;
 using zvtest::ResultSet;
-using Texts = std::vector<std::u16string>;
 
 namespace {
 
 ZVAdoValue V(const char16_t* text) { return text ? ZVAdoValue(text) : ZVAdoValue::Null(); }
 ZVAdoValue N(int n) { return ZVAdoValue(n); }
 
-class DatabaseReaderTest : public ::testing::Test {
+class DatabaseReaderTest : public structure_test::ScriptedStructureTest {
 protected:
     void SetUp() override {
-        ZVMSSQLAzureInit(u"");
-        m_provider = zvtest::ScriptedProvider::Create();
-        m_installed = m_provider->Install();
-        CZVMSSQLAzureDatabaseConnectionInfo s;
-        s.SetHostName(u"srv.example.net");
-        s.SetUserName(u"admin");
-        s.SetUserPass(u"pw");
-        s.SetSchema(u"sales");
-        m_connection.Create(&s);
-        m_connection.GetTableSet();  // made and bound on first use
+        ScriptedStructureTest::SetUp();
+        UseSchema(u"sales");
+        connection.GetTableSet();  // made and bound on first use
         ScriptCatalog();
-        m_provider->ClearStatements();
-    }
-    void TearDown() override {
-        m_connection.Close();
-        m_installed.reset();
-        ZVMSSQLAzureDestroy();
+        provider->ClearStatements();
     }
 
     CZVMSSQLAzureDatabaseConnectionInfo* Settings() {
-        return static_cast<CZVMSSQLAzureDatabaseConnectionInfo*>(m_connection.GetDatabaseConnectionInfo());
+        return static_cast<CZVMSSQLAzureDatabaseConnectionInfo*>(connection.GetDatabaseConnectionInfo());
     }
 
     // sales.Customers (id PK, name) and sales.Orders (id PK, customer_id ->
@@ -102,30 +91,27 @@ protected:
 
         using namespace zv::catalog;
         for (bool narrowed : {false, true}) {
-            m_provider->ExpectQuery(SchemaTablesSQL(u"sales", narrowed), tables);
-            m_provider->ExpectQuery(SchemaColumnsSQL(u"sales", narrowed), columns);
-            m_provider->ExpectQuery(SchemaIndexesSQL(u"sales", narrowed), indexes);
-            m_provider->ExpectQuery(SchemaForeignKeysSQL(u"sales", narrowed), keys);
+            provider->ExpectQuery(SchemaTablesSQL(u"sales", narrowed), tables);
+            provider->ExpectQuery(SchemaColumnsSQL(u"sales", narrowed), columns);
+            provider->ExpectQuery(SchemaIndexesSQL(u"sales", narrowed), indexes);
+            provider->ExpectQuery(SchemaForeignKeysSQL(u"sales", narrowed), keys);
         }
-        m_provider->ExpectQuery(SchemaViewsSQL(u"sales"), views);
-        m_provider->ExpectQuery(u"SELECT @@Version",
+        provider->ExpectQuery(SchemaViewsSQL(u"sales"), views);
+        provider->ExpectQuery(u"SELECT @@Version",
                                 ResultSet().Column(u"v", adVarWChar, 200).Row({V(u"Microsoft SQL Server 2022 (RTM)")}));
     }
 
-    std::shared_ptr<zvtest::ScriptedProvider> m_provider;
-    std::unique_ptr<zv::ScopedDefaultProvider> m_installed;
-    CZVMSSQLAzureDatabaseConnection m_connection;
 };
 
 TEST_F(DatabaseReaderTest, DescriptionTreeFromTheCatalogInAFixedNumberOfStatements) {
-    CZVDatabaseInfo* db = m_connection.GetDatabaseInfo(1, 0);
+    CZVDatabaseInfo* db = connection.GetDatabaseInfo(1, 0);
     using namespace zv::catalog;
-    EXPECT_EQ(m_provider->StatementTexts(),
+    EXPECT_EQ(provider->StatementTexts(),
               (Texts{SchemaTablesSQL(u"sales", false), SchemaColumnsSQL(u"sales", false),
                      SchemaIndexesSQL(u"sales", false), SchemaForeignKeysSQL(u"sales", false), SchemaViewsSQL(u"sales"),
                      u"SELECT @@Version"}));
     EXPECT_EQ(structure_test::Dump(db),
-              "version Microsoft SQL Server 2022  symbols " + zv::ToUtf8(m_connection.GetSpecialSymbols()) +
+              "version Microsoft SQL Server 2022  symbols " + zv::ToUtf8(connection.GetSpecialSymbols()) +
                   " replace _\n"
                   "table sales.Customers src=Customers\n"
                   "  column id int len=0 prec=0 scale=0 null=0 identity=1 default=<none>\n"
@@ -148,15 +134,15 @@ TEST_F(DatabaseReaderTest, DescriptionTreeFromTheCatalogInAFixedNumberOfStatemen
     EXPECT_EQ(key->GetReferencedTable(), u"Customers");
     EXPECT_EQ(db->tables[0]->GetDatabase(), db);
 
-    CZVDatabaseInfo* again = m_connection.GetDatabaseInfo(0, 0);
+    CZVDatabaseInfo* again = connection.GetDatabaseInfo(0, 0);
     EXPECT_NE(again, nullptr);
     EXPECT_TRUE(again->views.size() == 0) << "views only when asked for";
     EXPECT_EQ(again->GetVersion(), u"Microsoft SQL Server 2022 ") << "the first 26 characters";
 }
 
 TEST_F(DatabaseReaderTest, NamesOnlyReadsTheListAlone) {
-    CZVDatabaseInfo* db = m_connection.GetDatabaseInfo(0, 1);
-    EXPECT_EQ(m_provider->StatementTexts(), (Texts{zv::catalog::SchemaTablesSQL(u"sales", false), u"SELECT @@Version"}));
+    CZVDatabaseInfo* db = connection.GetDatabaseInfo(0, 1);
+    EXPECT_EQ(provider->StatementTexts(), (Texts{zv::catalog::SchemaTablesSQL(u"sales", false), u"SELECT @@Version"}));
     ASSERT_EQ(db->tables.size(), 3u);
     for (CZVTableInfo* t : db->tables) {
         EXPECT_TRUE(t->fields.size() == 0 && t->indexes.size() == 0 && t->foreignKeys.size() == 0);
@@ -170,19 +156,19 @@ TEST_F(DatabaseReaderTest, NamesOnlyReadsTheListAlone) {
 TEST_F(DatabaseReaderTest, NameSetArrivesAsDataAndIsMatchedExactly) {
     const std::vector<std::u16string> hostile = {u"o'x", u"a]b", u"q\"r", u"Orders"};
     for (const std::u16string& n : hostile) Settings()->AddName(n);
-    CZVDatabaseInfo* db = m_connection.GetDatabaseInfo(1, 0);
+    CZVDatabaseInfo* db = connection.GetDatabaseInfo(1, 0);
 
     using namespace zv::catalog;
-    EXPECT_EQ(m_provider->StatementTexts(),
+    EXPECT_EQ(provider->StatementTexts(),
               (Texts{CreateNameSetSQL(), InsertNameSQL(), SchemaTablesSQL(u"sales", true),
                      SchemaColumnsSQL(u"sales", true), SchemaIndexesSQL(u"sales", true),
                      SchemaForeignKeysSQL(u"sales", true), DropNameSetSQL(), SchemaViewsSQL(u"sales"),
                      u"SELECT @@Version"}));
-    for (const std::u16string& sql : m_provider->StatementTexts()) {
+    for (const std::u16string& sql : provider->StatementTexts()) {
         for (const std::u16string& n : hostile) EXPECT_EQ(sql.find(n), std::u16string::npos) << zv::ToUtf8(sql);
     }
     std::vector<std::u16string> sent;
-    for (const auto& s : m_provider->Statements()) {
+    for (const auto& s : provider->Statements()) {
         if (s.kind != zvtest::RecordedStatement::kExecuteArray) continue;
         EXPECT_EQ(s.sql, InsertNameSQL());
         for (const auto& set : s.sets) {

@@ -19,7 +19,9 @@
 #include "frame/ZVString.h"
 #include "structure/CZVMSSQLAzureQuery.h"
 #include "structure/CZVMSSQLAzureTableSet.h"
+#include "dialect/ExampleDatabase.h"
 #include "structure/DatabaseDump.h"
+#include "structure/SchemaServerFixture.h"
 #include "structure/ZVDatabaseReader.h"
 #include "support/ServerEnv.h"
 
@@ -27,36 +29,15 @@ namespace {
 
 using structure_test::Dump;
 
-class DatabaseReaderServerTest : public ::testing::Test {
+class DatabaseReaderServerTest : public structure_test::SchemaServerFixture {
 protected:
     void SetUp() override {
-        ZV_REQUIRE_SERVER(env);
-        ZVMSSQLAzureInit(u"");
-        c = zvtest::Connect(env);
-        a = zvtest::UniqueName(u"zrda");
-        b = zvtest::UniqueName(u"zrdb");
-        for (const std::u16string& s : {a, b}) c->RunSQL(u"CREATE SCHEMA " + zv::BracketName(s));
-        UseSchema(a);
-    }
-    void TearDown() override {
-        if (c) {
-            for (const std::u16string& s : {b, a}) DropSchema(s);
-            c.reset();
+        Open(u"zrd", 2);
+        if (schemas.size() == 2) {
+            a = schemas[0];
+            b = schemas[1];
         }
-        ZVMSSQLAzureDestroy();
     }
-
-    void UseSchema(const std::u16string& schema) {
-        Settings()->SetSchema(schema);
-        c->GetTableSet()->Create(c.get());
-    }
-    CZVMSSQLAzureDatabaseConnectionInfo* Settings() {
-        return static_cast<CZVMSSQLAzureDatabaseConnectionInfo*>(c->GetDatabaseConnectionInfo());
-    }
-    std::u16string Q(const std::u16string& schema, const std::u16string& t) {
-        return zv::BracketName(schema) + u"." + zv::BracketName(t);
-    }
-    void Run(const std::u16string& sql) { ASSERT_EQ(c->RunSQL(sql), 1) << zv::ToUtf8(sql); }
 
     std::string Read(zv::ReadWay way, int withViews = 1, int namesOnly = 0) {
         zv::ReadOptions o;
@@ -107,35 +88,7 @@ protected:
             Q(a, u"parent") + u" AS p ON p.id = c.parent_id");
     }
 
-    std::unique_ptr<CZVMSSQLAzureDatabaseConnection> c;
     std::u16string a, b;
-
-private:
-    std::vector<std::u16string> Column0(const std::u16string& sql) {
-        std::vector<std::u16string> out;
-        CZVMSSQLAzureRecordsetQuery q;
-        q.Create(c.get(), sql, 0);
-        for (; !q.GetEOF(); q.MoveNext()) out.push_back(q.GetFieldValue(0)->GetStringValue());
-        return out;
-    }
-    void DropSchema(const std::u16string& schema) {
-        try {
-            const std::u16string s = u"SCHEMA_ID(" + zv::TextLiteral(schema, true) + u")";
-            for (const std::u16string& v : Column0(u"SELECT name FROM sys.views WHERE schema_id = " + s))
-                c->RunSQL(u"DROP VIEW " + Q(schema, v));
-            for (const std::u16string& sql :
-                 Column0(u"SELECT N'ALTER TABLE ' + QUOTENAME(SCHEMA_NAME(t.schema_id)) + N'.' + QUOTENAME(t.name) + "
-                         u"N' DROP CONSTRAINT ' + QUOTENAME(fk.name) FROM sys.foreign_keys AS fk JOIN sys.tables AS "
-                         u"t ON t.object_id = fk.parent_object_id WHERE fk.referenced_object_id IN (SELECT object_id "
-                         u"FROM sys.tables WHERE schema_id = " + s + u")"))
-                c->RunSQL(sql);
-            for (const std::u16string& t : Column0(u"SELECT name FROM sys.tables WHERE schema_id = " + s))
-                c->RunSQL(u"DROP TABLE " + Q(schema, t));
-            c->RunSQL(u"DROP SCHEMA " + zv::BracketName(schema));
-        } catch (CZVMSSQLAzureException& e) {
-            ADD_FAILURE() << "cleaning up " << zv::ToUtf8(schema) << ": " << zv::ToUtf8(e.GetErrString());
-        }
-    }
 };
 
 TEST_F(DatabaseReaderServerTest, SetBasedAndTableByTableGiveTheSameDescription) {
@@ -173,19 +126,9 @@ TEST_F(DatabaseReaderServerTest, DatabaseInfoOfABuiltDatabaseEqualsItsDescriptio
     auto* orders = new CZVMSSQLAzureTableInfo();
     orders->SetName(u"orders");
     orders->SetTableSchema(a);
-    auto column = [&](const char16_t* name, const char16_t* type, long length, int nullable) {
-        auto* f = new CZVMSSQLAzureFieldInfo();
-        f->SetName(name);
-        f->SetSrcName(name);
-        f->SetSQLType(type);
-        f->SetSQLLength(length);
-        f->SetNULLable(nullable);
-        orders->AddField(f);
-        return f;
-    };
-    column(u"id", u"int", 0, 0);
-    column(u"customer", u"nvarchar", 40, 0);
-    column(u"placed", u"datetime", 0, 1);
+    dialect_test::AddColumn(orders, u"id", u"int", 0, 0);
+    dialect_test::AddColumn(orders, u"customer", u"nvarchar", 40, 0);
+    dialect_test::AddColumn(orders, u"placed", u"datetime", 0, 1);
     auto* pk = new CZVMSSQLAzureIndexInfo();
     pk->SetName(u"orders_pk");
     pk->SetPrimaryKey(1);

@@ -21,6 +21,7 @@
 #include "structure/CZVMSSQLAzureTable.h"
 #include "structure/CZVMSSQLAzureTableSet.h"
 #include "structure/ZVTracking.h"
+#include "structure/SchemaServerFixture.h"
 #include "support/ServerEnv.h"
 
 namespace {
@@ -37,27 +38,15 @@ std::string Show(const Entries& entries) {
 }
 
 // A fresh schema of its own for every test, the connection's settings
-// pointing at it; everything in it is dropped when the test ends.
-class TrackingServerTest : public ::testing::Test {
+// pointing at it.
+class TrackingServerTest : public structure_test::SchemaServerFixture {
 protected:
     void SetUp() override {
-        ZV_REQUIRE_SERVER(env);
-        ZVMSSQLAzureInit(u"");
-        c = zvtest::Connect(env);
-        schema = zvtest::UniqueName(u"ztrk");
-        c->RunSQL(u"CREATE SCHEMA " + zv::BracketName(schema));
-        static_cast<CZVMSSQLAzureDatabaseConnectionInfo*>(c->GetDatabaseConnectionInfo())->SetSchema(schema);
-    }
-    void TearDown() override {
-        if (c) {
-            DropSchema();
-            c.reset();
-        }
-        ZVMSSQLAzureDestroy();
+        Open(u"ztrk", 1);
+        schema = schemas.empty() ? std::u16string() : schemas.front();
     }
 
-    std::u16string Q(const std::u16string& table) { return zv::BracketName(schema) + u"." + zv::BracketName(table); }
-    void Run(const std::u16string& sql) { ASSERT_EQ(c->RunSQL(sql), 1) << zv::ToUtf8(sql); }
+    std::u16string Q(const std::u16string& table) { return SchemaServerFixture::Q(schema, table); }
 
     Entries History(const std::u16string& table) {
         Entries out;
@@ -66,14 +55,6 @@ protected:
         return out;
     }
     void ClearHistory() { Run(u"DELETE FROM " + Q(u"history_store")); }
-
-    std::vector<std::u16string> Column0(const std::u16string& sql) {
-        std::vector<std::u16string> out;
-        CZVMSSQLAzureRecordsetQuery q;
-        q.Create(c.get(), sql, 0);
-        for (; !q.GetEOF(); q.MoveNext()) out.push_back(q.GetFieldValue(0)->GetStringValue());
-        return out;
-    }
 
     int TriggerCount(const std::u16string& table) {
         CZVMSSQLAzureTable t;
@@ -86,26 +67,7 @@ protected:
         return n;
     }
 
-    std::unique_ptr<CZVMSSQLAzureDatabaseConnection> c;
     std::u16string schema;
-
-private:
-    void DropSchema() {
-        try {
-            const std::u16string s = zv::TextLiteral(schema, true);
-            for (const std::u16string& v : Column0(u"SELECT name FROM sys.views WHERE schema_id = SCHEMA_ID(" + s + u")"))
-                c->RunSQL(u"DROP VIEW " + Q(v));
-            for (const std::u16string& f :
-                 Column0(u"SELECT name FROM sys.objects WHERE type IN ('FN', 'IF', 'TF') AND schema_id = SCHEMA_ID(" +
-                         s + u")"))
-                c->RunSQL(u"DROP FUNCTION " + Q(f));
-            for (const std::u16string& t : Column0(u"SELECT name FROM sys.tables WHERE schema_id = SCHEMA_ID(" + s + u")"))
-                c->RunSQL(u"DROP TABLE " + Q(t));
-            c->RunSQL(u"DROP SCHEMA " + zv::BracketName(schema));
-        } catch (CZVMSSQLAzureException& e) {
-            ADD_FAILURE() << "cleaning up " << zv::ToUtf8(schema) << ": " << zv::ToUtf8(e.GetErrString());
-        }
-    }
 };
 
 TEST_F(TrackingServerTest, SingleKeyInsertUpdateAndDeleteOfSeveralRows) {

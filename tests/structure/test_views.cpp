@@ -20,10 +20,11 @@
 #include "structure/CZVMSSQLAzureQuery.h"
 #include "structure/CZVMSSQLAzureQuerySet.h"
 #include "structure/ZVViewDefinition.h"
+#include "structure/StructureScriptedSupport.h"
 #include "support/ScriptedProvider.h"
 
+using structure_test::Texts;
 using zvtest::ResultSet;
-using Texts = std::vector<std::u16string>;
 
 namespace {
 
@@ -34,29 +35,13 @@ ResultSet Names(std::initializer_list<const char16_t*> names) {
     return r;
 }
 
-class ViewsTest : public ::testing::Test {
+// A connection whose settings name the schema "sales".
+class ViewsTest : public structure_test::ScriptedStructureTest {
 protected:
     void SetUp() override {
-        ZVMSSQLAzureInit(u"");
-        m_provider = zvtest::ScriptedProvider::Create();
-        m_installed = m_provider->Install();
-        CZVMSSQLAzureDatabaseConnectionInfo s;
-        s.SetHostName(u"srv.example.net");
-        s.SetUserName(u"admin");
-        s.SetUserPass(u"pw");
-        s.SetSchema(u"sales");
-        m_connection.Create(&s);
-        m_provider->ClearStatements();
+        ScriptedStructureTest::SetUp();
+        UseSchema(u"sales");
     }
-    void TearDown() override {
-        m_connection.Close();
-        m_installed.reset();
-        ZVMSSQLAzureDestroy();
-    }
-
-    std::shared_ptr<zvtest::ScriptedProvider> m_provider;
-    std::unique_ptr<zv::ScopedDefaultProvider> m_installed;
-    CZVMSSQLAzureDatabaseConnection m_connection;
 };
 
 // A view described by some other database system.
@@ -70,10 +55,10 @@ const char16_t kSalesList[] =
     u"[TABLE_NAME]='sysconstraints') AND [TABLE_SCHEMA] = N'sales' AND [VIEW_DEFINITION] IS NOT NULL ORDER BY [TABLE_NAME]";
 
 TEST_F(ViewsTest, ViewSetListsTheSchemasViewsAndMovesByExactName) {
-    m_provider->ExpectQuery(kSalesList, Names({u"Active", u"Totals"}));
+    provider->ExpectQuery(kSalesList, Names({u"Active", u"Totals"}));
     CZVMSSQLAzureQuerySet set;
-    set.Create(&m_connection);
-    EXPECT_EQ(m_provider->StatementTexts(), (Texts{kSalesList}));
+    set.Create(&connection);
+    EXPECT_EQ(provider->StatementTexts(), (Texts{kSalesList}));
     EXPECT_EQ(set.GetQueryName(), u"Active");
     EXPECT_EQ(set.MovePrev(), 0);
     EXPECT_EQ(set.MoveTo(u"totals"), 0) << "view names are matched case-sensitively";
@@ -81,36 +66,36 @@ TEST_F(ViewsTest, ViewSetListsTheSchemasViewsAndMovesByExactName) {
     EXPECT_EQ(set.GetQueryName(), u"Totals");
     EXPECT_EQ(set.CorrectName(u"x"), u"");
     EXPECT_EQ(set.AdjustName(u"x"), u"x");
-    EXPECT_EQ(set.GetDatabaseConnection(), &m_connection);
+    EXPECT_EQ(set.GetDatabaseConnection(), &connection);
     set.MoveNext();
     EXPECT_EQ(set.GetEOF(), 1);
 }
 
 TEST_F(ViewsTest, DropsAreSchemaQualifiedEvenBeforeAnyViewWasAdded) {
-    m_provider->ExpectQuery(kSalesList, Names({u"Active"}));
+    provider->ExpectQuery(kSalesList, Names({u"Active"}));
     CZVMSSQLAzureQuerySet set;
-    set.Create(&m_connection);
-    m_provider->ClearStatements();
+    set.Create(&connection);
+    provider->ClearStatements();
     EXPECT_EQ(set.RemoveQuery(u"", 1), 0);
-    EXPECT_TRUE(m_provider->StatementTexts().empty()) << "an empty name sends nothing";
+    EXPECT_TRUE(provider->StatementTexts().empty()) << "an empty name sends nothing";
     EXPECT_EQ(set.RemoveQuery(u"Old]View", 0), 1);
     EXPECT_EQ(set.RemoveQuery(1), 1);
-    EXPECT_EQ(m_provider->StatementTexts(),
+    EXPECT_EQ(provider->StatementTexts(),
               (Texts{u"DROP VIEW [sales].[Old]]View]", u"DROP VIEW [sales].[Active]", kSalesList}));
 
     // A set that never listed drops in the settings' schema.
     CZVMSSQLAzureQuerySet fresh;
-    m_provider->ClearStatements();
-    fresh.Create(&m_connection);
+    provider->ClearStatements();
+    fresh.Create(&connection);
     CZVMSSQLAzureQuerySet copy(fresh);
-    m_provider->ClearStatements();
+    provider->ClearStatements();
     EXPECT_EQ(copy.RemoveQuery(u"v", 0), 1);
-    EXPECT_EQ(m_provider->StatementTexts(), (Texts{u"DROP VIEW [sales].[v]"}));
+    EXPECT_EQ(provider->StatementTexts(), (Texts{u"DROP VIEW [sales].[v]"}));
 }
 
 TEST_F(ViewsTest, AddQueryExChecksTheDatabaseType) {
     CZVMSSQLAzureQuerySet set;
-    set.Create(&m_connection);
+    set.Create(&connection);
     CZVMSSQLAzureQueryInfo azure;
     EXPECT_EQ(set.AddQueryEx(&azure, 0), 1);
     ForeignView foreign;
@@ -124,27 +109,27 @@ TEST_F(ViewsTest, AddQueryExChecksTheDatabaseType) {
 }
 
 TEST_F(ViewsTest, RenameNamesTheViewInItsSchemaWithQuotesDoubled) {
-    m_provider->ExpectQuery(kSalesList, Names({u"O'View"}));
+    provider->ExpectQuery(kSalesList, Names({u"O'View"}));
     CZVMSSQLAzureQuerySet set;
-    set.Create(&m_connection);
-    m_provider->ClearStatements();
+    set.Create(&connection);
+    provider->ClearStatements();
     EXPECT_EQ(set.RenameQuery(u"New'Name", 0), 1);
-    EXPECT_EQ(m_provider->StatementTexts(), (Texts{u"exec sp_rename N'[sales].[O''View]' , N'New''Name'"}));
+    EXPECT_EQ(provider->StatementTexts(), (Texts{u"exec sp_rename N'[sales].[O''View]' , N'New''Name'"}));
 }
 
 TEST_F(ViewsTest, DefinitionIsReadWholeFromTheViewsSchema) {
-    m_provider->ExpectQuery(kSalesList, Names({u"Active"}));
+    provider->ExpectQuery(kSalesList, Names({u"Active"}));
     const std::u16string definitionSql = zv::ViewDefinitionSQL(u"sales", u"Active");
     EXPECT_EQ(definitionSql,
               u"SELECT m.definition FROM sys.sql_modules AS m JOIN sys.views AS v ON v.object_id = m.object_id "
               u"WHERE m.object_id = OBJECT_ID(N'[sales].[Active]')");
     const std::u16string longSelect = u"SELECT N'a)b' AS c, " + std::u16string(5000, u'1') + u" AS d FROM t";
-    m_provider->ExpectQuery(definitionSql, ResultSet()
+    provider->ExpectQuery(definitionSql, ResultSet()
                                                .Column(u"definition", adLongVarWChar)
                                                .Row({ZVAdoValue(u"CREATE VIEW [sales].[Active] AS (" + longSelect +
                                                                 u")")}));
     CZVMSSQLAzureQuerySet set;
-    set.Create(&m_connection);
+    set.Create(&connection);
     EXPECT_EQ(set.GetQueryDefinition(), longSelect);
     EXPECT_EQ(set.GetQueryDefinitionByQueryName(u"Missing"), u"") << "no such view";
 }
@@ -186,11 +171,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ViewsTest, ViewIsCreatedInTheSettingsSchema) {
     CZVMSSQLAzureQuery view;
-    view.Create(&m_connection, u"Active]", u"SELECT a FROM t");
+    view.Create(&connection, u"Active]", u"SELECT a FROM t");
     EXPECT_THROW(view.Write(), CZVMSSQLAzureException) << "no connection set";
-    view.SetDBConnection(&m_connection);
+    view.SetDBConnection(&connection);
     view.Write();
-    EXPECT_EQ(m_provider->StatementTexts(), (Texts{u"CREATE VIEW [sales].[Active]]] AS (SELECT a FROM t)"}));
+    EXPECT_EQ(provider->StatementTexts(), (Texts{u"CREATE VIEW [sales].[Active]]] AS (SELECT a FROM t)"}));
     EXPECT_EQ(view.GetQueryInfo()->GetName(), u"Active]");
     EXPECT_EQ(view.GetQueryInfo()->GetSrcName(), u"Active]");
     EXPECT_EQ(view.GetCountParams(), 0);
@@ -200,8 +185,8 @@ TEST_F(ViewsTest, ViewIsCreatedInTheSettingsSchema) {
     EXPECT_EQ(copy.GetQueryInfo()->GetSQL(), u"SELECT a FROM t");
 
     CZVMSSQLAzureQuery empty;
-    empty.Create(&m_connection, u"E", u"");
-    empty.SetDBConnection(&m_connection);
+    empty.Create(&connection, u"E", u"");
+    empty.SetDBConnection(&connection);
     EXPECT_THROW(empty.Write(), CZVMSSQLAzureException) << "a view without SELECT is refused before sending";
 }
 
@@ -209,16 +194,16 @@ TEST_F(ViewsTest, FunctionWriterReplacesOnlyItsOwnFunction) {
     CZVMSSQLAzureFunction f;
     f.SetName(u"f'n]");
     EXPECT_THROW(f.Write(), CZVMSSQLAzureException);
-    f.SetDBConnection(&m_connection);
+    f.SetDBConnection(&connection);
     f.Write();
-    EXPECT_EQ(m_provider->StatementTexts(),
+    EXPECT_EQ(provider->StatementTexts(),
               (Texts{u"IF  EXISTS (SELECT * FROM dbo.sysobjects WHERE id = OBJECT_ID(N'[sales].[f''n]]]') AND xtype in "
                      u"(N'FN', N'IF', N'TF')) \t\tDROP FUNCTION [sales].[f'n]]]",
                      u"CREATE  FUNCTION [sales].[f'n]]]() RETURNS INT AS BEGIN RETURN NULL END"}));
 }
 
 TEST_F(ViewsTest, HistoryStoreDescriptions) {
-    std::unique_ptr<CZVTableInfo> table(m_connection.CreateHistoryStoreTableInfo());
+    std::unique_ptr<CZVTableInfo> table(connection.CreateHistoryStoreTableInfo());
     EXPECT_EQ(table->GetName(), u"history_store");
     EXPECT_EQ(static_cast<CZVMSSQLAzureTableInfo*>(table.get())->GetTableSchema(), u"sales");
     EXPECT_TRUE(table->fields.empty());
@@ -237,16 +222,16 @@ TEST_F(ViewsTest, HistoryStoreDescriptions) {
         {&CZVMSSQLAzureDatabaseConnection::CreatePrimaryKeyDestDataFieldInfo, u"pk_date_dest", u"NVARCHAR(400)"},
     };
     for (const Expected& e : columns) {
-        std::unique_ptr<CZVFieldInfo> field((m_connection.*e.make)());
+        std::unique_ptr<CZVFieldInfo> field((connection.*e.make)());
         EXPECT_EQ(field->GetName(), e.name);
         EXPECT_EQ(field->GetSQLType(), e.type);
         EXPECT_EQ(field->GetNULLable(), 0);
         EXPECT_EQ(field->GetDBType(), dbMSSQLAzure);
     }
-    std::unique_ptr<CZVIndexInfo> index(m_connection.CreatePrimaryKeyIndexInfo());
+    std::unique_ptr<CZVIndexInfo> index(connection.CreatePrimaryKeyIndexInfo());
     EXPECT_EQ(index->GetPrimaryKey(), 1);
     EXPECT_NE(index->GetName().find(u"primary"), std::u16string::npos);
-    std::unique_ptr<CZVIndexFieldInfo> entry(m_connection.CreateIndexFieldInfo());
+    std::unique_ptr<CZVIndexFieldInfo> entry(connection.CreateIndexFieldInfo());
     EXPECT_EQ(static_cast<CZVMSSQLAzureIndexFieldInfo*>(entry.get())->GetOrder(), 1);
 }
 
