@@ -6,6 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   unixodbc unixodbc-dev tdsodbc freetds-common libsqliteodbc
   libicu-dev uuid-dev libssl-dev nlohmann-json3-dev
+  clang-14 libclang-rt-14-dev
   ca-certificates
 )
 missing=()
