@@ -170,7 +170,11 @@ std::vector<OdbcColumnPlan> DescribeColumns(OdbcSession::Shared& shared, SQLHSTM
 }
 
 // One value read with SQLGetData, in chunks for text and bytes.
-ZVAdoValue GetDataValue(OdbcSession::Shared& shared, SQLHSTMT h, SQLUSMALLINT col, const OdbcColumnPlan& p) {
+// One value read with SQLGetData, in chunks for text and bytes. scratch is
+// the caller's chunk buffer, kept from value to value: a value that fits one
+// chunk (the common case) is made straight from it.
+ZVAdoValue GetDataValue(OdbcSession::Shared& shared, SQLHSTMT h, SQLUSMALLINT col, const OdbcColumnPlan& p,
+                        std::vector<std::uint8_t>& scratch) {
     if (p.kind != OdbcValueKind::kText && p.kind != OdbcValueKind::kBinary) {
         std::uint8_t buf[128] = {0};
         SQLLEN ind = 0;
@@ -180,29 +184,26 @@ ZVAdoValue GetDataValue(OdbcSession::Shared& shared, SQLHSTMT h, SQLUSMALLINT co
     }
     const bool text = p.kind == OdbcValueKind::kText;
     const std::size_t chunk = 64 * 1024;
+    if (scratch.size() < chunk + 2) scratch.resize(chunk + 2);
+    // With more data to come the buffer is full (text: less its terminator).
+    const std::size_t room = text ? chunk - 2 : chunk;
     std::vector<std::uint8_t> all;
-    std::vector<std::uint8_t> buf(chunk + 2);
     bool any = false;
     while (true) {
         SQLLEN ind = 0;
-        const SQLRETURN rc = SQLGetData(h, col, p.cType, buf.data(), static_cast<SQLLEN>(chunk), &ind);
+        const SQLRETURN rc = SQLGetData(h, col, p.cType, scratch.data(), static_cast<SQLLEN>(chunk), &ind);
         if (rc == SQL_NO_DATA) break;
         if (!SQL_SUCCEEDED(rc)) ThrowOdbc(SQL_HANDLE_STMT, h, false, &shared, u"");
         if (ind == SQL_NULL_DATA) {
             if (!any) return ZVAdoValue::Null();
             break;
         }
+        const bool last = rc == SQL_SUCCESS || (ind != SQL_NO_TOTAL && static_cast<std::size_t>(ind) <= room);
+        const std::size_t got = last && ind != SQL_NO_TOTAL ? static_cast<std::size_t>(ind) : room;
+        if (last && !any) return ValueFromBuffer(p, scratch.data(), static_cast<SQLLEN>(got));
         any = true;
-        // With more data to come the buffer is full (text: less its terminator).
-        const std::size_t room = text ? chunk - 2 : chunk;
-        std::size_t got;
-        if (ind == SQL_NO_TOTAL || static_cast<std::size_t>(ind) > room) {
-            got = room;
-        } else {
-            got = static_cast<std::size_t>(ind);
-        }
-        all.insert(all.end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(got));
-        if (rc == SQL_SUCCESS || (ind != SQL_NO_TOTAL && static_cast<std::size_t>(ind) <= room)) break;
+        all.insert(all.end(), scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(got));
+        if (last) break;
     }
     return ValueFromLong(p, std::move(all));
 }
@@ -395,7 +396,7 @@ private:
         ProviderRow row;
         row.reserve(m_plans.size());
         for (std::size_t c = 0; c < m_plans.size(); ++c)
-            row.push_back(GetDataValue(*m_shared, m_h, static_cast<SQLUSMALLINT>(c + 1), m_plans[c]));
+            row.push_back(GetDataValue(*m_shared, m_h, static_cast<SQLUSMALLINT>(c + 1), m_plans[c], m_scratch));
         rows.push_back(std::move(row));
         return true;
     }
@@ -435,6 +436,7 @@ private:
     std::vector<std::vector<std::uint8_t>> m_buffers;
     std::vector<std::vector<SQLLEN>> m_indicators;
     std::vector<OdbcParamBinding> m_bindings;
+    std::vector<std::uint8_t> m_scratch;  // SQLGetData chunks
 };
 
 // A statement prepared once. Its parameters are bound on the first run and

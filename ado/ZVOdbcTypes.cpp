@@ -170,13 +170,15 @@ ZVAdoValue TextValue(const OdbcColumnPlan& plan, std::u16string s) {
 }
 
 ZVAdoValue NumberFromText(const OdbcColumnPlan& plan, const char* text, std::size_t length) {
-    std::u16string t;
-    t.reserve(length);
-    for (std::size_t i = 0; i < length && text[i]; ++i) t += static_cast<char16_t>(static_cast<unsigned char>(text[i]));
+    // Widened on the stack: a decimal text is at most some 40 characters.
+    char16_t wide[kNumberTextBytes];
+    std::size_t n = 0;
+    for (; n < length && n < sizeof wide / sizeof wide[0] && text[n]; ++n)
+        wide[n] = static_cast<char16_t>(static_cast<unsigned char>(text[n]));
     ZVDecimal d;
-    if (!ZVDecimal::Parse(t, d))
-        throw CZVComError(DB_E_CANTCONVERTVALUE,
-                          Format(u"The driver returned \"%s\" for the number column \"%s\".", t, plan.column.name));
+    if (!ZVDecimal::Parse(std::u16string_view(wide, n), d))
+        throw CZVComError(DB_E_CANTCONVERTVALUE, Format(u"The driver returned \"%s\" for the number column \"%s\".",
+                                                        std::u16string(wide, n), plan.column.name));
     ZVAdoValue v = ZVAdoValue::FromDecimal(d);
     return plan.kind == OdbcValueKind::kMoney ? v.ChangeType(VT_CY) : v;
 }

@@ -5,7 +5,11 @@
 // with a server (ZV_TEST_MSSQL_HOST ...), the same pair against SQL Server.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <malloc.h>
+#include <memory>
+#include <vector>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,7 +31,7 @@ constexpr int kRows = 100000;
 // The statement both server paths read: 100,000 rows of int, nvarchar,
 // decimal, datetime, float, bit and a nullable int.
 const char16_t* kServerQuery =
-    u"SELECT TOP (100000) CAST(n AS int) AS id, CONCAT(N'name ', n) AS name, CAST(n / 7.0 AS decimal(18,4)) AS amount, "
+    u"SELECT TOP (100000) CAST(n AS int) AS id, CAST(CONCAT(N'name ', n) AS nvarchar(40)) AS name, CAST(n / 7.0 AS decimal(18,4)) AS amount, "
     u"DATEADD(second, n, CAST('2020-01-01' AS datetime)) AS stamp, CAST(n AS float) / 3 AS ratio, CAST(n % 2 AS bit) AS flag, "
     u"CASE WHEN n % 5 = 0 THEN NULL ELSE n END AS maybe "
     u"FROM (SELECT ROW_NUMBER() OVER (ORDER BY (SELECT NULL)) AS n FROM sys.all_columns a CROSS JOIN sys.all_columns b) r";
@@ -372,94 +376,364 @@ bool ServerFromEnvironment(Server& s) {
 
 const char* kNoServer = "no SQL Server configured: set ZV_TEST_MSSQL_HOST, ZV_TEST_MSSQL_USER and ZV_TEST_MSSQL_PASSWORD";
 
-void BM_ServerFullStack(benchmark::State& state) {
-    Server s;
-    if (!ServerFromEnvironment(s)) {
-        state.SkipWithError(kNoServer);
-        return;
-    }
-    ZVMSSQLAzureInit(u"");
-    ZVSetOdbcTrustServerCertificate(s.trust ? 1 : -1);
-    CZVMSSQLAzureDatabaseConnectionInfo settings = Settings(s.host, s.port, s.user, s.password, s.database);
-    CZVMSSQLAzureDatabaseConnection conn;
-    try {
-        conn.Create(&settings);
-    } catch (...) {
-        state.SkipWithError("the connection failed");
-        return;
-    }
-    for (auto _ : state) WalkQueryCursor(conn, kServerQuery, state);
-    state.SetItemsProcessed(state.iterations() * kRows);
+// The benchmark's seven columns, n rows, built by the statement itself.
+std::u16string ServerQuery(long n) {
+    std::u16string q = kServerQuery;
+    return zv::ReplaceAll(q, u"TOP (100000)", zv::Format(u"TOP (%d)", static_cast<int>(n)));
 }
-BENCHMARK(BM_ServerFullStack)->Unit(benchmark::kMillisecond);
 
-// The same rows with nothing but ODBC calls: bound columns in row arrays.
-void BM_ServerPlainOdbc(benchmark::State& state) {
-    Server s;
-    if (!ServerFromEnvironment(s)) {
-        state.SkipWithError(kNoServer);
-        return;
-    }
-    zv::ProviderOpenRequest request;
-    request.connectionString = zv::FromUtf8("Data Source=" + s.host + "," + std::to_string(s.port) +
-                                            ";Initial Catalog=" + s.database + ";Encrypt=yes");
-    request.user = zv::FromUtf8(s.user);
-    request.password = zv::FromUtf8(s.password);
-    zv::OdbcTlsOptions tls = zv::ResolveOdbcTlsOptions();
-    if (s.trust) tls.trustServerCertificate = true;
-    zv::OdbcConnectRecipe recipe = zv::TranslateForDriver(request, zv::ResolveOdbcDriver(), tls);
-    std::string confPath;
-    if (!recipe.freetdsConf.empty()) {
-        char name[] = "/tmp/zvbench-XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd < 0 || ::write(fd, recipe.freetdsConf.data(), recipe.freetdsConf.size()) < 0) {
-            state.SkipWithError("cannot write the FreeTDS configuration");
-            return;
-        }
-        ::close(fd);
-        confPath = name;
-        ::setenv("FREETDSCONF", name, 1);
-    }
-    PlainOdbc odbc(recipe.connectionString);
-    if (!confPath.empty()) {
-        ::unsetenv("FREETDSCONF");
-        ::unlink(confPath.c_str());
-    }
-    if (!odbc.connected) {
-        state.SkipWithError("the connection failed");
-        return;
-    }
-    constexpr SQLULEN kBlock = PlainOdbc::kBlock;
-    for (auto _ : state) {
-        SQLULEN fetched = 0;
-        SQLHSTMT h = odbc.RunBlocks(kServerQuery, fetched);
-        std::vector<SQLINTEGER> id(kBlock), maybe(kBlock);
-        std::vector<SQLWCHAR> name(kBlock * 41);
-        std::vector<char> amount(kBlock * 64);
-        std::vector<SQL_TIMESTAMP_STRUCT> stamp(kBlock);
-        std::vector<double> ratio(kBlock);
-        std::vector<unsigned char> flag(kBlock);
-        std::vector<SQLLEN> ind(kBlock * 7);
-        SQLBindCol(h, 1, SQL_C_SLONG, id.data(), 4, &ind[0]);
-        SQLBindCol(h, 2, SQL_C_WCHAR, name.data(), 41 * sizeof(SQLWCHAR), &ind[kBlock]);
-        SQLBindCol(h, 3, SQL_C_CHAR, amount.data(), 64, &ind[2 * kBlock]);
-        SQLBindCol(h, 4, SQL_C_TYPE_TIMESTAMP, stamp.data(), sizeof(SQL_TIMESTAMP_STRUCT), &ind[3 * kBlock]);
-        SQLBindCol(h, 5, SQL_C_DOUBLE, ratio.data(), 8, &ind[4 * kBlock]);
-        SQLBindCol(h, 6, SQL_C_BIT, flag.data(), 1, &ind[5 * kBlock]);
-        SQLBindCol(h, 7, SQL_C_SLONG, maybe.data(), 4, &ind[6 * kBlock]);
-        std::size_t rows = 0;
-        long long sum = 0;
-        while (SQL_SUCCEEDED(SQLFetch(h))) {
-            for (SQLULEN r = 0; r < fetched; ++r) sum += id[r] + flag[r];
-            rows += fetched;
-        }
-        benchmark::DoNotOptimize(sum);
-        SQLFreeHandle(SQL_HANDLE_STMT, h);
-        if (rows != static_cast<std::size_t>(kRows)) state.SkipWithError("the statement did not return 100,000 rows");
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
+// Heap bytes handed out and not returned (glibc's count).
+long HeapInUse() {
+    const auto m = mallinfo2();
+    return static_cast<long>(m.uordblks + m.hblkhd);  // large blocks are mapped apart
 }
-BENCHMARK(BM_ServerPlainOdbc)->Unit(benchmark::kMillisecond);
+
+// One library connection and one plain ODBC connection for the whole run.
+struct ServerConnections {
+    bool ok = false;
+    std::string error;
+    CZVMSSQLAzureDatabaseConnection library;
+    std::unique_ptr<PlainOdbc> plain;
+};
+
+ServerConnections& Connections() {
+    static ServerConnections c = [] {
+        ServerConnections out;
+        Server s;
+        if (!ServerFromEnvironment(s)) {
+            out.error = kNoServer;
+            return out;
+        }
+        ZVMSSQLAzureInit(u"");  // the private FreeTDS configuration
+        ZVSetOdbcTrustServerCertificate(s.trust ? 1 : -1);
+        CZVMSSQLAzureDatabaseConnectionInfo settings = Settings(s.host, s.port, s.user, s.password, s.database);
+        settings.SetDBName(zv::FromUtf8(s.database));
+        try {
+            out.library.Create(&settings);
+        } catch (...) {
+            out.error = "the library's connection failed";
+            return out;
+        }
+        // The plain loop connects with the same translated string; its
+        // certificate section goes into a file of its own for the login.
+        zv::ProviderOpenRequest request;
+        request.connectionString = zv::FromUtf8("Data Source=" + s.host + "," + std::to_string(s.port) +
+                                                ";Initial Catalog=" + s.database + ";Encrypt=yes");
+        request.user = zv::FromUtf8(s.user);
+        request.password = zv::FromUtf8(s.password);
+        zv::OdbcTlsOptions tls = zv::ResolveOdbcTlsOptions();
+        if (s.trust) tls.trustServerCertificate = true;
+        zv::OdbcConnectRecipe recipe = zv::TranslateForDriver(request, zv::ResolveOdbcDriver(), tls);
+        const char* before = std::getenv("FREETDSCONF");
+        const std::string previous = before ? before : "";
+        std::string confPath;
+        if (!recipe.freetdsConf.empty()) {
+            char name[] = "/tmp/zvbench-XXXXXX";
+            const int fd = ::mkstemp(name);
+            if (fd < 0 || ::write(fd, recipe.freetdsConf.data(), recipe.freetdsConf.size()) < 0) {
+                out.error = "cannot write the FreeTDS configuration";
+                return out;
+            }
+            ::close(fd);
+            confPath = name;
+            ::setenv("FREETDSCONF", name, 1);
+        }
+        out.plain = std::make_unique<PlainOdbc>(recipe.connectionString);
+        if (!confPath.empty()) {
+            if (previous.empty()) ::unsetenv("FREETDSCONF");
+            else ::setenv("FREETDSCONF", previous.c_str(), 1);
+            ::unlink(confPath.c_str());
+        }
+        if (!out.plain->connected) {
+            out.error = "the plain ODBC connection failed";
+            return out;
+        }
+        out.ok = true;
+        return out;
+    }();
+    return c;
+}
+
+// What a client cursor keeps of a row, as owned C++ values.
+struct OwnedRow {
+    std::int32_t id = 0;
+    std::u16string name;
+    std::string amount;
+    SQL_TIMESTAMP_STRUCT stamp{};
+    double ratio = 0;
+    bool flag = false;
+    bool maybeNull = true;
+    std::int32_t maybe = 0;
+};
+
+// The fair plain loop: block fetch, every column copied into owned values;
+// kept for the whole result (as a client cursor does) or dropped after each
+// block (as a forward-only reader does). Returns the rows.
+std::size_t PlainServerLoop(const PlainOdbc& odbc, const std::u16string& sql, bool keep, long& heapGrowth) {
+    constexpr SQLULEN kBlock = PlainOdbc::kBlock;
+    const long before = HeapInUse();
+    long peak = before;
+    SQLULEN fetched = 0;
+    SQLHSTMT h = odbc.RunBlocks(sql, fetched);
+    std::vector<SQLINTEGER> id(kBlock), maybe(kBlock);
+    std::vector<SQLWCHAR> name(kBlock * 41);
+    std::vector<char> amount(kBlock * 64);
+    std::vector<SQL_TIMESTAMP_STRUCT> stamp(kBlock);
+    std::vector<double> ratio(kBlock);
+    std::vector<unsigned char> flag(kBlock);
+    std::vector<SQLLEN> ind(kBlock * 7);
+    SQLBindCol(h, 1, SQL_C_SLONG, id.data(), 4, &ind[0]);
+    SQLBindCol(h, 2, SQL_C_WCHAR, name.data(), 41 * sizeof(SQLWCHAR), &ind[kBlock]);
+    SQLBindCol(h, 3, SQL_C_CHAR, amount.data(), 64, &ind[2 * kBlock]);
+    SQLBindCol(h, 4, SQL_C_TYPE_TIMESTAMP, stamp.data(), sizeof(SQL_TIMESTAMP_STRUCT), &ind[3 * kBlock]);
+    SQLBindCol(h, 5, SQL_C_DOUBLE, ratio.data(), 8, &ind[4 * kBlock]);
+    SQLBindCol(h, 6, SQL_C_BIT, flag.data(), 1, &ind[5 * kBlock]);
+    SQLBindCol(h, 7, SQL_C_SLONG, maybe.data(), 4, &ind[6 * kBlock]);
+    std::vector<OwnedRow> rows;
+    std::size_t count = 0;
+    while (SQL_SUCCEEDED(SQLFetch(h))) {
+        if (!keep) rows.clear();
+        for (SQLULEN r = 0; r < fetched; ++r) {
+            OwnedRow& o = rows.emplace_back();
+            o.id = id[r];
+            if (ind[kBlock + r] != SQL_NULL_DATA)
+                o.name.assign(reinterpret_cast<const char16_t*>(&name[r * 41]),
+                              static_cast<std::size_t>(ind[kBlock + r]) / sizeof(SQLWCHAR));
+            if (ind[2 * kBlock + r] != SQL_NULL_DATA)
+                o.amount.assign(&amount[r * 64], static_cast<std::size_t>(ind[2 * kBlock + r]));
+            o.stamp = stamp[r];
+            o.ratio = ratio[r];
+            o.flag = flag[r] != 0;
+            o.maybeNull = ind[6 * kBlock + r] == SQL_NULL_DATA;
+            o.maybe = maybe[r];
+        }
+        count += fetched;
+        if (count % 16384 < kBlock) peak = std::max(peak, HeapInUse());
+    }
+    peak = std::max(peak, HeapInUse());
+    heapGrowth = peak - before;
+    benchmark::DoNotOptimize(rows.data());
+    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    return count;
+}
+
+void Report(benchmark::State& state, long rows, long heapGrowth) {
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["heap_bytes_per_row"] = static_cast<double>(heapGrowth) / static_cast<double>(rows);
+    state.counters["heap_peak_MB"] = static_cast<double>(heapGrowth) / 1e6;
+}
+
+// The query cursor: the whole result in the client cursor, every field read
+// as a CZVVariant.
+void BM_ServerQueryCursor(benchmark::State& state) {
+    auto& c = Connections();
+    if (!c.ok) {
+        state.SkipWithError(c.error.c_str());
+        return;
+    }
+    const long n = state.range(0);
+    const std::u16string sql = ServerQuery(n);
+    long growth = 0;
+    for (auto _ : state) {
+        const long before = HeapInUse();
+        CZVMSSQLAzureRecordsetQuery q;
+        q.Create(&c.library, sql, 0);
+        growth = HeapInUse() - before;
+        const int fields = q.GetFieldCount();
+        std::size_t sum = 0;
+        long rows = 0;
+        for (; !q.GetEOF(); q.MoveNext(), ++rows)
+            for (int i = 0; i < fields; ++i)
+                if (CZVVariant* v = q.GetFieldValue(i)) sum += static_cast<std::size_t>(v->GetLength());
+        benchmark::DoNotOptimize(sum);
+        if (rows != n) state.SkipWithError("the statement returned another number of rows");
+    }
+    Report(state, n, growth);
+}
+BENCHMARK(BM_ServerQueryCursor)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The forward-only recordset: rows streamed, every field read as a layer value.
+void BM_ServerForwardOnly(benchmark::State& state) {
+    auto& c = Connections();
+    if (!c.ok) {
+        state.SkipWithError(c.error.c_str());
+        return;
+    }
+    const long n = state.range(0);
+    const std::u16string sql = ServerQuery(n);
+    long growth = 0;
+    for (auto _ : state) {
+        const long before = HeapInUse();
+        long peak = before;
+        ZVAdoRecordset rs;
+        rs.Open(sql, c.library.GetMSSQL(), adOpenForwardOnly, adLockReadOnly, adCmdText);
+        const long fields = rs.GetFields().GetCount();
+        std::size_t sum = 0;
+        long rows = 0;
+        for (; !rs.IsEOF(); rs.MoveNext(), ++rows) {
+            for (long i = 0; i < fields; ++i) sum += rs.GetValueRef(i).Type();
+            if (rows % 16384 == 0) peak = std::max(peak, HeapInUse());
+        }
+        growth = peak - before;
+        benchmark::DoNotOptimize(sum);
+        if (rows != n) state.SkipWithError("the statement returned another number of rows");
+    }
+    Report(state, n, growth);
+}
+BENCHMARK(BM_ServerForwardOnly)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_ServerPlainOdbcKept(benchmark::State& state) {
+    auto& c = Connections();
+    if (!c.ok) {
+        state.SkipWithError(c.error.c_str());
+        return;
+    }
+    const long n = state.range(0);
+    const std::u16string sql = ServerQuery(n);
+    long growth = 0;
+    for (auto _ : state)
+        if (static_cast<long>(PlainServerLoop(*c.plain, sql, true, growth)) != n)
+            state.SkipWithError("the statement returned another number of rows");
+    Report(state, n, growth);
+}
+BENCHMARK(BM_ServerPlainOdbcKept)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_ServerPlainOdbcStreamed(benchmark::State& state) {
+    auto& c = Connections();
+    if (!c.ok) {
+        state.SkipWithError(c.error.c_str());
+        return;
+    }
+    const long n = state.range(0);
+    const std::u16string sql = ServerQuery(n);
+    long growth = 0;
+    for (auto _ : state)
+        if (static_cast<long>(PlainServerLoop(*c.plain, sql, false, growth)) != n)
+            state.SkipWithError("the statement returned another number of rows");
+    Report(state, n, growth);
+}
+BENCHMARK(BM_ServerPlainOdbcStreamed)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// ------------------------------------------------------------ inserts
+
+constexpr int kInsertRows = 100000;
+
+std::u16string InsertTable() { return zv::Format(u"[dbo].[zvbench_insert_%d]", static_cast<int>(getpid())); }
+
+void FreshTable(ZVAdoConnection& c, const std::u16string& table) {
+    c.Execute(u"IF OBJECT_ID(N'" + table + u"') IS NOT NULL DROP TABLE " + table, adExecuteNoRecords);
+    c.Execute(u"CREATE TABLE " + table + u" (id int NOT NULL, name nvarchar(40) NULL, amount float NULL)",
+              adExecuteNoRecords);
+}
+
+// 100,000 single-row inserts through a prepared command.
+void BM_ServerInsertPrepared(benchmark::State& state) {
+    auto& c = Connections();
+    if (!c.ok) {
+        state.SkipWithError(c.error.c_str());
+        return;
+    }
+    ZVAdoConnection conn = c.library.GetMSSQL();
+    const std::u16string table = InsertTable();
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshTable(conn, table);
+        state.ResumeTiming();
+        ZVAdoCommand cmd;
+        cmd.SetActiveConnection(conn);
+        cmd.SetCommandText(u"INSERT INTO " + table + u" (id, name, amount) VALUES (?, ?, ?)");
+        auto p = cmd.GetParameters();
+        p.Append(cmd.CreateParameter(u"id", adInteger, adParamInput, 4));
+        p.Append(cmd.CreateParameter(u"name", adVarWChar, adParamInput, 40));
+        p.Append(cmd.CreateParameter(u"amount", adDouble, adParamInput, 8));
+        for (int i = 0; i < kInsertRows; ++i) {
+            p.GetItem(0).SetValue(ZVAdoValue(i));
+            p.GetItem(1).SetValue(ZVAdoValue(zv::Format(u"name %d", i)));
+            p.GetItem(2).SetValue(ZVAdoValue(i / 4.0));
+            cmd.Execute(adExecuteNoRecords);
+        }
+    }
+    conn.Execute(u"DROP TABLE " + table, adExecuteNoRecords);
+    state.SetItemsProcessed(state.iterations() * kInsertRows);
+}
+BENCHMARK(BM_ServerInsertPrepared)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same rows through array execution in sets of 1,000.
+void BM_ServerInsertArray(benchmark::State& state) {
+    auto& c = Connections();
+    if (!c.ok) {
+        state.SkipWithError(c.error.c_str());
+        return;
+    }
+    ZVAdoConnection conn = c.library.GetMSSQL();
+    const std::u16string table = InsertTable();
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshTable(conn, table);
+        state.ResumeTiming();
+        ZVAdoCommand cmd;
+        cmd.SetActiveConnection(conn);
+        cmd.SetCommandText(u"INSERT INTO " + table + u" (id, name, amount) VALUES (?, ?, ?)");
+        auto p = cmd.GetParameters();
+        p.Append(cmd.CreateParameter(u"id", adInteger, adParamInput, 4));
+        p.Append(cmd.CreateParameter(u"name", adVarWChar, adParamInput, 40));
+        p.Append(cmd.CreateParameter(u"amount", adDouble, adParamInput, 8));
+        std::vector<std::vector<ZVAdoValue>> sets;
+        for (int i = 0; i < kInsertRows; ++i) {
+            sets.push_back({ZVAdoValue(i), ZVAdoValue(zv::Format(u"name %d", i)), ZVAdoValue(i / 4.0)});
+            if (sets.size() == 1000 || i + 1 == kInsertRows) {
+                const ZVAdoArrayResult r = cmd.ExecuteArray(sets);
+                if (r.error != S_OK) state.SkipWithError("a parameter set failed");
+                sets.clear();
+            }
+        }
+    }
+    conn.Execute(u"DROP TABLE " + table, adExecuteNoRecords);
+    state.SetItemsProcessed(state.iterations() * kInsertRows);
+}
+BENCHMARK(BM_ServerInsertArray)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same single-row inserts with plain ODBC calls: prepared once, bound
+// once, SQLExecute per row.
+void BM_ServerInsertPlainOdbc(benchmark::State& state) {
+    auto& c = Connections();
+    if (!c.ok) {
+        state.SkipWithError(c.error.c_str());
+        return;
+    }
+    ZVAdoConnection conn = c.library.GetMSSQL();
+    const std::u16string table = InsertTable();
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshTable(conn, table);
+        state.ResumeTiming();
+        SQLHSTMT h = nullptr;
+        SQLAllocHandle(SQL_HANDLE_STMT, c.plain->dbc, &h);
+        std::u16string sql = u"INSERT INTO " + table + u" (id, name, amount) VALUES (?, ?, ?)";
+        SQLPrepareW(h, zv::OdbcText(sql), SQL_NTS);
+        SQLINTEGER id = 0;
+        SQLWCHAR name[41] = {0};
+        double amount = 0;
+        SQLLEN idInd = 4, nameInd = 0, amountInd = 8;
+        SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0, &id, 4, &idInd);
+        SQLBindParameter(h, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 40, 0, name, sizeof name, &nameInd);
+        SQLBindParameter(h, 3, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_FLOAT, 53, 0, &amount, 8, &amountInd);
+        bool failed = false;
+        for (int i = 0; i < kInsertRows; ++i) {
+            id = i;
+            const std::u16string text = zv::Format(u"name %d", i);
+            std::copy(text.begin(), text.end(), reinterpret_cast<char16_t*>(name));
+            nameInd = static_cast<SQLLEN>(text.size() * sizeof(SQLWCHAR));
+            amount = i / 4.0;
+            failed |= !SQL_SUCCEEDED(SQLExecute(h));
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, h);
+        if (failed) state.SkipWithError("an insert failed");
+    }
+    conn.Execute(u"DROP TABLE " + table, adExecuteNoRecords);
+    state.SetItemsProcessed(state.iterations() * kInsertRows);
+}
+BENCHMARK(BM_ServerInsertPlainOdbc)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
