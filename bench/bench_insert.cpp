@@ -23,6 +23,7 @@
 #include "data/CZVMSSQLAzureRecordset.h"
 #include "data/ZVRowStatements.h"
 #include "dialect/CZVMSSQLAzureFilterInfo.h"
+#include "frame/CZVException.h"
 #include "frame/ZVModule.h"
 #include "frame/ZVSqlQuote.h"
 #include "frame/ZVString.h"
@@ -109,6 +110,7 @@ struct LibrarySide {
     CZVMSSQLAzureTable table;
     std::u16string name = zv::Format(u"zvbench_insert_%d", static_cast<int>(getpid()));
     bool ok = false;
+    std::string error = "the table has not ten columns";
 
     explicit LibrarySide(const Server& s) {
         ZVMSSQLAzureInit(u"");
@@ -125,7 +127,8 @@ struct LibrarySide {
             connection.RunSQL(zv::Format(kCreate, name));
             table.Create(connection.GetTableSet(), name, u"dbo", 0);
             ok = table.GetFieldCount() == 10;
-        } catch (...) {
+        } catch (CZVException& e) {
+            error = zv::ToUtf8(e.GetErrMessage());
         }
     }
     ~LibrarySide() {
@@ -164,12 +167,24 @@ const char* kNoServer = "no SQL Server configured: set ZV_TEST_MSSQL_HOST, ZV_TE
     }                                                        \
     LibrarySide side(server);                                \
     if (!side.ok) {                                          \
-        state.SkipWithError("the connection or the table failed"); \
+        state.SkipWithError(side.error.c_str());                   \
         return;                                              \
     }
 
 void Check(benchmark::State& state, LibrarySide& side, long rows) {
     if (side.Count() != rows) state.SkipWithError("not every row arrived");
+}
+
+// A failure of the library ends the benchmark with its message.
+template <class Work>
+bool Guarded(benchmark::State& state, Work&& work) {
+    try {
+        work();
+        return true;
+    } catch (CZVException& e) {
+        state.SkipWithError(zv::ToUtf8(e.GetErrMessage()).c_str());
+        return false;
+    }
 }
 
 void BM_ServerAddNew(benchmark::State& state) {
@@ -181,14 +196,17 @@ void BM_ServerAddNew(benchmark::State& state) {
         state.PauseTiming();
         side.Empty();
         state.ResumeTiming();
-        for (auto& row : rows) {
-            rs.AddNew();
-            for (int c = 1; c < 10; ++c) {
-                side.table.GetField(c)->GetFieldInfo()->SetSelected(1);
-                rs.SetFieldValue(c, &row[static_cast<std::size_t>(c)]);
-            }
-            rs.Update(1);
-        }
+        if (!Guarded(state, [&] {
+                for (auto& row : rows) {
+                    rs.AddNew();
+                    for (int c = 1; c < 10; ++c) {
+                        side.table.GetField(c)->GetFieldInfo()->SetSelected(1);
+                        rs.SetFieldValue(c, &row[static_cast<std::size_t>(c)]);
+                    }
+                    rs.Update(1);
+                }
+            }))
+            return;
     }
     Check(state, side, n);
     state.SetItemsProcessed(state.iterations() * n);
@@ -206,18 +224,22 @@ void BulkLoop(benchmark::State& state, bool byArray) {
         state.PauseTiming();
         side.Empty();
         state.ResumeTiming();
-        for (std::size_t first = 0; first < rows.size(); first += batch) {
-            rs.AddBulk(scratch.data());
-            std::vector<CZVVariant*> list;
-            for (std::size_t r = first; r < rows.size() && r < first + batch; ++r) list.push_back(rows[r].data());
-            rs.SetBulkRows(list);
-            if (byArray) {
-                rs.Update(0);  // leaves the bulk mode; the array path runs the same rows
-                rs.BulkByArray();
-            } else {
-                rs.Update(1);
-            }
-        }
+        if (!Guarded(state, [&] {
+                for (std::size_t first = 0; first < rows.size(); first += batch) {
+                    rs.AddBulk(scratch.data());
+                    std::vector<CZVVariant*> list;
+                    for (std::size_t r = first; r < rows.size() && r < first + batch; ++r)
+                        list.push_back(rows[r].data());
+                    rs.SetBulkRows(list);
+                    if (byArray) {
+                        rs.Update(0);  // leaves the bulk mode; the array path runs the same rows
+                        rs.BulkByArray();
+                    } else {
+                        rs.Update(1);
+                    }
+                }
+            }))
+            return;
     }
     Check(state, side, n);
     state.SetItemsProcessed(state.iterations() * n);

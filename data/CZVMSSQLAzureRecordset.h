@@ -214,6 +214,8 @@ private:
     void RunSingleRow(const std::u16string& sql, const char16_t* what);
     void SwitchIdentityInsert(bool on);
     void ReleaseInsertCommand();
+    // Deselects every column and fills the row with the column defaults.
+    void StartNewRow(CZVVariant* row);
     std::vector<const CZVVariant*> BulkRowsToWrite() const;
     // One flag per column: the host selected it (empty: it selected none).
     std::vector<bool> SuppliedColumns() const;

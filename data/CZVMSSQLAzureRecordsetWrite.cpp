@@ -142,26 +142,26 @@ int CZVMSSQLAzureRecordset::Edit() {
     return 1;
 }
 
-int CZVMSSQLAzureRecordset::AddNew() {
+void CZVMSSQLAzureRecordset::StartNewRow(CZVVariant* row) {
     RequireRowBuffer();
-    m_nEditMode = emAdd;
-    for (std::uint32_t i = 0; i < m_nFieldCount; ++i) {
-        CZVMSSQLAzureField* field = WriteField(static_cast<int>(i));
-        field->GetFieldInfo()->SetSelected(0);
-        m_RowBuffer[i] = *field->GetDefault();
-    }
-    return 1;
-}
-
-int CZVMSSQLAzureRecordset::AddBulk(CZVVariant* row) {
-    if (!row) throw CZVMSSQLAzureException(u"AddBulk needs a row array.", 0);
-    RequireRowBuffer();
-    m_nEditMode = emBulkAdd;
+    // The host selects each column it supplies; until then none is.
     for (std::uint32_t i = 0; i < m_nFieldCount; ++i) {
         CZVMSSQLAzureField* field = WriteField(static_cast<int>(i));
         field->GetFieldInfo()->SetSelected(0);
         row[i] = *field->GetDefault();
     }
+}
+
+int CZVMSSQLAzureRecordset::AddNew() {
+    StartNewRow(m_RowBuffer.data());
+    m_nEditMode = emAdd;
+    return 1;
+}
+
+int CZVMSSQLAzureRecordset::AddBulk(CZVVariant* row) {
+    if (!row) throw CZVMSSQLAzureException(u"AddBulk needs a row array.", 0);
+    StartNewRow(row);
+    m_nEditMode = emBulkAdd;
     return 1;
 }
 

@@ -7,6 +7,7 @@
 
 #include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
 #include "data/DataTestSupport.h"
+#include "data/WriteTestSupport.h"
 #include "frame/CZVMSSQLAzureException.h"
 #include "frame/ZVModule.h"
 #include "support/ScriptedProvider.h"
@@ -18,45 +19,20 @@ using zvtest::ResultSet;
 
 namespace {
 
-CZVVariant Num(const char16_t* t) { return CZVVariant(t, dtNumber); }
-CZVVariant Text(const std::u16string& t) { return CZVVariant(t, dtString); }
+using zvtest::AddRow;
+using zvtest::Num;
+using zvtest::Text;
+
 CZVVariant NullValue() { return CZVVariant(); }
 
-class WriteTest : public ::testing::Test {
+class WriteTest : public zvtest::ScriptedConnectionTest {
 protected:
-    void SetUp() override {
-        ZVMSSQLAzureInit(u"");
-        m_provider = zvtest::ScriptedProvider::Create();
-        m_installed = m_provider->Install();
-        CZVMSSQLAzureDatabaseConnectionInfo s;
-        s.SetHostName(u"srv");
-        s.SetUserName(u"u");
-        s.SetUserPass(u"p");
-        s.SetDatabaseName(u"db");
-        m_connection.Create(&s);
-        m_provider->ClearStatements();
-    }
-    void TearDown() override {
-        m_installed.reset();
-        ZVMSSQLAzureDestroy();
-    }
-
     // Opens the recordset on the table with the given result (an empty
     // result of the table's columns when none is given).
     void Open(CZVMSSQLAzureRecordset& rs, GivenTable& table, zv::ProviderResult result) {
         m_provider->ExpectQueryContaining(u"FROM [dbo].[" + table.GetTableName() + u"]", std::move(result));
         rs.GetNextRecordset(&table, nullptr, 0);
         m_provider->ClearStatements();
-    }
-
-    // Adds one row: the columns given are selected and set.
-    static void AddRow(CZVMSSQLAzureRecordset& rs, std::vector<std::pair<int, CZVVariant>> values) {
-        ASSERT_EQ(rs.AddNew(), 1);
-        for (auto& [position, value] : values) {
-            rs.GetTable()->GetField(position)->GetFieldInfo()->SetSelected(1);
-            ASSERT_EQ(rs.SetFieldValue(position, &value), 1);
-        }
-        ASSERT_EQ(rs.Update(1), 1);
     }
 
     // The recorded runs of statements (prepared ones as they ran).
@@ -67,9 +43,6 @@ protected:
         return out;
     }
 
-    std::shared_ptr<zvtest::ScriptedProvider> m_provider;
-    std::unique_ptr<zv::ScopedDefaultProvider> m_installed;
-    CZVMSSQLAzureDatabaseConnection m_connection;
 };
 
 std::vector<ColumnSpec> IdNameTs() {

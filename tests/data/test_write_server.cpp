@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/DataTestSupport.h"
+#include "data/WriteTestSupport.h"
 #include "frame/CZVMSSQLAzureException.h"
 #include "frame/ZVModule.h"
 #include "frame/ZVString.h"
@@ -17,30 +18,42 @@ using zvtest::KeySpec;
 
 namespace {
 
-CZVVariant Num(const char16_t* t) { return CZVVariant(t, dtNumber); }
-CZVVariant Text(const std::u16string& t) { return CZVVariant(t, dtString); }
-CZVVariant Bytes(std::vector<unsigned char> b) { return CZVVariant(b.data(), static_cast<int>(b.size()), dtBinary); }
+using zvtest::AddRow;
+using zvtest::Bytes;
+using zvtest::Num;
+using zvtest::Text;
 
 class WriteServerTest : public ::testing::Test {
 protected:
-    void SetUp() override { ZVMSSQLAzureInit(u""); }
-    void TearDown() override { ZVMSSQLAzureDestroy(); }
-
-    static std::u16string Count(CZVMSSQLAzureDatabaseConnection& c, const std::u16string& table,
-                                const std::u16string& where) {
-        return zvtest::Scalar(c, u"SELECT COUNT(*) FROM " + table + u" WHERE " + where);
+    void SetUp() override {
+        ZVMSSQLAzureInit(u"");
+        auto env = zvtest::ServerFromEnvironment();
+        if (!env) GTEST_SKIP() << "no SQL Server configured: set ZV_TEST_MSSQL_HOST, ZV_TEST_MSSQL_USER and "
+                                  "ZV_TEST_MSSQL_PASSWORD";
+        m_c = zvtest::Connect(*env);
+    }
+    void TearDown() override {
+        m_guard.reset();
+        m_c.reset();
+        ZVMSSQLAzureDestroy();
     }
 
-    // Adds one row through the parameterised insert: the given columns are
-    // selected and set.
-    static void AddRow(CZVMSSQLAzureRecordset& rs, std::vector<std::pair<int, CZVVariant>> values) {
-        ASSERT_EQ(rs.AddNew(), 1);
-        for (auto& [position, value] : values) {
-            rs.GetTable()->GetField(position)->GetFieldInfo()->SetSelected(1);
-            ASSERT_EQ(rs.SetFieldValue(position, &value), 1);
-        }
-        ASSERT_EQ(rs.Update(1), 1);
+    // A table of the test's own, dropped at the end: [dbo].[name].
+    std::u16string MakeTable(const std::u16string& prefix, const std::u16string& columns) {
+        m_name = zvtest::UniqueName(prefix);
+        m_guard = std::make_unique<zvtest::TableGuard>(*m_c, u"dbo", m_name);
+        const std::u16string table = u"[dbo].[" + m_name + u"]";
+        m_c->RunSQL(u"CREATE TABLE " + table + u" (" + columns + u")");
+        return table;
     }
+
+    std::u16string Count(const std::u16string& table, const std::u16string& where) {
+        return zvtest::Scalar(*m_c, u"SELECT COUNT(*) FROM " + table + u" WHERE " + where);
+    }
+
+    std::unique_ptr<CZVMSSQLAzureDatabaseConnection> m_c;
+    std::unique_ptr<zvtest::TableGuard> m_guard;
+    std::u16string m_name;
 };
 
 // ---- every type of the dialect's type table, written both ways
@@ -57,19 +70,16 @@ struct TypeCase {
 class WriteTypesServerTest : public WriteServerTest, public ::testing::WithParamInterface<TypeCase> {};
 
 TEST_P(WriteTypesServerTest, ValueWrittenByEitherInsertIsStoredUnchanged) {
-    ZV_REQUIRE_SERVER(env);
-    auto c = zvtest::Connect(env);
+    auto& c = m_c;
     const TypeCase& tc = GetParam();
     if (tc.standInLacks) {
         ZV_SKIP_REST_ON_STAND_IN(*c, tc.standInLacks);
     }
-    const std::u16string name = zvtest::UniqueName(u"zvw_type");
-    zvtest::TableGuard guard(*c, u"dbo", name);
     // A row version and a computed column beside the value: neither may be
     // written, both must be left out.
-    c->RunSQL(zv::Format(u"CREATE TABLE [dbo].[%s] (id int IDENTITY(1,1) PRIMARY KEY, v %s NULL, ts timestamp, "
-                         u"twice AS (id * 2))",
-                         name, tc.ddl));
+    const std::u16string table = MakeTable(
+        u"zvw_type", zv::Format(u"id int IDENTITY(1,1) PRIMARY KEY, v %s NULL, ts timestamp, twice AS (id * 2)", tc.ddl));
+    const std::u16string& name = m_name;
     GivenTable t(c.get(), u"dbo", name,
                  {{u"id", u"int", 0, 0, 1}, tc.column, {u"ts", u"timestamp"}, {u"twice", u"int"}}, {{{u"id"}}});
     t.GetMSSQLField(3)->SetComputed(1, u"([id]*(2))");
@@ -88,10 +98,9 @@ TEST_P(WriteTypesServerTest, ValueWrittenByEitherInsertIsStoredUnchanged) {
     ASSERT_EQ(rs.Update(1), 1);
     EXPECT_TRUE(rs.GetTextCuts().empty());
 
-    const std::u16string table = u"[dbo].[" + name + u"]";
-    EXPECT_EQ(Count(*c, table, u"id IN (5, 7) AND " + std::u16string(tc.match)), u"2");
-    EXPECT_EQ(Count(*c, table, u"id IN (6, 8) AND v IS NULL"), u"2") << "a NULL is stored as NULL";
-    EXPECT_EQ(Count(*c, table, u"twice = id * 2"), u"4");
+    EXPECT_EQ(Count(table, u"id IN (5, 7) AND " + std::u16string(tc.match)), u"2");
+    EXPECT_EQ(Count(table, u"id IN (6, 8) AND v IS NULL"), u"2") << "a NULL is stored as NULL";
+    EXPECT_EQ(Count(table, u"twice = id * 2"), u"4");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,28 +153,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TypeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WriteServerTest, SpatialValuesTravelAsText) {
-    ZV_REQUIRE_SERVER(env);
-    auto c = zvtest::Connect(env);
+    auto& c = m_c;
     ZV_SKIP_REST_ON_STAND_IN(*c, "it has no geometry or geography types");
-    const std::u16string name = zvtest::UniqueName(u"zvw_geo");
-    zvtest::TableGuard guard(*c, u"dbo", name);
-    c->RunSQL(zv::Format(u"CREATE TABLE [dbo].[%s] (g geometry NULL, h geography NULL)", name));
+    const std::u16string table = MakeTable(u"zvw_geo", u"g geometry NULL, h geography NULL");
+    const std::u16string& name = m_name;
     GivenTable t(c.get(), u"dbo", name, {{u"g", u"geometry"}, {u"h", u"geography"}});
     CZVMSSQLAzureRecordset rs;
     rs.GetNextRecordset(&t, nullptr, 0);
     AddRow(rs, {{0, Text(u"POINT(1 2)")}, {1, Text(u"POINT(3 4)")}});
-    EXPECT_EQ(Count(*c, u"[dbo].[" + name + u"]", u"g.STAsText() = 'POINT (1 2)' AND h.Long = 3"), u"1");
+    EXPECT_EQ(Count(table, u"g.STAsText() = 'POINT (1 2)' AND h.Long = 3"), u"1");
 }
 
 // ---- updates and deletes
 
 TEST_F(WriteServerTest, UpdateAndDeleteFindTheRowByItsKey) {
-    ZV_REQUIRE_SERVER(env);
-    auto c = zvtest::Connect(env);
-    const std::u16string name = zvtest::UniqueName(u"zvw_upd");
-    zvtest::TableGuard guard(*c, u"dbo", name);
-    const std::u16string table = u"[dbo].[" + name + u"]";
-    c->RunSQL(zv::Format(u"CREATE TABLE %s (code nvarchar(10) NOT NULL PRIMARY KEY, note nvarchar(30) NULL, n int)", table));
+    auto& c = m_c;
+    const std::u16string table = MakeTable(u"zvw_upd", u"code nvarchar(10) NOT NULL PRIMARY KEY, note nvarchar(30) NULL, n int");
+    const std::u16string& name = m_name;
     c->RunSQL(zv::Format(u"INSERT INTO %s VALUES (N'a', N'x', 1), (N'b', N'x', 1)", table));
     GivenTable t(c.get(), u"dbo", name, {{u"code", u"nvarchar", 10, 0}, {u"note", u"nvarchar", 30}, {u"n", u"int"}},
                  {{{u"code"}}});
@@ -177,12 +181,12 @@ TEST_F(WriteServerTest, UpdateAndDeleteFindTheRowByItsKey) {
     CZVVariant note = Text(u"it's \U0001F600");
     rs.SetFieldValue(1, &note);
     EXPECT_EQ(rs.Update(1), 1);
-    EXPECT_EQ(Count(*c, table, u"code = N'a' AND note = N'it''s \U0001F600'"), u"1");
-    EXPECT_EQ(Count(*c, table, u"code = N'b' AND note = N'x'"), u"1") << "the other row is untouched";
+    EXPECT_EQ(Count(table, u"code = N'a' AND note = N'it''s \U0001F600'"), u"1");
+    EXPECT_EQ(Count(table, u"code = N'b' AND note = N'x'"), u"1") << "the other row is untouched";
 
     // The un-update puts the row back the way it was read.
     c->RunSQL(rs.getDiffQuery(qtUnUpdate));
-    EXPECT_EQ(Count(*c, table, u"note = N'x'"), u"2");
+    EXPECT_EQ(Count(table, u"note = N'x'"), u"2");
 
     // Someone else removed the row: the update changes nothing and says so.
     ASSERT_EQ(rs.MoveNext(), 1);
@@ -192,16 +196,13 @@ TEST_F(WriteServerTest, UpdateAndDeleteFindTheRowByItsKey) {
 
     ASSERT_EQ(rs.MoveFirst(), 1);
     EXPECT_EQ(rs.DeleteRecord(), 1);
-    EXPECT_EQ(Count(*c, table, u"1 = 1"), u"0");
+    EXPECT_EQ(Count(table, u"1 = 1"), u"0");
 }
 
 TEST_F(WriteServerTest, AnUpdateThatWouldHitTwoRowsFailsAndChangesNothing) {
-    ZV_REQUIRE_SERVER(env);
-    auto c = zvtest::Connect(env);
-    const std::u16string name = zvtest::UniqueName(u"zvw_twin");
-    zvtest::TableGuard guard(*c, u"dbo", name);
-    const std::u16string table = u"[dbo].[" + name + u"]";
-    c->RunSQL(zv::Format(u"CREATE TABLE %s (a int, b nvarchar(10), n ntext)", table));
+    auto& c = m_c;
+    const std::u16string table = MakeTable(u"zvw_twin", u"a int, b nvarchar(10), n ntext");
+    const std::u16string& name = m_name;
     c->RunSQL(zv::Format(u"INSERT INTO %s VALUES (1, N'x', N'long'), (1, N'x', N'long'), (2, N'y', N'other')", table));
     GivenTable t(c.get(), u"dbo", name, {{u"a", u"int"}, {u"b", u"nvarchar", 10}, {u"n", u"ntext"}});
     CZVMSSQLAzureRecordset rs;
@@ -212,7 +213,7 @@ TEST_F(WriteServerTest, AnUpdateThatWouldHitTwoRowsFailsAndChangesNothing) {
     CZVVariant b = Text(u"z");
     rs.SetFieldValue(1, &b);
     EXPECT_THROW(rs.Update(1), CZVMSSQLAzureException);
-    EXPECT_EQ(Count(*c, table, u"b = N'z'"), u"0");
+    EXPECT_EQ(Count(table, u"b = N'z'"), u"0");
 
     // The row without a twin is found by all its values, its ntext included.
     rs.MoveNext();
@@ -221,18 +222,15 @@ TEST_F(WriteServerTest, AnUpdateThatWouldHitTwoRowsFailsAndChangesNothing) {
     ASSERT_EQ(rs.Edit(), 1);
     rs.SetFieldValue(1, &b);
     EXPECT_EQ(rs.Update(1), 1);
-    EXPECT_EQ(Count(*c, table, u"a = 2 AND b = N'z'"), u"1");
+    EXPECT_EQ(Count(table, u"a = 2 AND b = N'z'"), u"1");
 }
 
 // ---- identity handling
 
 TEST_F(WriteServerTest, AFailingBulkInsertLeavesIdentityInsertOff) {
-    ZV_REQUIRE_SERVER(env);
-    auto c = zvtest::Connect(env);
-    const std::u16string name = zvtest::UniqueName(u"zvw_ident");
-    zvtest::TableGuard guard(*c, u"dbo", name);
-    const std::u16string table = u"[dbo].[" + name + u"]";
-    c->RunSQL(zv::Format(u"CREATE TABLE %s (id int IDENTITY(1,1) PRIMARY KEY, name nvarchar(5) NOT NULL)", table));
+    auto& c = m_c;
+    const std::u16string table = MakeTable(u"zvw_ident", u"id int IDENTITY(1,1) PRIMARY KEY, name nvarchar(5) NOT NULL");
+    const std::u16string& name = m_name;
     GivenTable t(c.get(), u"dbo", name, {{u"id", u"int", 0, 0, 1}, {u"name", u"nvarchar", 5, 0}}, {{{u"id"}}});
     CZVMSSQLAzureRecordset rs;
     rs.GetNextRecordset(&t, nullptr, 0);
@@ -245,11 +243,11 @@ TEST_F(WriteServerTest, AFailingBulkInsertLeavesIdentityInsertOff) {
     rows[1][1] = Text(u"b");
     rs.SetBulkRows({rows[0].data(), rows[1].data()});
     EXPECT_THROW(rs.Update(1), CZVMSSQLAzureException);
-    EXPECT_EQ(Count(*c, table, u"1 = 1"), u"0");
+    EXPECT_EQ(Count(table, u"1 = 1"), u"0");
 
     // IDENTITY_INSERT is off again: a row without identity value goes in.
     AddRow(rs, {{1, Text(u"c")}});
-    EXPECT_EQ(Count(*c, table, u"name = N'c'"), u"1");
+    EXPECT_EQ(Count(table, u"name = N'c'"), u"1");
 
     rows[1][0] = Num(u"11");
     rs.AddBulk(rows[0].data());
@@ -258,32 +256,26 @@ TEST_F(WriteServerTest, AFailingBulkInsertLeavesIdentityInsertOff) {
     rs.SetBulkRows({rows[0].data(), rows[1].data()});
     EXPECT_EQ(rs.Update(1), 1);
     ASSERT_EQ(rs.GetTextCuts().size(), 1u);
-    EXPECT_EQ(Count(*c, table, u"id = 10 AND name = N'abcde'"), u"1");
+    EXPECT_EQ(Count(table, u"id = 10 AND name = N'abcde'"), u"1");
     AddRow(rs, {{1, Text(u"d")}});
-    EXPECT_EQ(Count(*c, table, u"id > 11 AND name = N'd'"), u"1");
+    EXPECT_EQ(Count(table, u"id > 11 AND name = N'd'"), u"1");
 }
 
 TEST_F(WriteServerTest, NullForANotNullColumnIsRefusedByTheServer) {
-    ZV_REQUIRE_SERVER(env);
-    auto c = zvtest::Connect(env);
-    const std::u16string name = zvtest::UniqueName(u"zvw_nn");
-    zvtest::TableGuard guard(*c, u"dbo", name);
-    const std::u16string table = u"[dbo].[" + name + u"]";
-    c->RunSQL(zv::Format(u"CREATE TABLE %s (n int NOT NULL)", table));
+    auto& c = m_c;
+    const std::u16string table = MakeTable(u"zvw_nn", u"n int NOT NULL");
+    const std::u16string& name = m_name;
     GivenTable t(c.get(), u"dbo", name, {{u"n", u"int", 0, 0}});
     CZVMSSQLAzureRecordset rs;
     rs.GetNextRecordset(&t, nullptr, 0);
     EXPECT_THROW(AddRow(rs, {{0, CZVVariant()}}), CZVMSSQLAzureException);
-    EXPECT_EQ(Count(*c, table, u"1 = 1"), u"0") << "no 0 was stored in place of the NULL";
+    EXPECT_EQ(Count(table, u"1 = 1"), u"0") << "no 0 was stored in place of the NULL";
 }
 
 TEST_F(WriteServerTest, DiffTextsReplayOnTheServer) {
-    ZV_REQUIRE_SERVER(env);
-    auto c = zvtest::Connect(env);
-    const std::u16string name = zvtest::UniqueName(u"zvw_diff");
-    zvtest::TableGuard guard(*c, u"dbo", name);
-    const std::u16string table = u"[dbo].[" + name + u"]";
-    c->RunSQL(zv::Format(u"CREATE TABLE %s (id int IDENTITY(1,1), name nvarchar(20) NULL)", table));
+    auto& c = m_c;
+    const std::u16string table = MakeTable(u"zvw_diff", u"id int IDENTITY(1,1), name nvarchar(20) NULL");
+    const std::u16string& name = m_name;
     GivenTable t(c.get(), u"dbo", name, {{u"id", u"int", 0, 0, 1}, {u"name", u"nvarchar", 20}});
     CZVMSSQLAzureRecordset rs;
     rs.GetNextRecordset(&t, nullptr, 0);
@@ -291,10 +283,10 @@ TEST_F(WriteServerTest, DiffTextsReplayOnTheServer) {
     const std::u16string insert = rs.getDiffQuery(qtInsert);
     const std::u16string remove = rs.getDiffQuery(qtDelete);
     c->RunSQL(remove);
-    EXPECT_EQ(Count(*c, table, u"1 = 1"), u"0");
+    EXPECT_EQ(Count(table, u"1 = 1"), u"0");
     if (!zvtest::StandInLacks(*c, "SET IDENTITY_INSERT refuses a three-part name")) {
         c->RunSQL(insert);
-        EXPECT_EQ(Count(*c, table, u"id = 7 AND name = N'50%_[x]'"), u"1");
+        EXPECT_EQ(Count(table, u"id = 7 AND name = N'50%_[x]'"), u"1");
         AddRow(rs, {{1, Text(u"next")}});  // the replay left IDENTITY_INSERT off
     }
 }
