@@ -2,7 +2,7 @@
 //
 // With a server (ZV_TEST_MSSQL_HOST, ZV_TEST_MSSQL_USER, ZV_TEST_MSSQL_PASSWORD,
 // ZV_TEST_MSSQL_DATABASE) the two tables are made on the first run and kept
-// (zvbench_paging_single: key id; zvbench_paging_composite: key (a, b)).
+// (zvbench_pages_single: key id; zvbench_pages_composite: key (a, b)).
 // Without one, the same pages run on SQLite's ODBC driver: its provider
 // session writes "select top N ..." as "select ... LIMIT N", the only part of
 // the page statements SQLite does not read, and the tables are described to
@@ -51,10 +51,13 @@ bool FromEnvironment(Server& s) {
 }
 
 // The rows of both tables: id 1..1,000,000, a = id / 1000, b = id % 1000, a
-// name, an amount and a time stamp.
+// name, an amount and a time stamp. The stamp is datetime2: a datetime
+// column is read through convert(varchar(30), ..., 121), which costs the
+// local stand-in server about 45 microseconds a value and would measure
+// that function instead of the pages.
 const char16_t* kFill =
     u"INSERT INTO [dbo].[%s] (id, a, b, name, amount, stamp) SELECT n, n / 1000, n %% 1000, CONCAT(N'name ', n), "
-    u"CAST(n / 7.0 AS decimal(18,4)), DATEADD(second, n, CAST('2020-01-01' AS datetime)) FROM (SELECT TOP (1000000) "
+    u"CAST(n / 7.0 AS decimal(18,4)), DATEADD(second, n, CAST('2020-01-01' AS datetime2(3))) FROM (SELECT TOP (1000000) "
     u"ROW_NUMBER() OVER (ORDER BY (SELECT NULL)) AS n FROM sys.all_columns x CROSS JOIN sys.all_columns y CROSS JOIN "
     u"sys.all_columns z) r";
 
@@ -78,8 +81,8 @@ struct Tables {
         settings.SetDatabaseName(zv::FromUtf8(server.database));
         try {
             connection.Create(&settings);
-            Make(u"zvbench_paging_single", u"PRIMARY KEY (id)");
-            Make(u"zvbench_paging_composite", u"PRIMARY KEY (a, b)");
+            Make(u"zvbench_pages_single", u"PRIMARY KEY (id)");
+            Make(u"zvbench_pages_composite", u"PRIMARY KEY (a, b)");
             ok = true;
         } catch (CZVException& e) {
             error = "setting up the tables failed: " + zv::ToUtf8(e.GetErrMessage());
@@ -99,7 +102,7 @@ struct Tables {
         connection.RunSQL(u"IF OBJECT_ID(N'[dbo].[" + name + u"]', N'U') IS NOT NULL DROP TABLE [dbo].[" + name + u"]");
         connection.RunSQL(u"CREATE TABLE [dbo].[" + name +
                           u"] (id int NOT NULL, a int NOT NULL, b int NOT NULL, name nvarchar(40) NOT NULL, "
-                          u"amount decimal(18,4) NOT NULL, stamp datetime NOT NULL, " + key + u")");
+                          u"amount decimal(18,4) NOT NULL, stamp datetime2(3) NOT NULL, " + key + u")");
         connection.RunSQL(zv::Format(kFill, name));
     }
 };
@@ -161,10 +164,10 @@ void ReadPaged(benchmark::State& state, const char16_t* tableName) {
     }
 }
 
-void BM_PagedSingleKey(benchmark::State& state) { ReadPaged(state, u"zvbench_paging_single"); }
+void BM_PagedSingleKey(benchmark::State& state) { ReadPaged(state, u"zvbench_pages_single"); }
 BENCHMARK(BM_PagedSingleKey)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_PagedCompositeKey(benchmark::State& state) { ReadPaged(state, u"zvbench_paging_composite"); }
+void BM_PagedCompositeKey(benchmark::State& state) { ReadPaged(state, u"zvbench_pages_composite"); }
 BENCHMARK(BM_PagedCompositeKey)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Reads a statement of the six bench columns with nothing but ODBC calls:
@@ -242,7 +245,7 @@ void BM_PlainOdbcOneStatement(benchmark::State& state) {
     if (!connected) {
         state.SkipWithError("the connection failed");
     } else {
-        FetchAll(state, dbc, u"SELECT id, a, b, name, amount, stamp FROM [dbo].[zvbench_paging_single] ORDER BY id");
+        FetchAll(state, dbc, u"SELECT id, a, b, name, amount, stamp FROM [dbo].[zvbench_pages_single] ORDER BY id");
         SQLDisconnect(dbc);
     }
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);

@@ -11,6 +11,8 @@
 #include "dialect/CZVMSSQLAzureFilterInfo.h"
 #include "frame/CZVMSSQLAzureException.h"
 #include "frame/ZVModule.h"
+#include "structure/CZVMSSQLAzureTable.h"
+#include "structure/CZVMSSQLAzureTableSet.h"
 #include "support/ServerEnv.h"
 
 using zvtest::ColumnSpec;
@@ -185,6 +187,36 @@ TEST_F(ReadServerTest, TableWithoutKeyIsReadWholeAndCounted) {
     EXPECT_EQ(rs.GetRecordCount(), 40);
     rs.Create(t.get(), 0);
     EXPECT_EQ(rs.GetEOF(), 0);
+}
+
+TEST_F(ReadServerTest, LiveTableObjectPagesByTheKeyTheCatalogNames) {
+    ZV_REQUIRE_SERVER(env);
+    // The key comes from the catalog here, not from the test: a composite
+    // primary key, and a table whose only key is a one-column unique index.
+    struct Case {
+        const char16_t* clause;
+        std::vector<std::u16string> key;
+    } cases[] = {
+        {u"a int NOT NULL, b nvarchar(10) NOT NULL, n int NULL, PRIMARY KEY (a, b)", {u"a", u"b"}},
+        {u"a int NULL, b nvarchar(10) NULL, n int NOT NULL, CONSTRAINT [uq_%s] UNIQUE (n)", {u"n"}},
+    };
+    for (const Case& c : cases) {
+        const std::u16string name = zvtest::UniqueName(u"zvlive");
+        auto connection = zvtest::Connect(env);
+        zvtest::TableGuard guard(*connection, u"dbo", name);
+        connection->RunSQL(zv::Format(u"CREATE TABLE [dbo].[%s] (", name) + zv::Format(c.clause, name) + u")");
+        std::u16string insert = u"INSERT INTO [dbo].[" + name + u"] (a, b, n) VALUES ";
+        for (int i = 1; i <= 50; ++i) insert += zv::Format(u"%s(%d, N'x%d', %d)", i > 1 ? u", " : u"", i / 7, i, i);
+        connection->RunSQL(insert);
+        CZVMSSQLAzureTable table;
+        table.Create(connection->GetTableSet(), name, u"dbo", 0);
+        CZVMSSQLAzureRecordset rs;
+        rs.SetQuantizationParameters(7);
+        const auto rows = ReadAll(rs, &table, nullptr, {2});
+        EXPECT_EQ(rs.GetPagingColumns(), c.key);
+        EXPECT_EQ(rows.size(), 50u);
+        EXPECT_EQ(std::set<std::u16string>(rows.begin(), rows.end()).size(), 50u);
+    }
 }
 
 struct TypeCase {
