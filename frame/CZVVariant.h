@@ -136,7 +136,7 @@ public:
     void SetAux(const unsigned char* bytes, int length);
     const unsigned char* GetAux(int& length) const;
 
-    // The ANSI code page used when charset 2 text is converted to UTF-16:
+    // The ANSI code page of charset 2, in every conversion to and from it:
     // a Windows code page number, 1252 unless set here or by the
     // environment variable ZV_ANSI_CODEPAGE (see docs/CHARSETS.md).
     // SetAnsiCodePage returns 0 for a code page it has no table for.
