@@ -170,6 +170,28 @@ BENCHMARK(BM_PagedSingleKey)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecon
 void BM_PagedCompositeKey(benchmark::State& state) { ReadPaged(state, u"zvbench_pages_composite"); }
 BENCHMARK(BM_PagedCompositeKey)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A plain ODBC connection: environment and connection handles, released
+// when it goes.
+struct PlainOdbc {
+    SQLHENV env = nullptr;
+    SQLHDBC dbc = nullptr;
+    bool connected = false;
+    explicit PlainOdbc(std::u16string connectionString) {
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+        connected = SQL_SUCCEEDED(SQLDriverConnectW(dbc, nullptr, zv::OdbcText(connectionString), SQL_NTS, nullptr, 0,
+                                                    nullptr, SQL_DRIVER_NOPROMPT));
+    }
+    ~PlainOdbc() {
+        if (connected) SQLDisconnect(dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+    }
+    PlainOdbc(const PlainOdbc&) = delete;
+    PlainOdbc& operator=(const PlainOdbc&) = delete;
+};
+
 // Reads a statement of the six bench columns with nothing but ODBC calls:
 // bound columns in row arrays of 512, every row looked at.
 void FetchAll(benchmark::State& state, SQLHDBC dbc, const std::u16string& statement) {
@@ -230,26 +252,16 @@ void BM_PlainOdbcOneStatement(benchmark::State& state) {
         confPath = name;
         ::setenv("FREETDSCONF", name, 1);
     }
-    SQLHENV env = nullptr;
-    SQLHDBC dbc = nullptr;
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    std::u16string cs = recipe.connectionString;
-    const bool connected =
-        SQL_SUCCEEDED(SQLDriverConnectW(dbc, nullptr, zv::OdbcText(cs), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
+    PlainOdbc odbc(recipe.connectionString);
     if (!confPath.empty()) {
         ::unsetenv("FREETDSCONF");
         ::unlink(confPath.c_str());
     }
-    if (!connected) {
+    if (!odbc.connected) {
         state.SkipWithError("the connection failed");
-    } else {
-        FetchAll(state, dbc, u"SELECT id, a, b, name, amount, stamp FROM [dbo].[zvbench_pages_single] ORDER BY id");
-        SQLDisconnect(dbc);
+        return;
     }
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    FetchAll(state, odbc.dbc, u"SELECT id, a, b, name, amount, stamp FROM [dbo].[zvbench_pages_single] ORDER BY id");
 }
 BENCHMARK(BM_PlainOdbcOneStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -383,20 +395,12 @@ void BM_SqlitePlainOdbcOneStatement(benchmark::State& state) {
         state.SkipWithError(t.error.c_str());
         return;
     }
-    SQLHENV env = nullptr;
-    SQLHDBC dbc = nullptr;
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    std::u16string cs = t.connectionString;
-    if (SQL_SUCCEEDED(SQLDriverConnectW(dbc, nullptr, zv::OdbcText(cs), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT))) {
-        FetchAll(state, dbc, u"SELECT id, a, b, name, amount, stamp FROM bench_single ORDER BY id");
-        SQLDisconnect(dbc);
-    } else {
+    PlainOdbc odbc(t.connectionString);
+    if (!odbc.connected) {
         state.SkipWithError("the connection failed");
+        return;
     }
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    FetchAll(state, odbc.dbc, u"SELECT id, a, b, name, amount, stamp FROM bench_single ORDER BY id");
 }
 BENCHMARK(BM_SqlitePlainOdbcOneStatement)->Unit(benchmark::kMillisecond)->Iterations(1);
 
