@@ -127,11 +127,18 @@ ZVAdoRecordset ZVAdoConnection::Execute(std::u16string sql, long* recordsAffecte
     request.storedProcedure = type == adCmdStoredProc;
     request.timeoutSeconds = c.commandTimeout;
     c.lastRowCounts.clear();
-    zv::ProviderResult result = c.Session().Execute(request);
-    c.lastRowCounts = result.rowCounts;
-    if (recordsAffected) *recordsAffected = result.rowsAffected;
-    if (noRecords) return ZVAdoRecordset::Null();
-    return ZVAdoRecordset(zv::RecordsetFromResult(m_impl, sql, type, std::move(result)));
+    if (noRecords) {
+        zv::ProviderResult result = c.Session().Execute(request);
+        c.lastRowCounts = result.rowCounts;
+        if (recordsAffected) *recordsAffected = result.rowsAffected;
+        return ZVAdoRecordset::Null();
+    }
+    // The first result set goes straight into the recordset's column store.
+    auto cursor = c.Session().OpenCursor(request);
+    auto rs = zv::RecordsetFromResult(m_impl, sql, type, zv::ProviderResult());
+    rs->LoadFrom(*cursor);
+    if (recordsAffected) *recordsAffected = c.lastRowCounts.empty() ? -1 : c.lastRowCounts.front();
+    return ZVAdoRecordset(rs);
 }
 
 void ZVAdoConnection::SetConnectionString(std::u16string s) {

@@ -89,7 +89,7 @@ long ZVAdoField::GetAttributes() const {
 
 ZVAdoValue ZVAdoField::GetValue() const {
     Col(m_rs, m_index);
-    return m_rs->CurrentRow()[static_cast<std::size_t>(m_index)];
+    return zv::ValueOfView(m_rs->CurrentView(static_cast<std::size_t>(m_index)));
 }
 
 ZVAdoValue ZVAdoField::GetOriginalValue() const { return GetValue(); }

@@ -11,6 +11,7 @@
 #include "ado/ZVAdoConstants.h"
 #include "ado/ZVAdoValue.h"
 #include "ado/ZVProvider.h"
+#include "ado/ZVRowStore.h"
 
 namespace zv {
 
@@ -83,7 +84,10 @@ public:
     bool open = false;
 
     std::vector<ProviderColumn> columns;
-    std::vector<ProviderRow> rows;
+    RowStore rows;                        // column-wise (ado/ZVRowStore.h)
+    // GetValueRef's values of the current row, made on demand.
+    mutable std::vector<ZVAdoValue> cache;
+    mutable std::vector<std::size_t> cacheRow;
     std::vector<bool> deleted;            // by row
     std::vector<std::size_t> visible;     // rows passing the filter, in order
     long pos = 0;                         // index into visible; -1 BOF, size() EOF
@@ -128,9 +132,19 @@ public:
     // Takes the base table from the name of an adCmdTable source.
     void NameBaseTable(const std::u16string& tableName);
     void RequireOpen() const;
-    // The current row; throws adErrNoCurrentRecord at BOF/EOF/deleted.
-    const ProviderRow& CurrentRow() const;
+    // The current row's index in rows; throws adErrNoCurrentRecord at
+    // BOF/EOF/deleted.
     std::size_t CurrentRowIndex() const;
+    // A field position checked against the columns (adErrItemNotFound).
+    std::size_t FieldIndex(long index) const;
+    // A field of the current row (the column index checked by the caller).
+    FieldView CurrentView(std::size_t column) const { return rows.View(CurrentRowIndex(), column); }
+    const ZVAdoValue& CurrentValueRef(std::size_t column) const;
+    // Reads the first result set of the cursor whole (the counts before it
+    // noted on the connection) and keeps the later results for
+    // NextRecordset; closed when there is no result set.
+    void LoadFrom(ProviderCursor& cursor);
+    void StartRows();
     long FindColumn(const std::u16string& name) const;
     void ApplyFilter();
     bool AtEOF() const { return !currentDeleted && pos >= static_cast<long>(visible.size()); }

@@ -12,7 +12,9 @@ AdoRecordsetImpl::~AdoRecordsetImpl() = default;
 void AdoRecordsetImpl::Clear() {
     open = false;
     columns.clear();
-    rows.clear();
+    rows.Reset(0);
+    cache.clear();
+    cacheRow.clear();
     deleted.clear();
     visible.clear();
     pos = 0;
@@ -43,23 +45,17 @@ void AdoRecordsetImpl::StartStream(std::unique_ptr<ProviderCursor> cursor) {
     columns = stream->Columns();
     open = true;
     streamBase = 0;
-    rows.clear();
+    rows.Reset(columns.size());
+    StartRows();
     FetchNextBlock();
     streamBase = 0;
 }
 
 void AdoRecordsetImpl::FetchNextBlock() {
-    streamBase += static_cast<long>(rows.size());
-    rows.clear();
-    const std::size_t n = stream ? stream->Fetch(rows, kStreamBlock) : 0;
-    for (const auto& r : rows)
-        if (r.size() != columns.size())
-            ThrowAdo(adErrDataConversion, u"The provider returned a row whose value count differs from the column count.");
-    deleted.assign(rows.size(), false);
-    visible.resize(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) visible[i] = i;
-    pos = 0;
-    currentDeleted = false;
+    streamBase += static_cast<long>(rows.Rows());
+    rows.Clear();
+    const std::size_t n = stream ? stream->FetchInto(rows, kStreamBlock) : 0;
+    StartRows();
     if (n == 0 && stream) {
         // The last row was read: look at what follows, and free the session
         // when the batch is done.
@@ -87,17 +83,64 @@ void AdoRecordsetImpl::Load(ProviderResult&& result) {
         return;
     }
     columns = std::move(result.columns);
-    rows = std::move(result.rows);
-    for (const auto& r : rows)
+    for (const auto& r : result.rows)
         if (r.size() != columns.size())
             ThrowAdo(adErrDataConversion, u"The provider returned a row whose value count differs from the column count.");
-    deleted.assign(rows.size(), false);
-    visible.resize(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) visible[i] = i;
-    pos = 0;
-    currentDeleted = false;
+    rows.Reset(columns.size());
+    for (auto& r : result.rows) {
+        rows.AppendRow(r);
+        ProviderRow().swap(r);  // the row's values go as they are stored
+    }
+    StartRows();
     open = true;
     if (tableName.empty()) InferBaseTable();
+}
+
+void AdoRecordsetImpl::StartRows() {
+    deleted.assign(rows.Rows(), false);
+    visible.resize(rows.Rows());
+    for (std::size_t i = 0; i < rows.Rows(); ++i) visible[i] = i;
+    pos = 0;
+    currentDeleted = false;
+    cache.assign(columns.size(), ZVAdoValue());
+    cacheRow.assign(columns.size(), SIZE_MAX);
+}
+
+void AdoRecordsetImpl::LoadFrom(ProviderCursor& cursor) {
+    for (; !cursor.AtEnd() && !cursor.HasResultSet(); cursor.NextResult())
+        if (connection && cursor.RowsAffected() >= 0) connection->lastRowCounts.push_back(cursor.RowsAffected());
+    if (cursor.AtEnd()) {
+        open = false;
+        return;
+    }
+    columns = cursor.Columns();
+    rows.Reset(columns.size());
+    while (cursor.FetchInto(rows, 1u << 16) > 0) {
+    }
+    cursor.NextResult();
+    std::vector<long> counts;
+    following = ReadRest(cursor, connection ? connection->lastRowCounts : counts);
+    nextFollowing = 0;
+    StartRows();
+    open = true;
+    if (tableName.empty()) InferBaseTable();
+}
+
+std::size_t AdoRecordsetImpl::FieldIndex(long index) const {
+    RequireOpen();
+    if (index < 0 || index >= static_cast<long>(columns.size()))
+        ThrowAdo(adErrItemNotFound,
+                 Format(u"Item cannot be found in the collection: there is no field at position %d.", index));
+    return static_cast<std::size_t>(index);
+}
+
+const ZVAdoValue& AdoRecordsetImpl::CurrentValueRef(std::size_t column) const {
+    const std::size_t row = CurrentRowIndex();
+    if (cacheRow[column] != row) {
+        cache[column] = rows.Value(row, column);
+        cacheRow[column] = row;
+    }
+    return cache[column];
 }
 
 void AdoRecordsetImpl::InferBaseTable() {
@@ -160,7 +203,6 @@ std::size_t AdoRecordsetImpl::CurrentRowIndex() const {
     return visible[static_cast<std::size_t>(pos)];
 }
 
-const ProviderRow& AdoRecordsetImpl::CurrentRow() const { return rows[CurrentRowIndex()]; }
 
 long AdoRecordsetImpl::FindColumn(const std::u16string& name) const {
     for (std::size_t i = 0; i < columns.size(); ++i)
@@ -170,8 +212,8 @@ long AdoRecordsetImpl::FindColumn(const std::u16string& name) const {
 
 void AdoRecordsetImpl::ApplyFilter() {
     visible.clear();
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (!deleted[i] && (!filter || filter->Matches(rows[i]))) visible.push_back(i);
+    for (std::size_t i = 0; i < rows.Rows(); ++i)
+        if (!deleted[i] && (!filter || filter->Matches(rows.Row(i)))) visible.push_back(i);
     pos = 0;
     currentDeleted = false;
 }
@@ -274,7 +316,7 @@ void AdoRecordsetImpl::DeleteCurrent() {
     bool first = true;
     for (const Term& t : where) {
         const ProviderColumn& col = columns[t.column];
-        const ZVAdoValue& v = rows[row][t.column];
+        const ZVAdoValue v = rows.Value(row, t.column);
         if (!first) request.sql += u" AND ";
         first = false;
         const std::u16string name = BracketName(t.name);
@@ -345,12 +387,10 @@ void ZVAdoRecordset::Open(std::u16string source, const ZVAdoConnection& connecti
     // the rows stream. A client cursor location asks for a static cursor.
     const bool stream = rs.cursorTypeAsked && rs.cursorType == adOpenForwardOnly && rs.lockType == adLockReadOnly &&
                         rs.cursorLocation != adUseClient;
-    std::unique_ptr<zv::ProviderCursor> cursor;
-    zv::ProviderResult result;
+    // Either way the results are read through a cursor: streamed, or the
+    // first result set read whole straight into the column store.
     conn.lastRowCounts.clear();
-    if (stream) cursor = conn.Session().OpenCursor(request);
-    else result = conn.Session().Execute(request);
-    conn.lastRowCounts = result.rowCounts;
+    std::unique_ptr<zv::ProviderCursor> cursor = conn.Session().OpenCursor(request);
 
     rs.Clear();
     if (!rs.tableNamed) {
@@ -363,8 +403,8 @@ void ZVAdoRecordset::Open(std::u16string source, const ZVAdoConnection& connecti
     }
     rs.source = std::move(source);
     rs.connection = connection.ImplPtr();
-    if (cursor) rs.StartStream(std::move(cursor));
-    else rs.Load(std::move(result));
+    if (stream) rs.StartStream(std::move(cursor));
+    else rs.LoadFrom(*cursor);
 }
 
 void ZVAdoRecordset::SetBaseTable(std::u16string catalog, std::u16string schema, std::u16string table,
@@ -451,7 +491,7 @@ void ZVAdoRecordset::MoveNext() {
     }
     if (rs.AtEOF()) zv::ThrowAdo(adErrNoCurrentRecord, u"Either BOF or EOF is True: the cursor is already at the end.");
     ++rs.pos;
-    if (rs.streaming && rs.pos >= static_cast<long>(rs.rows.size()) && !rs.streamRowsDone) rs.FetchNextBlock();
+    if (rs.streaming && rs.pos >= static_cast<long>(rs.rows.Rows()) && !rs.streamRowsDone) rs.FetchNextBlock();
 }
 
 void ZVAdoRecordset::MovePrevious() {
@@ -507,7 +547,7 @@ bool ZVAdoRecordset::IsEOF() const {
 bool ZVAdoRecordset::IsBOF() const {
     auto& rs = Impl();
     rs.RequireOpen();
-    if (rs.streaming) return rs.streamBase == 0 && rs.rows.empty();
+    if (rs.streaming) return rs.streamBase == 0 && rs.rows.Rows() == 0;
     return rs.AtBOF() || (rs.visible.empty() && !rs.currentDeleted);
 }
 
@@ -516,7 +556,7 @@ long ZVAdoRecordset::GetRecordCount() const {
     rs.RequireOpen();
     if (rs.streaming) {
         if (!rs.streamRowsDone) rs.RefuseWhenStreaming(u"RecordCount before the last row was read");
-        return rs.streamBase + static_cast<long>(rs.rows.size());
+        return rs.streamBase + static_cast<long>(rs.rows.Rows());
     }
     return static_cast<long>(rs.visible.size());
 }
@@ -561,11 +601,12 @@ ZVAdoFields ZVAdoRecordset::GetFields() const {
 
 const ZVAdoValue& ZVAdoRecordset::GetValueRef(long index) const {
     auto& rs = Impl();
-    rs.RequireOpen();
-    if (index < 0 || index >= static_cast<long>(rs.columns.size()))
-        zv::ThrowAdo(adErrItemNotFound,
-                     zv::Format(u"Item cannot be found in the collection: there is no field at position %d.", index));
-    return rs.CurrentRow()[static_cast<std::size_t>(index)];
+    return rs.CurrentValueRef(rs.FieldIndex(index));
+}
+
+zv::FieldView ZVAdoRecordset::GetFieldView(long index) const {
+    auto& rs = Impl();
+    return rs.CurrentView(rs.FieldIndex(index));
 }
 
 void ZVAdoRecordset::Delete(long affect) {

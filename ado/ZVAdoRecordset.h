@@ -19,6 +19,7 @@
 
 #include "ado/ZVAdoConnection.h"
 #include "ado/ZVAdoFields.h"
+#include "ado/ZVFieldView.h"
 #include "frame/ZVExport.h"
 
 namespace zv {
@@ -88,6 +89,10 @@ public:
     // copying it: what GetFields().GetItem(index).GetValue() returns, valid
     // until the cursor moves or the recordset closes. Fails as that does.
     const ZVAdoValue& GetValueRef(long index) const;
+    // The same field as a view into the recordset's storage, without making
+    // a value: text and bytes point into it until the cursor moves or the
+    // recordset closes. Fails as GetValueRef does.
+    zv::FieldView GetFieldView(long index) const;
 
     // Names the table that Delete removes rows from and its key columns, as
     // ADO's "Unique Catalog", "Unique Schema" and "Unique Table" properties

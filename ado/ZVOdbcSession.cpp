@@ -9,6 +9,7 @@
 #include "ado/ZVOdbcConnectionString.h"
 #include "ado/ZVOdbcDiagnostics.h"
 #include "ado/ZVOdbcTypes.h"
+#include "ado/ZVRowStore.h"
 #include "frame/ZVString.h"
 
 namespace zv {
@@ -248,18 +249,30 @@ public:
     long RowsAffected() const override { return m_end || m_rows ? -1 : m_count; }
 
     std::size_t Fetch(std::vector<ProviderRow>& rows, std::size_t maxRows) override {
-        if (!HasResultSet() || m_rowsDone) return 0;
-        Live();
         const std::size_t before = rows.size();
-        if (maxRows == 0) maxRows = 1;
-        if (m_long) {
-            while (rows.size() - before < maxRows && FetchOneRow(rows)) {
-            }
-        } else {
-            while ((rows.size() == before || rows.size() - before + m_block <= maxRows) && FetchOneBlock(rows)) {
-            }
-        }
-        return rows.size() - before;
+        ProviderRow row;
+        auto endRow = [&] {
+            rows.push_back(std::move(row));
+            row = ProviderRow();
+            row.reserve(m_plans.size());
+        };
+        row.reserve(m_plans.size());
+        return Read(
+            maxRows, [&] { return rows.size() - before; },
+            [&](std::size_t, const OdbcColumnPlan& p, const void* data, SQLLEN ind) {
+                row.push_back(ValueFromBuffer(p, data, ind));
+            },
+            [&](std::size_t, ZVAdoValue&& v) { row.push_back(std::move(v)); }, endRow);
+    }
+
+    std::size_t FetchInto(RowStore& store, std::size_t maxRows) override {
+        const std::size_t before = store.Rows();
+        return Read(
+            maxRows, [&] { return store.Rows() - before; },
+            [&](std::size_t c, const OdbcColumnPlan& p, const void* data, SQLLEN ind) {
+                store.AppendFromBuffer(c, p, data, ind);
+            },
+            [&](std::size_t c, ZVAdoValue&& v) { store.AppendValue(c, v); }, [&] { store.EndRow(); });
     }
 
     bool NextResult() override {
@@ -281,6 +294,22 @@ public:
     }
 
 private:
+    // Reads whole driver blocks (at least one row, about maxRows) or, with a
+    // long column, rows one by one; done() counts the rows taken so far.
+    template <class Done, class Buffered, class Whole, class EndRow>
+    std::size_t Read(std::size_t maxRows, Done&& done, Buffered&& buffered, Whole&& whole, EndRow&& endRow) {
+        if (!HasResultSet() || m_rowsDone) return 0;
+        Live();
+        if (maxRows == 0) maxRows = 1;
+        if (m_long) {
+            while (done() < maxRows && FetchOneRow(whole, endRow)) {
+            }
+        } else {
+            while ((done() == 0 || done() + m_block <= maxRows) && FetchOneBlock(buffered, endRow)) {
+            }
+        }
+        return done();
+    }
     void Live() {
         if (m_shared->lost) m_shared->Require();
         if (!m_shared->statements.count(m_h))
@@ -359,7 +388,10 @@ private:
         SQLSetStmtAttr(m_h, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
         SQLSetStmtAttr(m_h, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
     }
-    bool FetchOneBlock(std::vector<ProviderRow>& rows) {
+    // One driver block; value(c, plan, buffer, indicator) takes each value
+    // of a row in column order, endRow() completes it.
+    template <class Value, class EndRow>
+    bool FetchOneBlock(Value&& value, EndRow&& endRow) {
         m_fetched = 0;
         const SQLRETURN rc = SQLFetch(m_h);
         if (rc == SQL_NO_DATA) {
@@ -372,8 +404,6 @@ private:
         for (SQLULEN r = 0; r < m_fetched; ++r) {
             if (m_status[r] == SQL_ROW_ERROR) Fail();
             if (m_status[r] == SQL_ROW_NOROW) continue;
-            ProviderRow& row = rows.emplace_back();
-            row.reserve(n);
             for (std::size_t c = 0; c < n; ++c) {
                 const OdbcColumnPlan& p = m_plans[c];
                 const SQLLEN ind = m_indicators[c][r];
@@ -381,23 +411,24 @@ private:
                     const SQLLEN room = p.kind == OdbcValueKind::kText ? p.bufferBytes - 2 : p.bufferBytes;
                     if (ind == SQL_NO_TOTAL || ind > room) ThrowTruncated(p);
                 }
-                row.push_back(ValueFromBuffer(p, m_buffers[c].data() + static_cast<std::size_t>(p.bufferBytes) * r, ind));
+                value(c, p, m_buffers[c].data() + static_cast<std::size_t>(p.bufferBytes) * r, ind);
             }
+            endRow();
         }
         return true;
     }
-    bool FetchOneRow(std::vector<ProviderRow>& rows) {
+    // One row read with SQLGetData; value(c, v) takes each value.
+    template <class Value, class EndRow>
+    bool FetchOneRow(Value&& value, EndRow&& endRow) {
         const SQLRETURN rc = SQLFetch(m_h);
         if (rc == SQL_NO_DATA) {
             m_rowsDone = true;
             return false;
         }
         if (!SQL_SUCCEEDED(rc)) Fail();
-        ProviderRow row;
-        row.reserve(m_plans.size());
         for (std::size_t c = 0; c < m_plans.size(); ++c)
-            row.push_back(GetDataValue(*m_shared, m_h, static_cast<SQLUSMALLINT>(c + 1), m_plans[c], m_scratch));
-        rows.push_back(std::move(row));
+            value(c, GetDataValue(*m_shared, m_h, static_cast<SQLUSMALLINT>(c + 1), m_plans[c], m_scratch));
+        endRow();
         return true;
     }
     // The end of the batch (or of reading): the handle is reset for its next

@@ -5,6 +5,7 @@
 
 #include "ado/ZVAdoConstants.h"
 #include "ado/ZVOdbcProvider.h"
+#include "ado/ZVRowStore.h"
 
 namespace zv {
 
@@ -41,7 +42,26 @@ public:
         ProviderResult first = std::move(result);
         std::vector<ProviderResult> later = std::move(first.following);
         first.following.clear();
-        if (first.hasResultSet || first.rowsAffected >= 0) m_results.push_back(std::move(first));
+        // The counts of the statements before the first result set: those
+        // of rowCounts that no later result accounts for.
+        std::size_t laterCounts = 0;
+        for (const auto& r : later)
+            laterCounts += !r.rowCounts.empty() ? r.rowCounts.size() : (!r.hasResultSet && r.rowsAffected >= 0 ? 1 : 0);
+        const std::size_t leading = first.rowCounts.size() > laterCounts ? first.rowCounts.size() - laterCounts : 0;
+        if (first.hasResultSet) {
+            for (std::size_t i = 0; i < leading; ++i) {
+                ProviderResult counted;
+                counted.rowsAffected = first.rowCounts[i];
+                m_results.push_back(std::move(counted));
+            }
+            m_results.push_back(std::move(first));
+        } else if (first.rowsAffected >= 0 || !first.rowCounts.empty()) {
+            for (std::size_t i = 0; i < std::max<std::size_t>(leading, 1); ++i) {
+                ProviderResult counted;
+                counted.rowsAffected = first.rowCounts.empty() ? first.rowsAffected : first.rowCounts[i];
+                m_results.push_back(std::move(counted));
+            }
+        }
         for (auto& r : later) m_results.push_back(std::move(r));
     }
     bool AtEnd() const override { return m_index >= m_results.size(); }
@@ -77,30 +97,51 @@ private:
 
 std::unique_ptr<ProviderCursor> CursorOver(ProviderResult result) { return std::make_unique<MemoryCursor>(std::move(result)); }
 
-ProviderResult ReadWhole(ProviderCursor& cursor, bool wantRows) {
-    ProviderResult result;
+std::size_t ProviderCursor::FetchInto(RowStore& store, std::size_t maxRows) {
+    std::vector<ProviderRow> rows;
+    const std::size_t n = Fetch(rows, maxRows);
+    for (auto& r : rows) store.AppendRow(r);
+    return n;
+}
+
+namespace {
+void ReadResultSet(ProviderCursor& cursor, ProviderResult& target) {
+    target.hasResultSet = true;
+    target.columns = cursor.Columns();
+    while (cursor.Fetch(target.rows, 4096) > 0) {
+    }
+}
+}  // namespace
+
+std::vector<ProviderResult> ReadRest(ProviderCursor& cursor, std::vector<long>& counts) {
+    std::vector<ProviderResult> out;
     for (; !cursor.AtEnd(); cursor.NextResult()) {
         if (cursor.HasResultSet()) {
-            // Counts before the first result set are passed over; later
-            // result sets are kept for NextRecordset.
-            if (!wantRows) continue;
-            ProviderResult& target = result.hasResultSet ? result.following.emplace_back() : result;
-            target.hasResultSet = true;
-            target.columns = cursor.Columns();
-            while (cursor.Fetch(target.rows, 4096) > 0) {
-            }
+            ReadResultSet(cursor, out.emplace_back());
             continue;
         }
         const long count = cursor.RowsAffected();
         if (count < 0) continue;
-        result.rowCounts.push_back(count);
-        if (result.rowsAffected < 0) result.rowsAffected = count;
-        if (result.hasResultSet && wantRows) {
-            ProviderResult& counted = result.following.emplace_back();
-            counted.rowsAffected = count;
-            counted.rowCounts.push_back(count);
-        }
+        counts.push_back(count);
+        ProviderResult& counted = out.emplace_back();
+        counted.rowsAffected = count;
+        counted.rowCounts.push_back(count);
     }
+    return out;
+}
+
+ProviderResult ReadWhole(ProviderCursor& cursor, bool wantRows) {
+    ProviderResult result;
+    // Counts before the first result set are passed over (noted); the later
+    // results are kept for NextRecordset.
+    for (; !cursor.AtEnd() && !(wantRows && cursor.HasResultSet()); cursor.NextResult())
+        if (!cursor.HasResultSet() && cursor.RowsAffected() >= 0) result.rowCounts.push_back(cursor.RowsAffected());
+    if (!cursor.AtEnd()) {
+        ReadResultSet(cursor, result);
+        cursor.NextResult();
+        result.following = ReadRest(cursor, result.rowCounts);
+    }
+    if (!result.rowCounts.empty()) result.rowsAffected = result.rowCounts.front();
     return result;
 }
 

@@ -22,6 +22,8 @@
 
 namespace zv {
 
+class RowStore;
+
 // One column of a result set.
 struct ProviderColumn {
     std::u16string name;
@@ -111,6 +113,9 @@ public:
     // Appends the next rows of the current result set to rows: at least one
     // and about maxRows (whole driver blocks), 0 when the result set is done.
     virtual std::size_t Fetch(std::vector<ProviderRow>& rows, std::size_t maxRows) = 0;
+    // The same into the client cursor's column store (see ado/ZVRowStore.h);
+    // the default goes through Fetch.
+    virtual std::size_t FetchInto(RowStore& store, std::size_t maxRows);
     // Moves to the next result, dropping unread rows; false at the end.
     virtual bool NextResult() = 0;
     // Asks the server to stop the statement; may be called from another
@@ -122,6 +127,10 @@ public:
 // whole, the counts of the statements, the later results in following (when
 // rows are wanted).
 ZV_EXPORT ProviderResult ReadWhole(ProviderCursor& cursor, bool wantRows);
+// The results from the cursor's current one to the end, each result set
+// read whole, each count as a result without rows; their counts are added
+// to counts.
+ZV_EXPORT std::vector<ProviderResult> ReadRest(ProviderCursor& cursor, std::vector<long>& counts);
 
 // A cursor over a result that is already in memory (what the defaults of
 // OpenCursor give for providers that only read whole results).

@@ -11,6 +11,7 @@
 #include "frame/CZVMSSQLAzureException.h"
 #include "frame/ZVOleDate.h"
 #include "frame/ZVSqlQuote.h"
+#include "frame/ZVCharsets.h"
 #include "frame/ZVString.h"
 
 CLogTrace CZVMSSQLAzureRecordsetQuery::m_uLog;
@@ -64,53 +65,57 @@ void Float(CZVVariant& out, double value, int digits) {
     out.SetText(reinterpret_cast<const char*>(wide), static_cast<int>(n * sizeof(char16_t)), csUTF16, dtNumber);
 }
 
-// Writes the library value of a layer value into out (every field of out
-// replaced except its auxiliary bytes).
-void Fill(CZVVariant& out, const ZVAdoValue& value) {
-    switch (value.Type()) {
-        case VT_I1: Integer(out, static_cast<int>(value.GetI1())); return;
-        case VT_I2: Integer(out, static_cast<int>(value.GetI2())); return;
+// Writes the library value of a field into out (every field of out
+// replaced except its auxiliary bytes), read in place from the view.
+void Fill(CZVVariant& out, const zv::FieldView& v) {
+    switch (v.vt) {
+        case VT_I1:
+        case VT_I2:
         case VT_I4:
-        case VT_INT: Integer(out, value.GetI4()); return;
-        case VT_I8: Integer(out, static_cast<long long>(value.GetI8())); return;
-        case VT_UI1: Integer(out, static_cast<unsigned>(value.GetUI1())); return;
-        case VT_UI2: Integer(out, static_cast<unsigned>(value.GetUI2())); return;
+        case VT_INT:
+        case VT_I8: Integer(out, static_cast<long long>(v.i)); return;
+        case VT_UI1:
+        case VT_UI2:
         case VT_UI4:
-        case VT_UINT: Integer(out, value.GetUI4()); return;
-        case VT_UI8: Integer(out, static_cast<unsigned long long>(value.GetUI8())); return;
-        case VT_R4: Float(out, static_cast<double>(value.GetR4()), 7); return;
-        case VT_R8: Float(out, value.GetR8(), 15); return;
+        case VT_UINT:
+        case VT_UI8: Integer(out, static_cast<unsigned long long>(v.u)); return;
+        case VT_R4: Float(out, static_cast<double>(static_cast<float>(v.d)), 7); return;
+        case VT_R8: Float(out, v.d, 15); return;
         // exact from the scaled integer, six decimals as "%f" writes them
-        case VT_CY: out.SetCurrency(value.GetCurrency(), dtNumber); return;
+        case VT_CY: out.SetCurrency(v.i, dtNumber); return;
         case VT_DECIMAL: {
             char16_t text[zv::kDecimalTextSize];
-            const std::size_t n = zv::FormatDecimalText(value.GetDecimal(), text);
+            const std::size_t n = zv::FormatDecimalText(v.dec, text);
             out.SetText(reinterpret_cast<const char*>(text), static_cast<int>(n * sizeof(char16_t)), csUTF16, dtNumber);
             return;
         }
         case VT_DATE: {
             char text[128];
-            Narrow(out, text, OleDateText(value.GetDate(), text), dtDateTime);
+            Narrow(out, text, OleDateText(v.d, text), dtDateTime);
             return;
         }
-        case VT_BSTR: out.SetString(value.StringRef(), dtString); return;
-        case VT_BOOL: Narrow(out, value.GetBoolValue() == VARIANT_TRUE ? "1" : "0", 1, dtString); return;
+        case VT_BSTR: {
+            // As SetString keeps it: the text up to an embedded NUL.
+            static const char16_t kNoText[1] = {0};
+            const char16_t* text = v.text ? v.text : kNoText;
+            out.SetText(reinterpret_cast<const char*>(text), static_cast<int>(zv::TextLength(text, v.length) * 2),
+                        csUTF16, dtString);
+            return;
+        }
+        case VT_BOOL: Narrow(out, v.i ? "1" : "0", 1, dtString); return;
         case VT_ERROR: Narrow(out, "0", 1, dtNumber); return;
-        case VT_ARRAY | VT_UI1:
-        case VT_ARRAY: {
-            const std::vector<std::uint8_t>& bytes = value.BytesRef();
-            // An empty array is an empty value, not NULL: an empty vector may
+        case VT_ARRAY | VT_UI1: {
+            // An empty array is an empty value, not NULL: an empty array may
             // have no data pointer.
             static const unsigned char kNoBytes[1] = {0};
-            out.SetBinary(bytes.empty() ? kNoBytes : bytes.data(), static_cast<int>(bytes.size()), dtBinary);
+            out.SetBinary(v.bytes && v.length ? v.bytes : kNoBytes, static_cast<int>(v.length), dtBinary);
             return;
         }
-        default: {
+        default:
             // NULL: no data, the type binary.
             out = CZVVariant();
             out.SetType(dtBinary);
             return;
-        }
     }
 }
 
@@ -302,12 +307,13 @@ CZVVariant* CZVMSSQLAzureRecordsetQuery::Read(const ZVAdoValue& indexOrName) {
                 FreeValue();
                 return nullptr;
             }
-            // A position reads the value in place; a name goes through the
+            // A position reads the field in place; a name goes through the
             // field collection, which finds it without regard to case.
             ZVAdoValue byName;
-            const ZVAdoValue& value = indexOrName.Type() == VT_I4
-                                          ? m_Recordset.GetValueRef(indexOrName.GetI4())
-                                          : (byName = m_Recordset.GetFields().GetItem(indexOrName).GetValue());
+            const zv::FieldView value =
+                indexOrName.Type() == VT_I4
+                    ? m_Recordset.GetFieldView(indexOrName.GetI4())
+                    : zv::ViewOfValue(byName = m_Recordset.GetFields().GetItem(indexOrName).GetValue());
             // The value object of the previous read is reused unless its user
             // gave it auxiliary bytes.
             if (m_pValue) {
@@ -332,7 +338,7 @@ CZVVariant* CZVMSSQLAzureRecordsetQuery::GetFieldValue(std::u16string name) {
 
 CZVVariant CZVMSSQLAzureRecordsetQuery::Value2CZV(ZVAdoValue value) {
     CZVVariant out;
-    zv::AccessCall([&] { Fill(out, value); });
+    zv::AccessCall([&] { Fill(out, zv::ViewOfValue(value)); });
     return out;
 }
 
