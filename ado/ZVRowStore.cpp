@@ -212,11 +212,7 @@ FieldView RowStore::View(std::size_t row, std::size_t column) const {
         v.vt = st == kNull ? VT_NULL : VT_EMPTY;
         return v;
     }
-    if (c.vt == VT_VARIANT) {
-        v.value = &c.whole[row];
-        v.vt = c.whole[row].Type();
-        return v;
-    }
+    if (c.vt == VT_VARIANT) return ViewOfValue(c.whole[row]);
     v.vt = c.vt;
     const std::uint64_t* w = c.words.data() + row * c.stride;
     switch (c.vt) {
@@ -245,7 +241,7 @@ FieldView RowStore::View(std::size_t row, std::size_t column) const {
 }
 
 ZVAdoValue ValueOfView(const FieldView& v) {
-    if (v.value) return *v.value;
+    if (v.value) return *v.value;  // a kind the view has no fields for
     switch (v.vt) {
     case VT_NULL: return ZVAdoValue::Null();
     case VT_I1: return ZVAdoValue::FromI1(static_cast<std::int8_t>(v.i));
