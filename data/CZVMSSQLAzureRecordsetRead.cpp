@@ -184,7 +184,8 @@ void CZVMSSQLAzureRecordset::ReadColumn(int position, CZVVariant& out) {
         return;
     }
     zv::AccessCall([&] {
-        const ZVAdoValue& value = m_Recordset.GetValueRef(position);
+        // Read in place from the result's storage: no value is made first.
+        const zv::FieldView value = m_Recordset.GetFieldView(position);
         switch (m_ColumnKinds[static_cast<std::size_t>(position)]) {
         case ckRowVersion: zv::RowVersionToVariant(value, out); break;
         case ckDateTime:

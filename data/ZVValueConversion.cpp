@@ -8,6 +8,7 @@
 #include "ado/ZVComError.h"
 #include "connection/ZVAccessErrors.h"
 #include "frame/CDateTimeText.h"
+#include "frame/ZVCharsets.h"
 #include "frame/ZVOleDate.h"
 #include "frame/ZVString.h"
 
@@ -76,11 +77,11 @@ void Null(CZVVariant& out, int type) {
     out.SetType(type);
 }
 
-void Bytes(CZVVariant& out, const std::vector<std::uint8_t>& bytes) {
-    // An empty array is an empty value, not NULL: an empty vector may have no
+void Bytes(CZVVariant& out, const std::uint8_t* bytes, std::size_t length) {
+    // An empty array is an empty value, not NULL: an empty array may have no
     // data pointer.
     static const unsigned char kNoBytes[1] = {0};
-    out.SetBinary(bytes.empty() ? kNoBytes : bytes.data(), static_cast<int>(bytes.size()), dtBinary);
+    out.SetBinary(bytes && length ? bytes : kNoBytes, static_cast<int>(length), dtBinary);
 }
 
 bool IsNumericType(VARTYPE vt) {
@@ -131,56 +132,65 @@ ZVAdoValue ConvertText(CZVVariant& value, VARTYPE vt, std::u16string_view sqlTyp
 
 }  // namespace
 
-void AdoValueToVariant(const ZVAdoValue& value, CZVVariant& out) {
-    switch (value.Type()) {
-    case VT_I1: Integer(out, static_cast<int>(value.GetI1())); return;
-    case VT_I2: Integer(out, static_cast<int>(value.GetI2())); return;
+void AdoValueToVariant(const FieldView& v, CZVVariant& out) {
+    switch (v.vt) {
+    case VT_I1:
+    case VT_I2:
     case VT_I4:
-    case VT_INT: Integer(out, value.GetI4()); return;
-    case VT_I8: Integer(out, static_cast<long long>(value.GetI8())); return;
-    case VT_UI1: Integer(out, static_cast<unsigned>(value.GetUI1())); return;
-    case VT_UI2: Integer(out, static_cast<unsigned>(value.GetUI2())); return;
+    case VT_INT:
+    case VT_I8: Integer(out, static_cast<long long>(v.i)); return;
+    case VT_UI1:
+    case VT_UI2:
     case VT_UI4:
-    case VT_UINT: Integer(out, value.GetUI4()); return;
-    case VT_UI8: Integer(out, static_cast<unsigned long long>(value.GetUI8())); return;
-    case VT_R4: Float(out, static_cast<double>(value.GetR4()), 7); return;
-    case VT_R8: Float(out, value.GetR8(), 15); return;
-    case VT_CY: out.SetCurrency(value.GetCurrency(), dtNumber); return;
+    case VT_UINT:
+    case VT_UI8: Integer(out, static_cast<unsigned long long>(v.u)); return;
+    case VT_R4: Float(out, static_cast<double>(static_cast<float>(v.d)), 7); return;
+    case VT_R8: Float(out, v.d, 15); return;
+    case VT_CY: out.SetCurrency(v.i, dtNumber); return;
     case VT_DECIMAL: {
         char16_t text[kDecimalTextSize];
-        const std::size_t n = FormatDecimalText(value.GetDecimal(), text);
+        const std::size_t n = FormatDecimalText(v.dec, text);
         out.SetText(reinterpret_cast<const char*>(text), static_cast<int>(n * sizeof(char16_t)), csUTF16, dtNumber);
         return;
     }
-    case VT_DATE: Date(out, value.GetDate()); return;
-    case VT_BSTR: out.SetString(value.StringRef(), dtString); return;
-    case VT_BOOL: Narrow(out, value.GetBoolValue() == VARIANT_TRUE ? "1" : "0", 1, dtString); return;
+    case VT_DATE: Date(out, v.d); return;
+    case VT_BSTR: {
+        // The text up to an embedded NUL, as the value type keeps text.
+        static const char16_t kNoText[1] = {0};
+        const char16_t* text = v.text ? v.text : kNoText;
+        out.SetText(reinterpret_cast<const char*>(text), static_cast<int>(TextLength(text, v.length) * 2), csUTF16,
+                    dtString);
+        return;
+    }
+    case VT_BOOL: Narrow(out, v.i ? "1" : "0", 1, dtString); return;
     case VT_ERROR: Narrow(out, "0", 1, dtNumber); return;
-    case VT_ARRAY | VT_UI1:
-    case VT_ARRAY: Bytes(out, value.BytesRef()); return;
+    case VT_ARRAY | VT_UI1: Bytes(out, v.bytes, v.length); return;
     case VT_EMPTY:
     case VT_NULL: Null(out, dtBinary); return;
     default: Null(out, dtString); return;
     }
 }
 
-void RowVersionToVariant(const ZVAdoValue& value, CZVVariant& out) {
-    if (!value.IsByteArray()) {
+void AdoValueToVariant(const ZVAdoValue& value, CZVVariant& out) { AdoValueToVariant(ViewOfValue(value), out); }
+
+void RowVersionToVariant(const FieldView& v, CZVVariant& out) {
+    if (v.vt != (VT_ARRAY | VT_UI1)) {
         Null(out, dtBinary);
         return;
     }
     static const char kHex[] = "0123456789abcdef";
-    const std::vector<std::uint8_t>& bytes = value.BytesRef();
-    const std::size_t n = bytes.size() < 10 ? bytes.size() : 10;
+    const std::size_t n = v.length < 10 ? v.length : 10;
     unsigned char text[2 + 2 * 10];
     text[0] = '0';
     text[1] = 'x';
     for (std::size_t i = 0; i < n; ++i) {
-        text[2 + 2 * i] = static_cast<unsigned char>(kHex[bytes[i] >> 4]);
-        text[3 + 2 * i] = static_cast<unsigned char>(kHex[bytes[i] & 0x0f]);
+        text[2 + 2 * i] = static_cast<unsigned char>(kHex[v.bytes[i] >> 4]);
+        text[3 + 2 * i] = static_cast<unsigned char>(kHex[v.bytes[i] & 0x0f]);
     }
     out.SetBinary(text, static_cast<int>(2 + 2 * n), dtBinary);
 }
+
+void RowVersionToVariant(const ZVAdoValue& value, CZVVariant& out) { RowVersionToVariant(ViewOfValue(value), out); }
 
 void DropZeroMilliseconds(CZVVariant& value) {
     if (value.IsNull()) return;
@@ -257,7 +267,7 @@ ZVAdoValue VariantToConvertedAdoValue(CZVVariant& value, std::u16string_view sql
 void AdoValueToTypedVariant(const ZVAdoValue& value, CZVVariant& target) {
     const VARTYPE vt = value.Type();
     if (value.IsByteArray()) {
-        Bytes(target, value.BytesRef());
+        Bytes(target, value.BytesRef().data(), value.BytesRef().size());
     } else if (IsNumericType(vt)) {
         target.SetString(value.ChangeType(VT_BSTR).GetString(), dtNumber);
     } else if (vt == VT_DATE) {

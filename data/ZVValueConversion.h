@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "ado/ZVAdoValue.h"
+#include "ado/ZVFieldView.h"
 #include "frame/CZVVariant.h"
 #include "frame/ZVExport.h"
 
@@ -19,10 +20,12 @@ namespace zv {
 // VT_EMPTY and VT_NULL give NULL typed binary; a type without a rule
 // (VT_DISPATCH, VT_UNKNOWN, ...) gives NULL typed text. out is filled in
 // place (its buffer is reused).
+ZV_EXPORT void AdoValueToVariant(const FieldView& value, CZVVariant& out);
 ZV_EXPORT void AdoValueToVariant(const ZVAdoValue& value, CZVVariant& out);
 
 // A row version (a byte array of at most 10 bytes are used) as the narrow
 // text "0x" and two lower-case hex digits per byte, typed binary.
+ZV_EXPORT void RowVersionToVariant(const FieldView& value, CZVVariant& out);
 ZV_EXPORT void RowVersionToVariant(const ZVAdoValue& value, CZVVariant& out);
 
 // A datetime text whose fraction is exactly ".000" loses it

@@ -131,7 +131,9 @@ TEST_P(ToAdo, MapsBySqlType) {
     CZVVariant v = c.input ? CZVVariant(std::u16string(c.input), dtNumber) : CZVVariant();
     const ZVAdoValue out = zv::VariantToAdoValue(v, c.type);
     EXPECT_EQ(out.Type(), c.vt) << zv::ToUtf8(zv::VarTypeName(out.Type()));
-    if (c.text) EXPECT_EQ(out.ToString(), c.text);
+    if (c.text) {
+        EXPECT_EQ(out.ToString(), c.text);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
