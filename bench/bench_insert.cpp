@@ -1,9 +1,10 @@
 // Inserting rows: building one bulk statement (10, 100, 1,000 rows), and,
 // with a server (ZV_TEST_MSSQL_HOST ...), 100,000 rows of a ten-column
-// table written through AddNew one by one, through AddBulk's one statement
-// per batch, through AddBulk's array execution of the prepared INSERT, and
-// with bare ODBC calls (parameter arrays; multi-row INSERT ... VALUES) for
-// the same rows. ZV_BENCH_INSERT_ROWS changes the row count.
+// table written through AddNew one by one; through AddBulk as it is (one
+// INSERT ... VALUES per batch), with INSERT ... SELECT ... UNION ALL for
+// every batch and through array execution of the prepared INSERT; and with
+// bare ODBC calls (parameter arrays; multi-row INSERT ... VALUES) for the
+// same rows. ZV_BENCH_INSERT_ROWS changes the row count.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -155,6 +156,8 @@ public:
         Create(&table, &none, 1);
     }
     void BulkByArray() { UpdateAddBulkParam(); }
+    // Every bulk run as INSERT ... SELECT ... UNION ALL.
+    void AlwaysSelect() { m_nBulkValuesRows = 0; }
 };
 
 const char* kNoServer = "no SQL Server configured: set ZV_TEST_MSSQL_HOST, ZV_TEST_MSSQL_USER and ZV_TEST_MSSQL_PASSWORD";
@@ -213,12 +216,15 @@ void BM_ServerAddNew(benchmark::State& state) {
 }
 BENCHMARK(BM_ServerAddNew)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-void BulkLoop(benchmark::State& state, bool byArray) {
+enum class BulkPath { kValues, kSelect, kArray };
+
+void BulkLoop(benchmark::State& state, BulkPath path) {
     ZV_LIBRARY_SIDE(side);
     const long n = Rows();
     const std::size_t batch = static_cast<std::size_t>(state.range(0));
     auto rows = HostRows(n);
     Writer rs(side.table);
+    if (path == BulkPath::kSelect) rs.AlwaysSelect();
     std::vector<CZVVariant> scratch(10);
     for (auto _ : state) {
         state.PauseTiming();
@@ -231,7 +237,7 @@ void BulkLoop(benchmark::State& state, bool byArray) {
                     for (std::size_t r = first; r < rows.size() && r < first + batch; ++r)
                         list.push_back(rows[r].data());
                     rs.SetBulkRows(list);
-                    if (byArray) {
+                    if (path == BulkPath::kArray) {
                         rs.Update(0);  // leaves the bulk mode; the array path runs the same rows
                         rs.BulkByArray();
                     } else {
@@ -245,10 +251,15 @@ void BulkLoop(benchmark::State& state, bool byArray) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-void BM_ServerAddBulkStatement(benchmark::State& state) { BulkLoop(state, false); }
-BENCHMARK(BM_ServerAddBulkStatement)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+// AddBulk as it is: one INSERT ... VALUES per batch.
+void BM_ServerAddBulk(benchmark::State& state) { BulkLoop(state, BulkPath::kValues); }
+BENCHMARK(BM_ServerAddBulk)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-void BM_ServerAddBulkArray(benchmark::State& state) { BulkLoop(state, true); }
+// AddBulk with INSERT ... SELECT ... UNION ALL for every batch.
+void BM_ServerAddBulkSelect(benchmark::State& state) { BulkLoop(state, BulkPath::kSelect); }
+BENCHMARK(BM_ServerAddBulkSelect)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_ServerAddBulkArray(benchmark::State& state) { BulkLoop(state, BulkPath::kArray); }
 BENCHMARK(BM_ServerAddBulkArray)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // ------------------------------------------------------------ bare ODBC

@@ -224,4 +224,9 @@ private:
     zv::RowTable m_WriteTable;
     std::vector<int> m_InsertShape;  // the columns the prepared INSERT names
     std::vector<zv::TextCut> m_TextCuts;
+
+protected:
+    // Bulk runs of at most this many rows go as one INSERT ... VALUES, longer
+    // ones as INSERT ... SELECT ... UNION ALL (0: always the latter).
+    std::size_t m_nBulkValuesRows = zv::kMaxValuesRows;
 };

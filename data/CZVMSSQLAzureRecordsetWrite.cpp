@@ -424,7 +424,8 @@ void CZVMSSQLAzureRecordset::UpdateAddBulk() {
     const zv::RowTable& table = WriteTable(false);
     m_nApply = 0;
     m_strIdentityInsert.clear();
-    const std::vector<zv::BulkText> texts = zv::BuildBulkInsert(table, BulkRowsToWrite(), &m_TextCuts, SuppliedColumns());
+    const std::vector<zv::BulkText> texts =
+        zv::BuildBulkInsert(table, BulkRowsToWrite(), &m_TextCuts, SuppliedColumns(), m_nBulkValuesRows);
     WithIdentityInsertOffAfter([&] {
         for (const zv::BulkText& text : texts) {
             SwitchIdentityInsert(text.identityInsert);

@@ -2,6 +2,8 @@
 
 #include "data/ZVRowStatements.h"
 
+#include <algorithm>
+
 #include "dialect/ZVSqlText.h"
 #include "frame/CZVVariant.h"
 #include "frame/ZVSqlQuote.h"
@@ -237,7 +239,8 @@ std::vector<BulkRun> BulkRuns(const RowTable& table, const std::vector<const CZV
 }
 
 std::vector<BulkText> BuildBulkInsert(const RowTable& table, const std::vector<const CZVVariant*>& rows,
-                                      std::vector<TextCut>* cuts, const std::vector<bool>& supplied) {
+                                      std::vector<TextCut>* cuts, const std::vector<bool>& supplied,
+                                      std::size_t valuesUpTo) {
     std::vector<BulkText> out;
     CZVVariant scratch;
     for (const BulkRun& run : BulkRuns(table, rows, supplied)) {
@@ -249,8 +252,11 @@ std::vector<BulkText> BuildBulkInsert(const RowTable& table, const std::vector<c
         for (int i : run.columns) Join(names, u",", QuotedName(table.columns[i].name));
         BulkText statement{Format(u" INSERT INTO %s (%s) ", TwoPartName(table), names), run.identityInsert,
                            run.firstRow, run.rowCount};
+        const bool values = run.rowCount <= std::min(valuesUpTo, kMaxValuesRows);
+        if (values) statement.text += u"VALUES ";
         for (std::size_t r = run.firstRow; r < run.firstRow + run.rowCount; ++r) {
-            statement.text += r == run.firstRow ? u"select " : u" union all select ";
+            if (values) statement.text += r == run.firstRow ? u"(" : u"),(";
+            else statement.text += r == run.firstRow ? u"select " : u" union all select ";
             for (std::size_t k = 0; k < run.columns.size(); ++k) {
                 const int i = run.columns[k];
                 TextCut cut{r, i};
@@ -259,7 +265,11 @@ std::vector<BulkText> BuildBulkInsert(const RowTable& table, const std::vector<c
                 if (k) statement.text += u",";
                 statement.text += FormatSQLValue(v, table.columns[i].sqlType);
             }
+            // Rows of a batch are alike in length: room for all of them at
+            // once keeps building a statement linear in its rows.
+            if (r == run.firstRow) statement.text.reserve(statement.text.size() * (run.rowCount + run.rowCount / 8) + 64);
         }
+        if (values) statement.text += u")";
         out.push_back(std::move(statement));
     }
     return out;

@@ -148,8 +148,16 @@ struct BulkText {
 // VALUES. Texts too long for their column are cut and reported in `cuts`.
 // `supplied` (one flag per column, or empty for all) leaves the columns the
 // rows do not supply to their server defaults.
+//
+// With valuesUpTo above 0, a run of at most that many rows is written as
+//  INSERT INTO [s].[t] ("a","b") VALUES (1,N'x'),(2,NULL)
+// instead: the same literals, which SQL Server (and the local T-SQL server)
+// plan faster; the SELECT form stays for longer runs, as a VALUES list
+// holds at most 1,000 rows.
+inline constexpr std::size_t kMaxValuesRows = 1000;
 ZV_EXPORT std::vector<BulkText> BuildBulkInsert(const RowTable& table, const std::vector<const CZVVariant*>& rows,
-                                                std::vector<TextCut>* cuts, const std::vector<bool>& supplied = {});
+                                                std::vector<TextCut>* cuts, const std::vector<bool>& supplied = {},
+                                                std::size_t valuesUpTo = 0);
 
 // The single-row texts of a synchronisation.
 // INSERT of the row: the identity column only when the last insert wrote an

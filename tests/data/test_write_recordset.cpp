@@ -263,7 +263,7 @@ TEST_F(WriteTest, BulkInsertSendsOneStatementAndReportsCuts) {
     rs.SetBulkRows({rows[0].data(), rows[1].data()});
     EXPECT_EQ(rs.Update(1), 1);
     EXPECT_EQ(m_provider->StatementTexts(),
-              std::vector<std::u16string>{u" INSERT INTO [dbo].[t] (\"name\") select N'abcde' union all select N'x'"});
+              std::vector<std::u16string>{u" INSERT INTO [dbo].[t] (\"name\") VALUES (N'abcde'),(N'x')"});
     ASSERT_EQ(rs.GetTextCuts().size(), 1u);
     EXPECT_EQ(rs.GetTextCuts()[0].length, 8u);
 }
@@ -281,7 +281,7 @@ TEST_F(WriteTest, FailingBulkInsertStillSwitchesIdentityInsertOff) {
     EXPECT_THROW(rs.Update(1), CZVMSSQLAzureException);
     EXPECT_EQ(m_provider->StatementTexts(),
               (std::vector<std::u16string>{u"SET IDENTITY_INSERT [dbo].[t] ON ",
-                                           u" INSERT INTO [dbo].[t] (\"id\",\"name\") select 3,N'a'",
+                                           u" INSERT INTO [dbo].[t] (\"id\",\"name\") VALUES (3,N'a')",
                                            u"SET IDENTITY_INSERT [dbo].[t] OFF"}));
 }
 

@@ -162,6 +162,17 @@ TEST(WriteStatements, BulkInsertOfThreeRowsIsOneSelectUnionAllStatement) {
     EXPECT_EQ(texts[0].rowCount, 3u);
 }
 
+TEST(WriteStatements, BulkRunsUpToTheValuesLimitAreOneValuesList) {
+    const std::vector<std::vector<CZVVariant>> rows{{Num(u"1"), Text(u"a")}, {Num(u"2"), Null()}};
+    EXPECT_EQ(zv::BuildBulkInsert(IdNameTable(), Pointers(rows), nullptr, {}, zv::kMaxValuesRows).at(0).text,
+              u" INSERT INTO [dbo].[t] (\"id\",\"name\") VALUES (1,N'a'),(2,NULL)");
+    // A VALUES list holds at most 1,000 rows: a longer run keeps the SELECT form.
+    const std::vector<std::vector<CZVVariant>> many(zv::kMaxValuesRows + 1, {Num(u"1"), Text(u"a")});
+    const auto texts = zv::BuildBulkInsert(IdNameTable(), Pointers(many), nullptr, {}, 5000);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text.find(u" INSERT INTO [dbo].[t] (\"id\",\"name\") select 1,N'a' union all select"), 0u);
+}
+
 TEST(WriteStatements, BulkRowsDecideIdentityUseThemselvesInConsecutiveRuns) {
     const std::vector<std::vector<CZVVariant>> rows{
         {Null(dtNumber), Text(u"a")}, {Null(dtNumber), Text(u"b")}, {Num(u"9"), Text(u"c")}, {Null(dtNumber), Text(u"d")}};
