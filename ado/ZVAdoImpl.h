@@ -152,9 +152,6 @@ public:
     void DeleteCurrent();
 };
 
-// Splits "name", "[s].[n]", "s.n", "[c].[s].[n]" into its parts; false when
-// the text is not such a name.
-bool SplitMultipartName(const std::u16string& text, std::vector<std::u16string>& parts);
 
 // The command type in an options or type value (adCmdText, adCmdTable,
 // adCmdStoredProc, adCmdUnknown, adCmdTableDirect), else fallback.

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "frame/CZVMSSQLAzureException.h"
+#include "frame/ZVSqlQuote.h"
 #include "frame/ZVString.h"
 
 namespace zvapp {
@@ -37,6 +38,14 @@ const CommandSpec* FindCommand(const std::string& name) {
 void OpenConnection(Options& options, CZVMSSQLAzureDatabaseConnection& connection) {
     CZVMSSQLAzureDatabaseConnectionInfo target(options.settings);
     connection.Create(&target);
+}
+
+bool SplitTableArgument(const std::string& text, std::u16string& schema, std::u16string& name) {
+    std::vector<std::u16string> parts;
+    if (!zv::SplitMultipartName(zv::FromUtf8(text), parts) || parts.size() > 2) return false;
+    name = parts.back();
+    if (parts.size() == 2) schema = parts.front();
+    return true;
 }
 
 void ReportError(CZVException& error) {

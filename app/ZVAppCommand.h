@@ -48,6 +48,11 @@ const CommandSpec* FindCommand(const std::string& name);
 // contained in one database cannot log in to master).
 void OpenConnection(Options& options, CZVMSSQLAzureDatabaseConnection& connection);
 
+// Splits a table argument ("orders", "sales.orders", "[my schema].[o.rders]")
+// into schema and name; the schema stays as given when the text names none.
+// False when the text is not a one- or two-part name.
+bool SplitTableArgument(const std::string& text, std::u16string& schema, std::u16string& name);
+
 // Writes "zvmssql: <text>" and the library's error number, code and the
 // server's message of an exception to standard error.
 void ReportError(CZVException& error);

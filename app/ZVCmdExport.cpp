@@ -15,31 +15,6 @@
 
 namespace {
 
-// "name", "schema.name", "[sch.ema].[na]]me]" into schema and name; false
-// for anything else (three parts, an unclosed bracket, an empty part).
-bool SplitTableName(const std::u16string& text, std::u16string& schema, std::u16string& name) {
-    std::vector<std::u16string> parts(1);
-    for (std::size_t i = 0; i < text.size();) {
-        const char16_t c = text[i++];
-        if (c == u'[' || c == u'"') {
-            std::u16string quoted;
-            if (!parts.back().empty() || !zv::ReadQuoted(text, i, c == u'[' ? u']' : u'"', quoted)) return false;
-            parts.back() = quoted;
-            if (i < text.size() && text[i] != u'.') return false;
-        } else if (c == u'.') {
-            parts.emplace_back();
-        } else {
-            parts.back() += c;
-        }
-    }
-    for (const auto& p : parts)
-        if (p.empty()) return false;
-    if (parts.size() > 2) return false;
-    name = parts.back();
-    if (parts.size() == 2) schema = parts.front();
-    return true;
-}
-
 // One CSV field: quoted when it holds a comma, a quote or a line break,
 // with quotes doubled; NULL is an empty field, bytes are written as 0x hex.
 void WriteField(std::string& line, CZVVariant* value) {
@@ -76,7 +51,7 @@ int Export(zvapp::Options& options) {
     }
     std::u16string schema = options.settings.GetSchema();
     std::u16string name;
-    if (!SplitTableName(zv::FromUtf8(options.positional[0]), schema, name)) {
+    if (!zvapp::SplitTableArgument(options.positional[0], schema, name)) {
         std::cerr << "zvmssql: \"" << options.positional[0] << "\" is not a table name" << std::endl;
         return 2;
     }

@@ -15,28 +15,6 @@
 
 namespace {
 
-// "name", "schema.name" or "[sch.ema].[na]]me]" into schema and name.
-bool SplitName(const std::u16string& text, std::u16string& schema, std::u16string& name) {
-    std::vector<std::u16string> parts(1);
-    for (std::size_t i = 0; i < text.size();) {
-        const char16_t c = text[i++];
-        if (c == u'.') {
-            parts.emplace_back();
-        } else if ((c == u'[' || c == u'"') && parts.back().empty()) {
-            if (!zv::ReadQuoted(text, i, c == u'[' ? u']' : u'"', parts.back()) || parts.back().empty()) return false;
-            if (i < text.size() && text[i] != u'.') return false;
-        } else {
-            parts.back() += c;
-        }
-    }
-    for (const auto& p : parts)
-        if (p.empty()) return false;
-    if (parts.size() > 2) return false;
-    name = parts.back();
-    if (parts.size() == 2) schema = parts.front();
-    return true;
-}
-
 // One record of the file: its fields, whether each was quoted, and the
 // line it starts on.
 struct Record {
@@ -294,7 +272,7 @@ private:
 int Import(zvapp::Options& options) {
     std::u16string schema = options.settings.GetSchema();
     std::u16string name;
-    if (!SplitName(zv::FromUtf8(options.positional[0]), schema, name)) {
+    if (!zvapp::SplitTableArgument(options.positional[0], schema, name)) {
         std::cerr << "zvmssql: \"" << options.positional[0] << "\" is not a table name" << std::endl;
         return 2;
     }

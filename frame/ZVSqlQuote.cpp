@@ -1,4 +1,7 @@
+// Quoting of names and literals for Transact-SQL, and reading them back.
 #include "frame/ZVSqlQuote.h"
+
+#include "frame/ZVString.h"
 
 namespace zv {
 namespace {
@@ -41,6 +44,36 @@ bool ReadQuoted(std::u16string_view text, std::size_t& i, char16_t close, std::u
         }
     }
     return false;
+}
+
+bool SplitMultipartName(std::u16string_view text, std::vector<std::u16string>& parts) {
+    parts.clear();
+    const std::u16string s = Trim(text);
+    std::size_t i = 0;
+    while (true) {
+        std::u16string part;
+        if (i < s.size() && (s[i] == u'[' || s[i] == u'"')) {
+            const char16_t close = s[i] == u'[' ? u']' : u'"';
+            ++i;
+            if (!ReadQuoted(s, i, close, part)) return false;
+        } else {
+            // A plain identifier: letters, digits, _ @ # $ and non-ASCII characters.
+            while (i < s.size()) {
+                const char16_t c = s[i];
+                const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                                c == u'_' || c == u'@' || c == u'#' || c == u'$' || c > 0x7F;
+                if (!ok) break;
+                part += c;
+                ++i;
+            }
+            if (part.empty()) return false;
+        }
+        parts.push_back(part);
+        if (i == s.size()) break;
+        if (s[i] != u'.') return false;
+        ++i;
+    }
+    return !parts.empty() && parts.size() <= 4;
 }
 
 }  // namespace zv

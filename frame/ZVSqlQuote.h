@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/ZVExport.h"
 
@@ -28,5 +29,11 @@ ZV_EXPORT std::u16string TextLiteral(std::u16string_view text, bool national);
 // itself). On success `out` holds the content, i is past the closer and the
 // result is true; false when the token is not closed.
 ZV_EXPORT bool ReadQuoted(std::u16string_view text, std::size_t& i, char16_t close, std::u16string& out);
+
+// Splits "name", "[s].[n]", "s.n", "\"s\".[n]", "[c].[s].[n]" (up to four
+// parts) into its parts, each unquoted; false when the text is not such a
+// name (an empty part, text after a quoted part, a character that no plain
+// identifier has).
+ZV_EXPORT bool SplitMultipartName(std::u16string_view text, std::vector<std::u16string>& parts);
 
 }  // namespace zv
