@@ -2,6 +2,10 @@
 
 #include "structure/ZVCatalogSetQueries.h"
 
+#include <map>
+#include <utility>
+
+#include "connection/CZVMSSQLAzureRecordsetQuery.h"
 #include "frame/ZVSqlQuote.h"
 #include "frame/ZVString.h"
 #include "structure/ZVCatalogQueries.h"
@@ -33,8 +37,55 @@ std::u16string SchemaTablesSQL(const std::u16string& schema, bool withNameSet) {
 }
 
 std::u16string SchemaColumnsSQL(const std::u16string& schema, bool withNameSet) {
-    const std::u16string sql = ColumnsSQL(schema, u"");
+    const std::u16string sql =
+        u"SELECT infoColumn.TABLE_NAME, infoColumn.DATA_TYPE, infoColumn.COLUMN_NAME, infoColumn.IS_NULLABLE, "
+        u"infoColumn.CHARACTER_MAXIMUM_LENGTH, infoColumn.COLUMN_DEFAULT, infoColumn.NUMERIC_PRECISION, "
+        u"infoColumn.NUMERIC_SCALE, CAST(NULL AS int) AS is_identity, CAST(NULL AS int) AS seed_value, "
+        u"CAST(NULL AS int) AS increment_value, infoColumn.ORDINAL_POSITION, CAST(NULL AS nvarchar(max)) AS "
+        u"computed_definition FROM INFORMATION_SCHEMA.COLUMNS AS infoColumn WHERE infoColumn.TABLE_SCHEMA = " +
+        TextLiteral(schema, true) + u" ORDER BY infoColumn.TABLE_NAME, infoColumn.ORDINAL_POSITION;";
     return withNameSet ? RestrictToNameSet(sql, u"infoColumn.TABLE_NAME") : sql;
+}
+
+std::u16string SchemaIdentitySQL(const std::u16string& schema, bool withNameSet) {
+    const std::u16string sql =
+        u"SELECT systables.name AS TABLE_NAME, sysidcol.name AS COLUMN_NAME, sysidcol.is_identity, "
+        u"sysidcol.seed_value, sysidcol.increment_value FROM sys.identity_columns AS sysidcol JOIN sys.tables AS "
+        u"systables ON systables.object_id = sysidcol.object_id WHERE systables.schema_id = SCHEMA_ID(" +
+        TextLiteral(schema, true) + u") ORDER BY systables.name;";
+    return withNameSet ? RestrictToNameSet(sql, u"systables.name") : sql;
+}
+
+std::u16string SchemaComputedSQL(const std::u16string& schema, bool withNameSet) {
+    const std::u16string sql =
+        u"SELECT systables.name AS TABLE_NAME, syscomp.name AS COLUMN_NAME, syscomp.definition AS "
+        u"computed_definition FROM sys.computed_columns AS syscomp JOIN sys.tables AS systables ON "
+        u"systables.object_id = syscomp.object_id WHERE systables.schema_id = SCHEMA_ID(" +
+        TextLiteral(schema, true) + u") ORDER BY systables.name;";
+    return withNameSet ? RestrictToNameSet(sql, u"systables.name") : sql;
+}
+
+void MergeColumnFacts(std::vector<ColumnFacts>& columns, CZVMSSQLAzureRecordsetQuery& identity,
+                      CZVMSSQLAzureRecordsetQuery& computed) {
+    std::map<std::pair<std::u16string, std::u16string>, ColumnFacts*> byName;
+    for (ColumnFacts& c : columns) byName[{c.table, c.name}] = &c;
+    auto find = [&](CZVMSSQLAzureRecordsetQuery& q) -> ColumnFacts* {
+        auto it = byName.find({TextAt(q, u"TABLE_NAME"), TextAt(q, u"COLUMN_NAME")});
+        return it == byName.end() ? nullptr : it->second;
+    };
+    for (; !identity.GetEOF(); identity.MoveNext()) {
+        if (ColumnFacts* c = find(identity)) {
+            c->identity = static_cast<int>(LongAt(identity, u"is_identity"));
+            c->seed = LongAt(identity, u"seed_value");
+            c->increment = LongAt(identity, u"increment_value");
+        }
+    }
+    for (; !computed.GetEOF(); computed.MoveNext()) {
+        if (ColumnFacts* c = find(computed)) {
+            c->computed = !IsNullAt(computed, u"computed_definition");
+            c->computedDefinition = TextAt(computed, u"computed_definition");
+        }
+    }
 }
 
 std::u16string SchemaIndexesSQL(const std::u16string& schema, bool withNameSet) {

@@ -10,8 +10,12 @@
 // statements join; no name is ever written into a statement.
 
 #include <string>
+#include <vector>
 
 #include "frame/ZVExport.h"
+#include "structure/ZVCatalogQueries.h"
+
+class CZVMSSQLAzureRecordsetQuery;
 
 namespace zv::catalog {
 
@@ -30,9 +34,23 @@ ZV_EXPORT std::u16string RestrictToNameSet(const std::u16string& sql, const std:
 // Table list, columns, indexes and foreign keys of every table of the
 // schema; withNameSet narrows them to the name table.
 ZV_EXPORT std::u16string SchemaTablesSQL(const std::u16string& schema, bool withNameSet);
+// The columns in the shape of ColumnsSQL, without the identity settings
+// and computed definitions (NULL there): joined to the catalog views for a
+// whole schema, INFORMATION_SCHEMA.COLUMNS takes minutes on some servers
+// where it alone takes a second. SchemaIdentitySQL and SchemaComputedSQL
+// give the rest (TABLE_NAME, COLUMN_NAME and is_identity, seed_value,
+// increment_value or computed_definition); MergeColumnFacts puts them in.
 ZV_EXPORT std::u16string SchemaColumnsSQL(const std::u16string& schema, bool withNameSet);
+ZV_EXPORT std::u16string SchemaIdentitySQL(const std::u16string& schema, bool withNameSet);
+ZV_EXPORT std::u16string SchemaComputedSQL(const std::u16string& schema, bool withNameSet);
 ZV_EXPORT std::u16string SchemaIndexesSQL(const std::u16string& schema, bool withNameSet);
 ZV_EXPORT std::u16string SchemaForeignKeysSQL(const std::u16string& schema, bool withNameSet);
+
+// Adds the identity settings (from an open SchemaIdentitySQL cursor) and the
+// computed definitions (from an open SchemaComputedSQL cursor) to the
+// columns they name.
+ZV_EXPORT void MergeColumnFacts(std::vector<ColumnFacts>& columns, CZVMSSQLAzureRecordsetQuery& identity,
+                                CZVMSSQLAzureRecordsetQuery& computed);
 
 // The views the view set lists (not the system views, not the encrypted
 // ones), by name, with their whole definitions (columns name, definition).

@@ -181,7 +181,12 @@ void ReadTablesSetBased(CZVMSSQLAzureDatabaseConnection& c, CZVMSSQLAzureDatabas
     if (!namesOnly && !tables.empty()) {
         Query q;
         q.Create(&c, catalog::SchemaColumnsSQL(schema, restricted), Query::cadoOpenStatement);
-        columns = ByTable(catalog::ReadColumns(q));
+        std::vector<catalog::ColumnFacts> all = catalog::ReadColumns(q);
+        Query identity, computed;
+        identity.Create(&c, catalog::SchemaIdentitySQL(schema, restricted), Query::cadoOpenStatement);
+        computed.Create(&c, catalog::SchemaComputedSQL(schema, restricted), Query::cadoOpenStatement);
+        catalog::MergeColumnFacts(all, identity, computed);
+        columns = ByTable(std::move(all));
         q.Create(&c, catalog::SchemaIndexesSQL(schema, restricted), Query::cadoOpenStatement);
         indexes = ByTable(catalog::ReadIndexesFromViews(q));
         q.Create(&c, catalog::SchemaForeignKeysSQL(schema, restricted), Query::cadoOpenStatement);

@@ -61,14 +61,23 @@ protected:
             columns.Column(c, adInteger);
         auto column = [&](const char16_t* table, const char16_t* type, const char16_t* name, const char16_t* null,
                           int length, int identity, int ordinal) {
+            // The identity settings come from the identity statement.
+            (void)identity;
             columns.Row({V(table), V(type), V(name), V(null), V(nullptr), V(nullptr), N(length), N(0), N(0),
-                         N(identity), N(identity), N(identity), N(ordinal)});
+                         ZVAdoValue::Null(), ZVAdoValue::Null(), ZVAdoValue::Null(), N(ordinal)});
         };
         column(u"Customers", u"int", u"id", u"NO", 0, 1, 1);
         column(u"Customers", u"nvarchar", u"name", u"YES", 80, 0, 2);
         column(u"Orders", u"int", u"id", u"NO", 0, 0, 1);
         column(u"Orders", u"int", u"customer_id", u"YES", 0, 0, 2);
         column(u"orders", u"int", u"n", u"NO", 0, 0, 1);
+        ResultSet identity;
+        identity.Column(u"TABLE_NAME", adVarWChar, 128).Column(u"COLUMN_NAME", adVarWChar, 128);
+        identity.Column(u"is_identity", adInteger).Column(u"seed_value", adInteger).Column(u"increment_value", adInteger);
+        identity.Row({V(u"Customers"), V(u"id"), N(1), N(100), N(5)});
+        ResultSet computed;
+        computed.Column(u"TABLE_NAME", adVarWChar, 128).Column(u"COLUMN_NAME", adVarWChar, 128);
+        computed.Column(u"computed_definition", adVarWChar, 400);
         ResultSet indexes;
         for (const char16_t* c : {u"table_name", u"index_name", u"column_name"}) indexes.Column(c, adVarWChar, 128);
         for (const char16_t* c : {u"is_unique", u"is_primary_key", u"is_unique_constraint", u"is_clustered",
@@ -93,6 +102,8 @@ protected:
         for (bool narrowed : {false, true}) {
             provider->ExpectQuery(SchemaTablesSQL(u"sales", narrowed), tables);
             provider->ExpectQuery(SchemaColumnsSQL(u"sales", narrowed), columns);
+            provider->ExpectQuery(SchemaIdentitySQL(u"sales", narrowed), identity);
+            provider->ExpectQuery(SchemaComputedSQL(u"sales", narrowed), computed);
             provider->ExpectQuery(SchemaIndexesSQL(u"sales", narrowed), indexes);
             provider->ExpectQuery(SchemaForeignKeysSQL(u"sales", narrowed), keys);
         }
@@ -103,12 +114,12 @@ protected:
 
 };
 
-TEST_F(DatabaseReaderTest, DescriptionTreeFromTheCatalogInAFixedNumberOfStatements) {
+TEST_F(DatabaseReaderTest, DescriptionTreeFromTheCatalogInEightStatements) {
     CZVDatabaseInfo* db = connection.GetDatabaseInfo(1, 0);
     using namespace zv::catalog;
     EXPECT_EQ(provider->StatementTexts(),
               (Texts{SchemaTablesSQL(u"sales", false), SchemaColumnsSQL(u"sales", false),
-                     SchemaIndexesSQL(u"sales", false), SchemaForeignKeysSQL(u"sales", false), SchemaViewsSQL(u"sales"),
+                     SchemaIdentitySQL(u"sales", false), SchemaComputedSQL(u"sales", false), SchemaIndexesSQL(u"sales", false), SchemaForeignKeysSQL(u"sales", false), SchemaViewsSQL(u"sales"),
                      u"SELECT @@Version"}));
     EXPECT_EQ(structure_test::Dump(db),
               "version Microsoft SQL Server 2022  symbols " + zv::ToUtf8(connection.GetSpecialSymbols()) +
@@ -161,7 +172,8 @@ TEST_F(DatabaseReaderTest, NameSetArrivesAsDataAndIsMatchedExactly) {
     using namespace zv::catalog;
     EXPECT_EQ(provider->StatementTexts(),
               (Texts{CreateNameSetSQL(), InsertNameSQL(), SchemaTablesSQL(u"sales", true),
-                     SchemaColumnsSQL(u"sales", true), SchemaIndexesSQL(u"sales", true),
+                     SchemaColumnsSQL(u"sales", true), SchemaIdentitySQL(u"sales", true),
+                     SchemaComputedSQL(u"sales", true), SchemaIndexesSQL(u"sales", true),
                      SchemaForeignKeysSQL(u"sales", true), DropNameSetSQL(), SchemaViewsSQL(u"sales"),
                      u"SELECT @@Version"}));
     for (const std::u16string& sql : provider->StatementTexts()) {
