@@ -61,7 +61,9 @@ TEST_F(ReadTest, SingleKeyPagesAfterTheLastKeyOfEachFullPage) {
         more = rs.GetNextRecordset(&t, nullptr, 1);
         results.push_back(more);
         for (int id : Walk(rs)) seen.push_back(id);
-        if (results.size() == 1) EXPECT_EQ(rs.GetPagingKeyMap().at(u"id"), u"100");
+        if (results.size() == 1) {
+            EXPECT_EQ(rs.GetPagingKeyMap().at(u"id"), u"100");
+        }
     }
     EXPECT_EQ(results, (std::vector<int>{1, 1, 0}));
     ASSERT_EQ(seen.size(), 250u);

@@ -162,8 +162,11 @@ TEST_F(ReadServerTest, SortedPagesFollowTheSortAndSeeEveryRowOnce) {
             return x == u"NULL" ? -1 : std::stoi(zv::ToUtf8(x));
         };
         for (std::size_t i = 1; i < rows.size(); ++i) {
-            if (ascending) EXPECT_LE(key(rows[i - 1]), key(rows[i])) << zv::ToUtf8(rows[i]);
-            else EXPECT_GE(key(rows[i - 1]), key(rows[i])) << zv::ToUtf8(rows[i]);
+            if (ascending) {
+                EXPECT_LE(key(rows[i - 1]), key(rows[i])) << zv::ToUtf8(rows[i]);
+            } else {
+                EXPECT_GE(key(rows[i - 1]), key(rows[i])) << zv::ToUtf8(rows[i]);
+            }
         }
     }
 }
@@ -293,7 +296,9 @@ TEST_F(ReadServerTest, EveryColumnTypeReadsBackWhatWasWritten) {
     // Paged, whole by name, and filtered: each opening reads the same values.
     for (int way = 0; way < 3; ++way) {
         CZVMSSQLAzureRecordset rs;
-        if (way == 0) EXPECT_EQ(rs.GetNextRecordset(t.get(), nullptr, 1), 0);
+        if (way == 0) {
+            EXPECT_EQ(rs.GetNextRecordset(t.get(), nullptr, 1), 0);
+        }
         if (way == 1) rs.Create(t.get(), 0);
         if (way == 2) rs.Create(t.get(), nullptr, 0);
         ASSERT_EQ(rs.GetEOF(), 0);
