@@ -110,6 +110,11 @@ void ZVAdoConnection::EndTrans(bool commit) {
 
 long ZVAdoConnection::GetTransactionLevel() const { return Impl().transactionLevel; }
 
+void ZVAdoConnection::Cancel() {
+    auto& c = Impl();
+    if (auto* session = c.session.get()) session->Cancel();
+}
+
 std::vector<long> ZVAdoConnection::GetLastRowCounts() const { return Impl().lastRowCounts; }
 
 long ZVAdoConnection::GetState() const { return Impl().IsOpen() ? adStateOpen : adStateClosed; }

@@ -67,6 +67,12 @@ public:
     void RollbackTrans();
     long GetTransactionLevel() const;  // 0 or 1
 
+    // Stops the statement that runs on this connection: call it from
+    // another thread than the one waiting in Execute, Open or MoveNext,
+    // which then fails with DB_E_ABORTLIMITREACHED (cancelled, SQLSTATE
+    // HY008). Nothing happens when nothing runs. The connection stays open.
+    void Cancel();
+
     void SetConnectionString(std::u16string s);
     std::u16string GetConnectionString() const;  // without the password
     void SetMode(long mode);

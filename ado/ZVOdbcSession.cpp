@@ -61,8 +61,11 @@ void OdbcSession::Shared::RequireIdle() {
 
 void OdbcSession::Shared::Disconnect() {
     if (!dbc) return;
-    for (SQLHSTMT s : statements) SQLFreeHandle(SQL_HANDLE_STMT, s);
-    statements.clear();
+    {
+        std::lock_guard<std::mutex> lock(statementsLock);
+        for (SQLHSTMT s : statements) SQLFreeHandle(SQL_HANDLE_STMT, s);
+        statements.clear();
+    }
     if (open) {
         // An open transaction is rolled back before the session goes (a
         // driver refuses to disconnect in the middle of one, SQLSTATE 25000,
@@ -90,11 +93,13 @@ SQLHSTMT AllocStatement(OdbcSession::Shared& shared) {
     SQLHSTMT h = nullptr;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, shared.dbc, &h)))
         ThrowOdbc(SQL_HANDLE_DBC, shared.dbc, false, &shared, u"");
+    std::lock_guard<std::mutex> lock(shared.statementsLock);
     shared.statements.insert(h);
     return h;
 }
 
 void FreeStatement(OdbcSession::Shared& shared, SQLHSTMT h) {
+    std::lock_guard<std::mutex> lock(shared.statementsLock);
     if (h && shared.statements.erase(h)) SQLFreeHandle(SQL_HANDLE_STMT, h);
 }
 
@@ -803,6 +808,13 @@ void OdbcSession::EndTransaction(bool commit) {
                           failure);
     }
     if (!SQL_SUCCEEDED(on)) ThrowOdbc(SQL_HANDLE_DBC, dbc, false, m_shared.get(), u"Autocommit could not be switched on again");
+}
+
+void OdbcSession::Cancel() {
+    // From another thread: the statement that runs (or streams) stops, and
+    // its caller gets SQLSTATE HY008. An idle statement is not affected.
+    std::lock_guard<std::mutex> lock(m_shared->statementsLock);
+    for (SQLHSTMT h : m_shared->statements) SQLCancel(h);
 }
 
 const OdbcDriverTraits& OdbcSession::Traits() const { return m_shared->traits; }

@@ -4,6 +4,7 @@
 // time and every result is read whole before the call returns.
 
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -30,6 +31,7 @@ public:
     std::u16string GetCurrentCatalog() override;
     void BeginTransaction() override;
     void EndTransaction(bool commit) override;
+    void Cancel() override;
     void Close() override;
     const OdbcDriverTraits& Traits() const;
 
@@ -42,6 +44,8 @@ public:
         int streamingCursors = 0;    // cursors with results pending
         OdbcDriverTraits traits;
         std::set<SQLHSTMT> statements;
+        // Guards changes of statements against Cancel from another thread.
+        std::mutex statementsLock;
         void Require();  // throws when closed or lost
         // Also throws while a streaming cursor has results pending and the
         // driver allows no second active statement.

@@ -195,6 +195,9 @@ public:
     // it back. The defaults refuse (adErrFeatureNotAvailable).
     virtual void BeginTransaction();
     virtual void EndTransaction(bool commit);
+    // Stops the statement running on the session; called from another
+    // thread than the one waiting for it. The default does nothing.
+    virtual void Cancel() {}
     // Ends the session; an open transaction is rolled back first.
     virtual void Close() = 0;
 };

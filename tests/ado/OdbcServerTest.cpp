@@ -3,7 +3,10 @@
 // seen from a second connection, prepared re-runs and parameter arrays.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <malloc.h>
+#include <thread>
 
 #include "AdoTestSupport.h"
 #include "frame/ZVSqlQuote.h"
@@ -196,6 +199,35 @@ TEST_F(OdbcServer, PreparedReRunsAndParameterArraysWithAFailingSet) {
     p.GetItem(0).SetValue(ZVAdoValue(20));
     insert.Execute(adExecuteNoRecords);
     EXPECT_EQ(CountFrom(c), 7);
+}
+
+TEST_F(OdbcServer, CancelFromAnotherThreadStopsAWaitingStatement) {
+    // The stand-in neither stops a statement on a cancel (TDS attention) nor
+    // answers it: the statement runs into its time-out and the connection
+    // is lost.
+    ZV_SKIP_REST_ON_STAND_IN(*m_db, "a cancel (TDS attention) does not stop a running statement");
+    std::atomic<bool> started{false};
+    std::thread canceller([&] {
+        while (!started) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        c.Cancel();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    started = true;
+    std::u16string text;
+    // A statement that would run for minutes (the local server has no WAITFOR).
+    const HRESULT hr = ErrorOf(
+        [&] {
+            c.Execute(u"SELECT COUNT_BIG(*) AS n FROM sys.all_columns a CROSS JOIN sys.all_columns b "
+                      u"CROSS JOIN sys.all_columns c");
+        },
+        &text);
+    const auto took = std::chrono::steady_clock::now() - start;
+    canceller.join();
+    EXPECT_EQ(hr, DB_E_ABORTLIMITREACHED) << zv::ToUtf8(text);  // cancelled, HY008
+    EXPECT_LT(took, std::chrono::seconds(10)) << zv::ToUtf8(text);
+    // The connection goes on.
+    EXPECT_EQ(c.Execute(u"SELECT 5").GetFields().GetItem(0).GetValue().ToInt64(), 5);
 }
 
 // Bytes the allocator has handed out and not got back (glibc).
