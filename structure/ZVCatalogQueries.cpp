@@ -41,25 +41,35 @@ std::u16string AllSchemasTableListSQL() {
            u"([TABLE_NAME] != 'sysdiagrams' AND [TABLE_NAME]!= 'dtproperties') ORDER By [TABLE_NAME]";
 }
 
-// The identity and computed-column joins go through the table's object id,
-// found from schema and name, so a same-named table of another schema never
-// lends its identity settings.
+// The identity and computed-column rows are found through the table's
+// object id, from schema and name, so a same-named table of another schema
+// never lends its identity settings. For one table the id is
+// OBJECT_ID(N'[s].[t]') itself: a join through sys.objects makes some
+// servers read every table's identity rows, and fail while another session
+// drops one of them.
 std::u16string ColumnsSQL(const std::u16string& schema, const std::u16string& table) {
+    const std::u16string object = table.empty() ? std::u16string(u"sysobjects.object_id")
+                                                : u"OBJECT_ID(" + ObjectNameLiteral(schema, table) + u")";
     std::u16string sql =
         u"SELECT infoColumn.TABLE_NAME, infoColumn.DATA_TYPE, infoColumn.COLUMN_NAME, infoColumn.IS_NULLABLE, "
         u"infoColumn.CHARACTER_MAXIMUM_LENGTH, infoColumn.COLUMN_DEFAULT, infoColumn.NUMERIC_PRECISION, "
         u"infoColumn.NUMERIC_SCALE, sysidcol.is_identity, sysidcol.seed_value, sysidcol.increment_value, "
         u"infoColumn.ORDINAL_POSITION, syscomp.definition AS computed_definition "
-        u"FROM INFORMATION_SCHEMA.COLUMNS AS infoColumn "
-        u"JOIN sys.schemas AS sysschemas ON sysschemas.name = infoColumn.TABLE_SCHEMA "
-        u"JOIN sys.objects AS sysobjects ON sysobjects.schema_id = sysschemas.schema_id "
-        u"AND sysobjects.name = infoColumn.TABLE_NAME AND sysobjects.[type] = 'U' "
-        u"LEFT JOIN sys.identity_columns AS sysidcol ON sysidcol.object_id = sysobjects.object_id "
-        u"AND sysidcol.name = infoColumn.COLUMN_NAME "
-        u"LEFT JOIN sys.computed_columns AS syscomp ON syscomp.object_id = sysobjects.object_id "
-        u"AND syscomp.name = infoColumn.COLUMN_NAME "
-        u"WHERE infoColumn.TABLE_SCHEMA = " + Lit(schema);
-    if (!table.empty()) sql += u" AND infoColumn.TABLE_NAME = " + Lit(table);
+        u"FROM INFORMATION_SCHEMA.COLUMNS AS infoColumn ";
+    if (table.empty()) {
+        sql += u"JOIN sys.schemas AS sysschemas ON sysschemas.name = infoColumn.TABLE_SCHEMA "
+               u"JOIN sys.objects AS sysobjects ON sysobjects.schema_id = sysschemas.schema_id "
+               u"AND sysobjects.name = infoColumn.TABLE_NAME AND sysobjects.[type] = 'U' ";
+    }
+    sql += u"LEFT JOIN sys.identity_columns AS sysidcol ON sysidcol.object_id = " + object +
+           u" AND sysidcol.name = infoColumn.COLUMN_NAME "
+           u"LEFT JOIN sys.computed_columns AS syscomp ON syscomp.object_id = " + object +
+           u" AND syscomp.name = infoColumn.COLUMN_NAME "
+           u"WHERE infoColumn.TABLE_SCHEMA = " + Lit(schema);
+    if (!table.empty()) {
+        sql += u" AND infoColumn.TABLE_NAME = " + Lit(table) + u" AND OBJECTPROPERTY(" + object +
+               u", 'IsUserTable') = 1";
+    }
     sql += u" ORDER BY infoColumn.TABLE_NAME, infoColumn.ORDINAL_POSITION;";
     return sql;
 }

@@ -29,14 +29,13 @@ TEST_F(TableLoading, SendsTheCatalogStatementsOfTheProcedureWay) {
               u"infoColumn.CHARACTER_MAXIMUM_LENGTH, infoColumn.COLUMN_DEFAULT, infoColumn.NUMERIC_PRECISION, "
               u"infoColumn.NUMERIC_SCALE, sysidcol.is_identity, sysidcol.seed_value, sysidcol.increment_value, "
               u"infoColumn.ORDINAL_POSITION, syscomp.definition AS computed_definition FROM "
-              u"INFORMATION_SCHEMA.COLUMNS AS infoColumn JOIN sys.schemas AS sysschemas ON sysschemas.name = "
-              u"infoColumn.TABLE_SCHEMA JOIN sys.objects AS sysobjects ON sysobjects.schema_id = sysschemas.schema_id "
-              u"AND sysobjects.name = infoColumn.TABLE_NAME AND sysobjects.[type] = 'U' LEFT JOIN "
-              u"sys.identity_columns AS sysidcol ON sysidcol.object_id = sysobjects.object_id AND sysidcol.name = "
+              u"INFORMATION_SCHEMA.COLUMNS AS infoColumn LEFT JOIN sys.identity_columns AS sysidcol ON "
+              u"sysidcol.object_id = OBJECT_ID(N'[sa''l]]es].[Or]]d''er x]') AND sysidcol.name = "
               u"infoColumn.COLUMN_NAME LEFT JOIN sys.computed_columns AS syscomp ON syscomp.object_id = "
-              u"sysobjects.object_id AND syscomp.name = infoColumn.COLUMN_NAME WHERE infoColumn.TABLE_SCHEMA = "
-              u"N'sa''l]es' AND infoColumn.TABLE_NAME = N'Or]d''er x' ORDER BY infoColumn.TABLE_NAME, "
-              u"infoColumn.ORDINAL_POSITION;");
+              u"OBJECT_ID(N'[sa''l]]es].[Or]]d''er x]') AND syscomp.name = infoColumn.COLUMN_NAME WHERE "
+              u"infoColumn.TABLE_SCHEMA = N'sa''l]es' AND infoColumn.TABLE_NAME = N'Or]d''er x' AND "
+              u"OBJECTPROPERTY(OBJECT_ID(N'[sa''l]]es].[Or]]d''er x]'), 'IsUserTable') = 1 ORDER BY "
+              u"infoColumn.TABLE_NAME, infoColumn.ORDINAL_POSITION;");
     EXPECT_EQ(sent[1], u" EXEC sp_helpindex N'[sa''l]]es].[Or]]d''er x]';");
     EXPECT_EQ(sent[2], u"EXEC sp_indexes_100_rowset @TABLE_NAME = N'Or]d''er x', @TABLE_SCHEMA = N'sa''l]es'");
     const std::u16string names =
