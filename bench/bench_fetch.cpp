@@ -523,9 +523,10 @@ void Report(benchmark::State& state, long rows, long heapGrowth) {
     state.counters["heap_peak_MB"] = static_cast<double>(heapGrowth) / 1e6;
 }
 
-// The query cursor: the whole result in the client cursor, every field read
-// as a CZVVariant.
-void BM_ServerQueryCursor(benchmark::State& state) {
+// Runs read(connections, statement, heap growth) once per iteration over
+// the benchmark's statement of state.range(0) rows; read returns the rows.
+template <class Read>
+void ReadBenchmark(benchmark::State& state, Read&& read) {
     auto& c = Connections();
     if (!c.ok) {
         state.SkipWithError(c.error.c_str());
@@ -534,7 +535,15 @@ void BM_ServerQueryCursor(benchmark::State& state) {
     const long n = state.range(0);
     const std::u16string sql = ServerQuery(n);
     long growth = 0;
-    for (auto _ : state) {
+    for (auto _ : state)
+        if (read(c, sql, growth) != n) state.SkipWithError("the statement returned another number of rows");
+    Report(state, n, growth);
+}
+
+// The query cursor: the whole result in the client cursor, every field read
+// as a CZVVariant.
+void BM_ServerQueryCursor(benchmark::State& state) {
+    ReadBenchmark(state, [](ServerConnections& c, const std::u16string& sql, long& growth) {
         const long before = HeapInUse();
         CZVMSSQLAzureRecordsetQuery q;
         q.Create(&c.library, sql, 0);
@@ -546,23 +555,14 @@ void BM_ServerQueryCursor(benchmark::State& state) {
             for (int i = 0; i < fields; ++i)
                 if (CZVVariant* v = q.GetFieldValue(i)) sum += static_cast<std::size_t>(v->GetLength());
         benchmark::DoNotOptimize(sum);
-        if (rows != n) state.SkipWithError("the statement returned another number of rows");
-    }
-    Report(state, n, growth);
+        return rows;
+    });
 }
 BENCHMARK(BM_ServerQueryCursor)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The forward-only recordset: rows streamed, every field read as a layer value.
 void BM_ServerForwardOnly(benchmark::State& state) {
-    auto& c = Connections();
-    if (!c.ok) {
-        state.SkipWithError(c.error.c_str());
-        return;
-    }
-    const long n = state.range(0);
-    const std::u16string sql = ServerQuery(n);
-    long growth = 0;
-    for (auto _ : state) {
+    ReadBenchmark(state, [](ServerConnections& c, const std::u16string& sql, long& growth) {
         const long before = HeapInUse();
         long peak = before;
         ZVAdoRecordset rs;
@@ -576,41 +576,22 @@ void BM_ServerForwardOnly(benchmark::State& state) {
         }
         growth = peak - before;
         benchmark::DoNotOptimize(sum);
-        if (rows != n) state.SkipWithError("the statement returned another number of rows");
-    }
-    Report(state, n, growth);
+        return rows;
+    });
 }
 BENCHMARK(BM_ServerForwardOnly)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_ServerPlainOdbcKept(benchmark::State& state) {
-    auto& c = Connections();
-    if (!c.ok) {
-        state.SkipWithError(c.error.c_str());
-        return;
-    }
-    const long n = state.range(0);
-    const std::u16string sql = ServerQuery(n);
-    long growth = 0;
-    for (auto _ : state)
-        if (static_cast<long>(PlainServerLoop(*c.plain, sql, true, growth)) != n)
-            state.SkipWithError("the statement returned another number of rows");
-    Report(state, n, growth);
+    ReadBenchmark(state, [](ServerConnections& c, const std::u16string& sql, long& growth) {
+        return static_cast<long>(PlainServerLoop(*c.plain, sql, true, growth));
+    });
 }
 BENCHMARK(BM_ServerPlainOdbcKept)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_ServerPlainOdbcStreamed(benchmark::State& state) {
-    auto& c = Connections();
-    if (!c.ok) {
-        state.SkipWithError(c.error.c_str());
-        return;
-    }
-    const long n = state.range(0);
-    const std::u16string sql = ServerQuery(n);
-    long growth = 0;
-    for (auto _ : state)
-        if (static_cast<long>(PlainServerLoop(*c.plain, sql, false, growth)) != n)
-            state.SkipWithError("the statement returned another number of rows");
-    Report(state, n, growth);
+    ReadBenchmark(state, [](ServerConnections& c, const std::u16string& sql, long& growth) {
+        return static_cast<long>(PlainServerLoop(*c.plain, sql, false, growth));
+    });
 }
 BENCHMARK(BM_ServerPlainOdbcStreamed)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
@@ -626,8 +607,9 @@ void FreshTable(ZVAdoConnection& c, const std::u16string& table) {
               adExecuteNoRecords);
 }
 
-// 100,000 single-row inserts through a prepared command.
-void BM_ServerInsertPrepared(benchmark::State& state) {
+// Runs insert(table) once per iteration into a fresh table and drops it.
+template <class Insert>
+void InsertBenchmark(benchmark::State& state, Insert&& insert) {
     auto& c = Connections();
     if (!c.ok) {
         state.SkipWithError(c.error.c_str());
@@ -639,74 +621,61 @@ void BM_ServerInsertPrepared(benchmark::State& state) {
         state.PauseTiming();
         FreshTable(conn, table);
         state.ResumeTiming();
-        ZVAdoCommand cmd;
-        cmd.SetActiveConnection(conn);
-        cmd.SetCommandText(u"INSERT INTO " + table + u" (id, name, amount) VALUES (?, ?, ?)");
+        if (!insert(c, conn, table)) state.SkipWithError("an insert failed");
+    }
+    conn.Execute(u"DROP TABLE " + table, adExecuteNoRecords);
+    state.SetItemsProcessed(state.iterations() * kInsertRows);
+}
+
+ZVAdoCommand InsertCommand(ZVAdoConnection& conn, const std::u16string& table) {
+    ZVAdoCommand cmd;
+    cmd.SetActiveConnection(conn);
+    cmd.SetCommandText(u"INSERT INTO " + table + u" (id, name, amount) VALUES (?, ?, ?)");
+    auto p = cmd.GetParameters();
+    p.Append(cmd.CreateParameter(u"id", adInteger, adParamInput, 4));
+    p.Append(cmd.CreateParameter(u"name", adVarWChar, adParamInput, 40));
+    p.Append(cmd.CreateParameter(u"amount", adDouble, adParamInput, 8));
+    return cmd;
+}
+
+// 100,000 single-row inserts through a prepared command.
+void BM_ServerInsertPrepared(benchmark::State& state) {
+    InsertBenchmark(state, [](ServerConnections&, ZVAdoConnection& conn, const std::u16string& table) {
+        ZVAdoCommand cmd = InsertCommand(conn, table);
         auto p = cmd.GetParameters();
-        p.Append(cmd.CreateParameter(u"id", adInteger, adParamInput, 4));
-        p.Append(cmd.CreateParameter(u"name", adVarWChar, adParamInput, 40));
-        p.Append(cmd.CreateParameter(u"amount", adDouble, adParamInput, 8));
         for (int i = 0; i < kInsertRows; ++i) {
             p.GetItem(0).SetValue(ZVAdoValue(i));
             p.GetItem(1).SetValue(ZVAdoValue(zv::Format(u"name %d", i)));
             p.GetItem(2).SetValue(ZVAdoValue(i / 4.0));
             cmd.Execute(adExecuteNoRecords);
         }
-    }
-    conn.Execute(u"DROP TABLE " + table, adExecuteNoRecords);
-    state.SetItemsProcessed(state.iterations() * kInsertRows);
+        return true;
+    });
 }
 BENCHMARK(BM_ServerInsertPrepared)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same rows through array execution in sets of 1,000.
 void BM_ServerInsertArray(benchmark::State& state) {
-    auto& c = Connections();
-    if (!c.ok) {
-        state.SkipWithError(c.error.c_str());
-        return;
-    }
-    ZVAdoConnection conn = c.library.GetMSSQL();
-    const std::u16string table = InsertTable();
-    for (auto _ : state) {
-        state.PauseTiming();
-        FreshTable(conn, table);
-        state.ResumeTiming();
-        ZVAdoCommand cmd;
-        cmd.SetActiveConnection(conn);
-        cmd.SetCommandText(u"INSERT INTO " + table + u" (id, name, amount) VALUES (?, ?, ?)");
-        auto p = cmd.GetParameters();
-        p.Append(cmd.CreateParameter(u"id", adInteger, adParamInput, 4));
-        p.Append(cmd.CreateParameter(u"name", adVarWChar, adParamInput, 40));
-        p.Append(cmd.CreateParameter(u"amount", adDouble, adParamInput, 8));
+    InsertBenchmark(state, [](ServerConnections&, ZVAdoConnection& conn, const std::u16string& table) {
+        ZVAdoCommand cmd = InsertCommand(conn, table);
         std::vector<std::vector<ZVAdoValue>> sets;
+        bool ok = true;
         for (int i = 0; i < kInsertRows; ++i) {
             sets.push_back({ZVAdoValue(i), ZVAdoValue(zv::Format(u"name %d", i)), ZVAdoValue(i / 4.0)});
             if (sets.size() == 1000 || i + 1 == kInsertRows) {
-                const ZVAdoArrayResult r = cmd.ExecuteArray(sets);
-                if (r.error != S_OK) state.SkipWithError("a parameter set failed");
+                ok &= cmd.ExecuteArray(sets).error == S_OK;
                 sets.clear();
             }
         }
-    }
-    conn.Execute(u"DROP TABLE " + table, adExecuteNoRecords);
-    state.SetItemsProcessed(state.iterations() * kInsertRows);
+        return ok;
+    });
 }
 BENCHMARK(BM_ServerInsertArray)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same single-row inserts with plain ODBC calls: prepared once, bound
 // once, SQLExecute per row.
 void BM_ServerInsertPlainOdbc(benchmark::State& state) {
-    auto& c = Connections();
-    if (!c.ok) {
-        state.SkipWithError(c.error.c_str());
-        return;
-    }
-    ZVAdoConnection conn = c.library.GetMSSQL();
-    const std::u16string table = InsertTable();
-    for (auto _ : state) {
-        state.PauseTiming();
-        FreshTable(conn, table);
-        state.ResumeTiming();
+    InsertBenchmark(state, [](ServerConnections& c, ZVAdoConnection&, const std::u16string& table) {
         SQLHSTMT h = nullptr;
         SQLAllocHandle(SQL_HANDLE_STMT, c.plain->dbc, &h);
         std::u16string sql = u"INSERT INTO " + table + u" (id, name, amount) VALUES (?, ?, ?)";
@@ -718,20 +687,18 @@ void BM_ServerInsertPlainOdbc(benchmark::State& state) {
         SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0, &id, 4, &idInd);
         SQLBindParameter(h, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 40, 0, name, sizeof name, &nameInd);
         SQLBindParameter(h, 3, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_FLOAT, 53, 0, &amount, 8, &amountInd);
-        bool failed = false;
+        bool ok = true;
         for (int i = 0; i < kInsertRows; ++i) {
             id = i;
             const std::u16string text = zv::Format(u"name %d", i);
             std::copy(text.begin(), text.end(), reinterpret_cast<char16_t*>(name));
             nameInd = static_cast<SQLLEN>(text.size() * sizeof(SQLWCHAR));
             amount = i / 4.0;
-            failed |= !SQL_SUCCEEDED(SQLExecute(h));
+            ok &= SQL_SUCCEEDED(SQLExecute(h));
         }
         SQLFreeHandle(SQL_HANDLE_STMT, h);
-        if (failed) state.SkipWithError("an insert failed");
-    }
-    conn.Execute(u"DROP TABLE " + table, adExecuteNoRecords);
-    state.SetItemsProcessed(state.iterations() * kInsertRows);
+        return ok;
+    });
 }
 BENCHMARK(BM_ServerInsertPlainOdbc)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
