@@ -231,15 +231,35 @@ ForeignKeyFacts::ForeignKeyFacts(ForeignKeyFacts&&) noexcept = default;
 ForeignKeyFacts& ForeignKeyFacts::operator=(ForeignKeyFacts&&) noexcept = default;
 ForeignKeyFacts::~ForeignKeyFacts() = default;
 
-std::vector<IndexFacts> ReadIndexesFromViews(CZVMSSQLAzureRecordsetQuery& query) {
-    std::vector<IndexFacts> out;
+namespace {
+
+// Rows of one member (an index, a key) follow each other: a new member
+// starts where the table or the member's name changes. `start` fills a new
+// member from its first row, `add` takes every row's column into it.
+template <class Facts, class Start, class Add>
+std::vector<Facts> ReadGroups(CZVMSSQLAzureRecordsetQuery& query, const char16_t* nameColumn, Start start, Add add) {
+    std::vector<Facts> out;
     if (query.GetRecordCount() <= 0 || !query.MoveFirst()) return out;
     for (; !query.GetEOF(); query.MoveNext()) {
         const std::u16string table = TextAt(query, u"table_name");
-        const std::u16string name = TextAt(query, u"index_name");
+        const std::u16string name = TextAt(query, nameColumn);
         if (out.empty() || !zv::EqualsNoCase(out.back().table, table) || out.back().info->GetSrcName() != name) {
-            IndexFacts facts;
+            Facts facts;
             facts.table = table;
+            start(facts, name);
+            out.push_back(std::move(facts));
+        }
+        add(out.back());
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<IndexFacts> ReadIndexesFromViews(CZVMSSQLAzureRecordsetQuery& query) {
+    return ReadGroups<IndexFacts>(
+        query, u"index_name",
+        [&](IndexFacts& facts, const std::u16string& name) {
             facts.info = std::make_unique<CZVMSSQLAzureIndexInfo>();
             facts.info->SetName(name);
             facts.info->SetSrcName(name);
@@ -248,25 +268,19 @@ std::vector<IndexFacts> ReadIndexesFromViews(CZVMSSQLAzureRecordsetQuery& query)
             facts.info->SetClustered(LongAt(query, u"is_clustered") != 0 ? 1 : 0);
             facts.isConstraint =
                 LongAt(query, u"is_primary_key") != 0 || LongAt(query, u"is_unique_constraint") != 0 ? 1 : 0;
-            out.push_back(std::move(facts));
-        }
-        auto* entry = new CZVMSSQLAzureIndexFieldInfo();
-        entry->FieldName = TextAt(query, u"column_name");
-        entry->SetOrder(LongAt(query, u"is_descending_key") != 0 ? 0 : 1);
-        out.back().info->fields.push_back(entry);
-    }
-    return out;
+        },
+        [&](IndexFacts& facts) {
+            auto* entry = new CZVMSSQLAzureIndexFieldInfo();
+            entry->FieldName = TextAt(query, u"column_name");
+            entry->SetOrder(LongAt(query, u"is_descending_key") != 0 ? 0 : 1);
+            facts.info->fields.push_back(entry);
+        });
 }
 
 std::vector<ForeignKeyFacts> ReadForeignKeysFromViews(CZVMSSQLAzureRecordsetQuery& query) {
-    std::vector<ForeignKeyFacts> out;
-    if (query.GetRecordCount() <= 0 || !query.MoveFirst()) return out;
-    for (; !query.GetEOF(); query.MoveNext()) {
-        const std::u16string table = TextAt(query, u"table_name");
-        const std::u16string name = TextAt(query, u"fk_name");
-        if (out.empty() || !zv::EqualsNoCase(out.back().table, table) || out.back().info->GetSrcName() != name) {
-            ForeignKeyFacts facts;
-            facts.table = table;
+    return ReadGroups<ForeignKeyFacts>(
+        query, u"fk_name",
+        [&](ForeignKeyFacts& facts, const std::u16string& name) {
             facts.info = std::make_unique<CZVMSSQLAzureForeignKeyInfo>();
             facts.info->SetSrcName(name);
             facts.info->SetName(name);
@@ -275,14 +289,13 @@ std::vector<ForeignKeyFacts> ReadForeignKeysFromViews(CZVMSSQLAzureRecordsetQuer
             facts.info->SetReferencedTable(TextAt(query, u"referenced_table"));
             facts.info->SetEnforceIntegrity(LongAt(query, u"is_disabled") != 0 ? 0 : 1);
             facts.referencedSchema = TextAt(query, u"referenced_schema");
-            out.push_back(std::move(facts));
-        }
-        auto* pair = new CZVMSSQLAzureForeignKeyFieldInfo();
-        pair->FieldName = TextAt(query, u"column_name");
-        pair->ReferencedFieldName = TextAt(query, u"referenced_column_name");
-        out.back().info->fields.push_back(pair);
-    }
-    return out;
+        },
+        [&](ForeignKeyFacts& facts) {
+            auto* pair = new CZVMSSQLAzureForeignKeyFieldInfo();
+            pair->FieldName = TextAt(query, u"column_name");
+            pair->ReferencedFieldName = TextAt(query, u"referenced_column_name");
+            facts.info->fields.push_back(pair);
+        });
 }
 
 }  // namespace zv::catalog

@@ -6,8 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "dialect/CZVMSSQLAzureDatabaseInfo.h"
-#include "dialect/ExampleDatabase.h"
+#include "StructureDescriptions.h"
 #include "frame/CZVFileSerializer.h"
 #include "frame/CZVMSSQLAzureException.h"
 #include "frame/ZVModule.h"
@@ -15,10 +14,8 @@
 
 namespace {
 
-using dialect_test::AddColumn;
-using dialect_test::AddForeignKey;
-using dialect_test::AddIndex;
 using dialect_test::U8;
+using namespace structure_test;
 namespace zs = zv::structure;
 
 const std::u16string kExample = zv::FromUtf8(ZV_TEST_DATA_DIR "/../../examples/shop.zvdb.json");
@@ -34,14 +31,6 @@ protected:
         path = zv::FromUtf8(std::string(::testing::TempDir()) + "zv_description_" + std::to_string(getpid()) + "_" +
                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json");
         return path;
-    }
-    CZVMSSQLAzureTableInfo* Table(CZVMSSQLAzureDatabaseInfo& db, const char16_t* name, const char16_t* schema) {
-        auto* t = new CZVMSSQLAzureTableInfo();
-        t->SetName(name);
-        t->SetSrcName(name);
-        t->SetTableSchema(schema);
-        db.AddTable(t);
-        return t;
     }
     std::u16string path;
 };
@@ -65,11 +54,11 @@ TEST_F(DescriptionFile, TheShippedExampleIsValidAndCreatesReferencedTablesFirst)
 TEST_F(DescriptionFile, WritingAndReadingGivesTheSameBatches) {
     CZVMSSQLAzureDatabaseInfo db;
     db.SetVersion(u"Microsoft SQL Server 2019 ");
-    auto* parent = Table(db, u"Pa]r'ent", u"s'1");
+    auto* parent = AddTable(db, u"Pa]r'ent", u"s'1");
     AddColumn(parent, u"id", u"INT", 0, 0, 1);
     AddColumn(parent, u"label", u"NVARCHAR", 30, 1, 0, u"(N'it''s')");
     AddIndex(parent, u"PK", {u"id"}, 1, 1);
-    auto* child = Table(db, u"Child", u"s2");
+    auto* child = AddTable(db, u"Child", u"s2");
     AddColumn(child, u"id", u"INT", 0, 0);
     AddColumn(child, u"parent_id", u"INT", 0, 1);
     auto* amount = AddColumn(child, u"amount", u"DECIMAL", 0, 1, 0, u"((1.5))");
@@ -94,7 +83,7 @@ TEST_F(DescriptionFile, WritingAndReadingGivesTheSameBatches) {
 TEST_F(DescriptionFile, ProblemsNameTheTableTheMemberAndTheError) {
     CZVMSSQLAzureDatabaseInfo db;
     db.SetVersion(u"Microsoft SQL Server 2019 ");
-    auto* t = Table(db, u"T", u"dbo");
+    auto* t = AddTable(db, u"T", u"dbo");
     AddColumn(t, u"maybe", u"INT", 0, 1);
     AddIndex(t, u"PK", {u"maybe"}, 1, 1);
     db.BindMembers();
@@ -106,9 +95,9 @@ TEST_F(DescriptionFile, ProblemsNameTheTableTheMemberAndTheError) {
 
 TEST_F(DescriptionFile, ACycleOfKeysKeepsTheListOrder) {
     CZVMSSQLAzureDatabaseInfo db;
-    auto* a = Table(db, u"A", u"dbo");
-    auto* b = Table(db, u"B", u"dbo");
-    auto* c = Table(db, u"C", u"dbo");
+    auto* a = AddTable(db, u"A", u"dbo");
+    auto* b = AddTable(db, u"B", u"dbo");
+    auto* c = AddTable(db, u"C", u"dbo");
     for (auto* t : {a, b, c}) AddColumn(t, u"id", u"INT", 0, 0);
     AddForeignKey(a, u"FK_A_B", u"B", {{u"id", u"id"}});
     AddForeignKey(b, u"FK_B_A", u"A", {{u"id", u"id"}});

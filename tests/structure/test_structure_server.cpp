@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "StructureServerSupport.h"
-#include "dialect/CZVMSSQLAzureDatabaseInfo.h"
-#include "dialect/ExampleDatabase.h"
+#include "StructureDescriptions.h"
 #include "structure/CZVMSSQLAzureField.h"
 #include "structure/CZVMSSQLAzureForeignKey.h"
 #include "structure/CZVMSSQLAzureIndex.h"
@@ -16,10 +15,8 @@
 
 namespace {
 
-using dialect_test::AddColumn;
-using dialect_test::AddForeignKey;
-using dialect_test::AddIndex;
 using dialect_test::U8;
+using namespace structure_test;
 
 // Customers (id identity, name, city default 'Paris') with a primary key and
 // a unique index; Orders (id, customer_id, total, created) with a primary
@@ -32,14 +29,14 @@ struct ShopDescription {
 
     explicit ShopDescription(const std::u16string& schema) {
         db->SetVersion(u"Microsoft SQL Server 2019 ");
-        customers = NewTable(u"Customers", schema);
+        customers = AddTable(*db, u"Customers", schema);
         AddColumn(customers, u"id", u"INT", 0, 0, 1);
         AddColumn(customers, u"name", u"NVARCHAR", 50, 0);
         AddColumn(customers, u"city", u"VARCHAR", 30, 1, 0, u"('Paris')");
         AddIndex(customers, u"PK", {u"id"}, 1, 1);
         AddIndex(customers, u"UX_Name", {u"name", u"-city"}, 0, 1);
 
-        orders = NewTable(u"Orders", schema);
+        orders = AddTable(*db, u"Orders", schema);
         AddColumn(orders, u"id", u"INT", 0, 0);
         AddColumn(orders, u"customer_id", u"INT", 0, 1);
         auto* total = AddColumn(orders, u"total", u"DECIMAL", 0, 1);
@@ -53,15 +50,6 @@ struct ShopDescription {
         key->SetEnforceIntegrity(1);
         db->BindMembers();
         db->CollectObjects();
-    }
-
-    CZVMSSQLAzureTableInfo* NewTable(const char16_t* name, const std::u16string& schema) {
-        auto* t = new CZVMSSQLAzureTableInfo();
-        t->SetName(name);
-        t->SetSrcName(name);
-        t->SetTableSchema(schema);
-        db->AddTable(t);
-        return t;
     }
 };
 

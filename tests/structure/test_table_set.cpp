@@ -3,16 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "StructureScriptedSupport.h"
-#include "dialect/CZVMSSQLAzureDatabaseInfo.h"
-#include "dialect/ExampleDatabase.h"
+#include "StructureDescriptions.h"
 #include "frame/CZVMSSQLAzureException.h"
 
 namespace {
 
 using namespace structure_test;
-using dialect_test::AddColumn;
-using dialect_test::AddForeignKey;
-using dialect_test::AddIndex;
 
 // Two tables whose names need every kind of quoting: a ], a ', a " and a
 // blank. Parent has a primary key; Child a primary key, an index over a
@@ -25,10 +21,10 @@ struct OddNames {
 
     OddNames() {
         db->SetVersion(u"Microsoft SQL Server 2019 ");
-        parent = Table(u"P]a'r\"ent x");
+        parent = AddTable(*db, u"P]a'r\"ent x", u"dbo");
         AddColumn(parent, u"id", u"INT", 0, 0);
         AddIndex(parent, u"PK", {u"id"}, 1, 1);
-        child = Table(u"C]h'i\"ld x");
+        child = AddTable(*db, u"C]h'i\"ld x", u"dbo");
         AddColumn(child, u"id", u"INT", 0, 0);
         AddColumn(child, u"pa]r'e\"nt id", u"INT", 0, 1);
         AddColumn(child, u"note", u"NVARCHAR", 20, 1, 0, u"(N'a,,b')");
@@ -38,14 +34,6 @@ struct OddNames {
         key->SetEnforceIntegrity(1);
         db->BindMembers();
         db->CollectObjects();
-    }
-    CZVMSSQLAzureTableInfo* Table(const char16_t* name) {
-        auto* t = new CZVMSSQLAzureTableInfo();
-        t->SetName(name);
-        t->SetSrcName(name);
-        t->SetTableSchema(u"dbo");
-        db->AddTable(t);
-        return t;
     }
 };
 
