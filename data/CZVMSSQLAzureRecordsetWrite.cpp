@@ -489,7 +489,8 @@ void CZVMSSQLAzureRecordset::UpdateAddBulkParam() {
                     if (result.status[r] != zv::ParamSetStatus::kSucceeded)
                         refused += (refused.empty() ? u"" : u", ") + zv::Format(u"%d", run.firstRow + r);
                 throw CZVMSSQLAzureException(
-                    zv::Format(u"The server refused the bulk rows %s of %s: %s", refused, zv::TwoPartName(table),
+                    zv::Format(u"The server refused the bulk rows at positions %s (counted from 0) of %s: %s", refused,
+                               zv::TwoPartName(table),
                                result.errorText),
                     0);
             }

@@ -309,7 +309,7 @@ TEST_F(WriteTest, BulkRowsByArrayRunOnePreparedInsertPerIdentityRunAndNameRefuse
         rs.BulkByArray();
         ADD_FAILURE() << "a refused set must fail the bulk insert";
     } catch (CZVMSSQLAzureException& e) {
-        EXPECT_NE(e.GetErrMessage().find(u"rows 2 of [dbo].[t]"), std::u16string::npos) << zv::ToUtf8(e.GetErrMessage());
+        EXPECT_NE(e.GetErrMessage().find(u"positions 2 (counted from 0) of [dbo].[t]"), std::u16string::npos) << zv::ToUtf8(e.GetErrMessage());
     }
     EXPECT_EQ(m_provider->StatementTexts(),
               (std::vector<std::u16string>{u"INSERT INTO [dbo].[t] ([name]) VALUES (?)", u"SET IDENTITY_INSERT [dbo].[t] ON ",
