@@ -106,8 +106,20 @@ void CZVMSSQLAzureRecordset::RunWrite(const std::u16string& sql, long* affected)
 }
 
 void CZVMSSQLAzureRecordset::RunSingleRow(const std::u16string& sql, const char16_t* what) {
-    long affected = -1;
-    RunWrite(sql, &affected);
+    if (!m_pConnection || !m_pConnection->IsOpen())
+        throw CZVMSSQLAzureException(u"The connection is not open: nothing was written.", 0);
+    // The statement's own count, read right after it: the driver's count
+    // is missing under SET NOCOUNT ON, and on a table with change-tracking
+    // triggers it may be the count of a trigger's INSERT.
+    std::u16string batch = sql;
+    if (!batch.empty() && batch.back() == u';') batch.pop_back();
+    batch += u";\nSELECT CAST(@@ROWCOUNT AS bigint)";
+    const long affected = zv::AccessCall([&] {
+        ZVAdoRecordset result = m_pConnection->GetMSSQL().Execute(batch, adCmdText);
+        if (result.IsNull() || result.GetState() == adStateClosed || result.IsEOF()) return -1L;
+        const ZVAdoValue& count = result.GetValueRef(0);
+        return count.IsEmptyOrNull() ? -1L : static_cast<long>(count.ToInt64());
+    });
     if (affected == 1) return;
     const std::u16string table = zv::TwoPartName(m_WriteTable);
     if (affected == 0)

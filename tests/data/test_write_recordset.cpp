@@ -35,6 +35,17 @@ protected:
         m_provider->ClearStatements();
     }
 
+    // An UPDATE that must change one row runs with a query of its own count.
+    static std::u16string Counted(std::u16string update) {
+        update.pop_back();  // its ";"
+        return update + u";\nSELECT CAST(@@ROWCOUNT AS bigint)";
+    }
+    // Scripts the count the server gives for it (below 0: NULL).
+    void ExpectUpdate(const std::u16string& update, long count) {
+        m_provider->ExpectQuery(Counted(update), ResultSet().Column(u"n", adBigInt).Row(
+                                                     {count < 0 ? ZVAdoValue::Null() : ZVAdoValue::FromI8(count)}));
+    }
+
     // The recorded runs of statements (prepared ones as they ran).
     std::vector<zvtest::RecordedStatement> Runs() const {
         std::vector<zvtest::RecordedStatement> out;
@@ -194,14 +205,14 @@ TEST_F(WriteTest, UpdateRunsTheKeyedStatementAndAcceptsExactlyOneChangedRow) {
     CZVMSSQLAzureRecordset rs;
     Open(rs, t, KeyedRow());
     const std::u16string update = u"UPDATE [db].[dbo].[t] SET [id]=1,[name]=N'b''c' WHERE [id] = 1;";
-    m_provider->ExpectRowCount(update, 1);
+    ExpectUpdate(update, 1);
     ASSERT_EQ(rs.Edit(), 1);
     EXPECT_EQ(rs.Edit(), 0);
     CZVVariant name = Text(u"b'c");
     rs.SetFieldValue(1, &name);
     EXPECT_EQ(rs.getDiffQuery(qtUpdate), update);
     EXPECT_EQ(rs.Update(1), 1);
-    EXPECT_EQ(m_provider->StatementTexts(), std::vector<std::u16string>{update});
+    EXPECT_EQ(m_provider->StatementTexts(), std::vector<std::u16string>{Counted(update)});
     EXPECT_EQ(rs.getDiffQuery(qtUnUpdate), u"UPDATE [db].[dbo].[t] SET [id]=1,[name]=N'a' WHERE [id] = 1;");
 }
 
@@ -216,7 +227,7 @@ TEST_P(WriteUpdateCountTest, AnUpdateThatDoesNotChangeExactlyOneRowFails) {
     GivenTable t(&m_connection, u"dbo", u"t", {{u"id", u"int", 0, 0}, {u"name", u"nvarchar", 20}}, {{{u"id"}}});
     CZVMSSQLAzureRecordset rs;
     Open(rs, t, KeyedRow());
-    m_provider->ExpectRowCount(u"UPDATE [db].[dbo].[t] SET [id]=1,[name]=N'a' WHERE [id] = 1;", GetParam().affected);
+    ExpectUpdate(u"UPDATE [db].[dbo].[t] SET [id]=1,[name]=N'a' WHERE [id] = 1;", GetParam().affected);
     ASSERT_EQ(rs.Edit(), 1);
     EXPECT_THROW(rs.Update(1), CZVMSSQLAzureException);
     EXPECT_EQ(rs.IsEditMode(), 0);
@@ -231,7 +242,7 @@ TEST_F(WriteTest, UpdateWithoutKeyIsGuardedAgainstTwins) {
     CZVMSSQLAzureRecordset rs;
     Open(rs, t, KeyedRow());
     ASSERT_EQ(rs.Edit(), 1);
-    m_provider->ExpectRowCount(u"UPDATE [db].[dbo].[t] SET [id]=1,[name]=N'a' WHERE [id] = 1 AND [name] = N'a' AND "
+    ExpectUpdate(u"UPDATE [db].[dbo].[t] SET [id]=1,[name]=N'a' WHERE [id] = 1 AND [name] = N'a' AND "
                                u"(SELECT COUNT(*) FROM [db].[dbo].[t] WHERE [id] = 1 AND [name] = N'a') = 1;",
                                1);
     EXPECT_EQ(rs.Update(1), 1);

@@ -225,6 +225,29 @@ TEST_F(WriteServerTest, AnUpdateThatWouldHitTwoRowsFailsAndChangesNothing) {
     EXPECT_EQ(Count(table, u"a = 2 AND b = N'z'"), u"1");
 }
 
+TEST_F(WriteServerTest, TheUpdateCountIsTheStatementsOwnUnderNocountAndBesideATrigger) {
+    auto& c = m_c;
+    const std::u16string table = MakeTable(u"zvw_trig", u"id int PRIMARY KEY, v int");
+    const std::u16string& name = m_name;
+    const std::u16string log = zvtest::UniqueName(u"zvw_trig_log");
+    zvtest::TableGuard logGuard(*c, u"dbo", log);
+    c->RunSQL(u"CREATE TABLE [dbo].[" + log + u"] (n int)");
+    c->RunSQL(u"INSERT INTO " + table + u" VALUES (1, 10)");
+    // Two rows of the trigger's own for the one row the UPDATE changes.
+    c->RunSQL(u"CREATE TRIGGER [dbo].[" + name + u"_u] ON " + table + u" AFTER UPDATE AS INSERT INTO [dbo].[" + log +
+              u"] VALUES (1), (2)");
+    c->RunSQL(u"SET NOCOUNT ON");
+    GivenTable t(c.get(), u"dbo", name, {{u"id", u"int", 0, 0}, {u"v", u"int"}}, {{{u"id"}}});
+    CZVMSSQLAzureRecordset rs;
+    rs.GetNextRecordset(&t, nullptr, 0);
+    ASSERT_EQ(rs.Edit(), 1);
+    CZVVariant v = Num(u"11");
+    rs.SetFieldValue(1, &v);
+    EXPECT_EQ(rs.Update(1), 1);
+    EXPECT_EQ(Count(table, u"v = 11"), u"1");
+    EXPECT_EQ(zvtest::Scalar(*c, u"SELECT COUNT(*) FROM [dbo].[" + log + u"]"), u"2");
+}
+
 // ---- identity handling
 
 TEST_F(WriteServerTest, AFailingBulkInsertLeavesIdentityInsertOff) {
