@@ -47,22 +47,28 @@ std::u16string SchemaColumnsSQL(const std::u16string& schema, bool withNameSet) 
     return withNameSet ? RestrictToNameSet(sql, u"infoColumn.TABLE_NAME") : sql;
 }
 
-std::u16string SchemaIdentitySQL(const std::u16string& schema, bool withNameSet) {
-    const std::u16string sql =
-        u"SELECT systables.name AS TABLE_NAME, sysidcol.name AS COLUMN_NAME, sysidcol.is_identity, "
-        u"sysidcol.seed_value, sysidcol.increment_value FROM sys.identity_columns AS sysidcol JOIN sys.tables AS "
-        u"systables ON systables.object_id = sysidcol.object_id WHERE systables.schema_id = SCHEMA_ID(" +
-        TextLiteral(schema, true) + u") ORDER BY systables.name;";
+namespace {
+
+// One row per column that a catalog view of columns lists for the tables of
+// the schema: TABLE_NAME, COLUMN_NAME and the given facts.
+std::u16string ColumnViewSQL(const std::u16string& view, const std::u16string& facts, const std::u16string& schema,
+                             bool withNameSet) {
+    const std::u16string sql = u"SELECT systables.name AS TABLE_NAME, syscol.name AS COLUMN_NAME, " + facts +
+                               u" FROM " + view + u" AS syscol JOIN sys.tables AS systables ON systables.object_id = "
+                               u"syscol.object_id WHERE systables.schema_id = SCHEMA_ID(" +
+                               TextLiteral(schema, true) + u") ORDER BY systables.name;";
     return withNameSet ? RestrictToNameSet(sql, u"systables.name") : sql;
 }
 
+}  // namespace
+
+std::u16string SchemaIdentitySQL(const std::u16string& schema, bool withNameSet) {
+    return ColumnViewSQL(u"sys.identity_columns", u"syscol.is_identity, syscol.seed_value, syscol.increment_value",
+                         schema, withNameSet);
+}
+
 std::u16string SchemaComputedSQL(const std::u16string& schema, bool withNameSet) {
-    const std::u16string sql =
-        u"SELECT systables.name AS TABLE_NAME, syscomp.name AS COLUMN_NAME, syscomp.definition AS "
-        u"computed_definition FROM sys.computed_columns AS syscomp JOIN sys.tables AS systables ON "
-        u"systables.object_id = syscomp.object_id WHERE systables.schema_id = SCHEMA_ID(" +
-        TextLiteral(schema, true) + u") ORDER BY systables.name;";
-    return withNameSet ? RestrictToNameSet(sql, u"systables.name") : sql;
+    return ColumnViewSQL(u"sys.computed_columns", u"syscol.definition AS computed_definition", schema, withNameSet);
 }
 
 void MergeColumnFacts(std::vector<ColumnFacts>& columns, CZVMSSQLAzureRecordsetQuery& identity,
