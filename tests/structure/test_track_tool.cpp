@@ -1,0 +1,88 @@
+// zvmssql track on a live server: install, show and drop the change tracking of a table.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "structure/SchemaServerFixture.h"
+
+namespace {
+
+struct ToolRun {
+    int rc = -1;
+    std::string out;  // standard output and error
+};
+
+class TrackToolServerTest : public structure_test::SchemaServerFixture {
+protected:
+    void SetUp() override {
+        const char* dir = std::getenv("ZV_TEST_BUILD_DIR");
+        if (!dir) GTEST_SKIP() << "ZV_TEST_BUILD_DIR is not set (run the tests through ctest)";
+        m_tool = std::string(dir) + "/zvmssql";
+        if (!std::filesystem::exists(m_tool)) GTEST_SKIP() << "zvmssql was not built: " << m_tool;
+        Open(u"ztool", 1);
+        if (schemas.empty()) return;
+        // The tool reads the connection from the environment; the password
+        // never appears on a command line.
+        ZV_REQUIRE_SERVER(env);
+        setenv("ZVMSSQL_HOST", env.host.c_str(), 1);
+        setenv("ZVMSSQL_PORT", std::to_string(env.port).c_str(), 1);
+        setenv("ZVMSSQL_USER", env.user.c_str(), 1);
+        setenv("ZVMSSQL_PASSWORD", env.password.c_str(), 1);
+        setenv("ZVMSSQL_DATABASE", env.database.c_str(), 1);
+        setenv("ZVMSSQL_SCHEMA", zv::ToUtf8(schemas.front()).c_str(), 1);
+    }
+
+    ToolRun Tool(const std::string& arguments) {
+        ToolRun r;
+        FILE* p = popen((m_tool + " " + arguments + " 2>&1").c_str(), "r");
+        if (p == nullptr) return r;
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
+        const int status = pclose(p);
+        r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+
+private:
+    std::string m_tool;
+};
+
+TEST_F(TrackToolServerTest, InstallShowAndDrop) {
+    const std::u16string s = schemas.front();
+    Run(u"CREATE TABLE " + Q(s, u"orders") + u" (id int PRIMARY KEY, v int)");
+    Run(u"CREATE TABLE " + Q(s, u"nokey") + u" (v int)");
+
+    ToolRun install = Tool("track install orders nokey");
+    EXPECT_EQ(install.rc, 1) << "one table could not be tracked\n" << install.out;
+    EXPECT_NE(install.out.find("created the history store"), std::string::npos) << install.out;
+    EXPECT_NE(install.out.find("tracking orders"), std::string::npos) << install.out;
+    EXPECT_NE(install.out.find("has no primary key and no unique index"), std::string::npos) << install.out;
+
+    Run(u"INSERT INTO " + Q(s, u"orders") + u" (id, v) VALUES (7, 1), (8, 1)");
+    Run(u"DELETE FROM " + Q(s, u"orders") + u" WHERE id = 8");
+    ToolRun show = Tool("track show orders --since 2000-01-01");
+    EXPECT_EQ(show.rc, 0) << show.out;
+    EXPECT_NE(show.out.find("\tinsert\torders\t<id>7</id>"), std::string::npos) << show.out;
+    EXPECT_EQ(show.out.find("<id>8</id>"), std::string::npos) << "inserted and deleted since: no entry\n" << show.out;
+    EXPECT_NE(show.out.find("1 entries"), std::string::npos) << show.out;
+    EXPECT_NE(Tool("track show --since 2999-01-01").out.find("0 entries"), std::string::npos);
+    EXPECT_EQ(Tool("track show --since \"1'; DROP TABLE x --\"").rc, 1) << "a since that is no date is refused";
+
+    ToolRun drop = Tool("track drop orders");
+    EXPECT_EQ(drop.rc, 0) << drop.out;
+    Run(u"INSERT INTO " + Q(s, u"orders") + u" (id, v) VALUES (9, 1)");
+    EXPECT_NE(Tool("track show orders").out.find("1 entries"), std::string::npos) << "nothing recorded after drop";
+
+    EXPECT_EQ(Tool("track install").rc, 2);
+    EXPECT_EQ(Tool("track frob orders").rc, 2);
+    EXPECT_EQ(Tool("track drop missing").rc, 1);
+}
+
+}  // namespace
