@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
 #include <chrono>
 #include <malloc.h>
 #include <thread>
 
 #include "AdoTestSupport.h"
+#include "ado/ZVOdbcProvider.h"
 #include "frame/ZVSqlQuote.h"
 #include "support/ServerEnv.h"
 
@@ -228,6 +232,50 @@ TEST_F(OdbcServer, CancelFromAnotherThreadStopsAWaitingStatement) {
     EXPECT_LT(took, std::chrono::seconds(10)) << zv::ToUtf8(text);
     // The connection goes on.
     EXPECT_EQ(c.Execute(u"SELECT 5").GetFields().GetItem(0).GetValue().ToInt64(), 5);
+}
+
+// FreeTDS's own trace of a prepared statement run three times: the
+// parameters are bound once, and the second and third runs execute the
+// prepared statement (sp_execute) without preparing it again.
+TEST(OdbcServerTrace, APreparedStatementIsPreparedOnceAndBoundOnce) {
+    auto env = zvtest::ServerFromEnvironment();
+    if (!env) GTEST_SKIP() << "no SQL Server configured";
+    if (zv::ToLower(ZVGetOdbcDriver()).find(u"tdsodbc") == std::u16string::npos)
+        GTEST_SKIP() << "the trace is FreeTDS's (TDSDUMP)";
+    char dump[] = "/tmp/zv_tdsdump_XXXXXX";
+    const int fd = ::mkstemp(dump);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ::setenv("TDSDUMP", dump, 1);  // read by the driver when it connects
+    {
+        auto db = zvtest::Connect(*env);
+        ::unsetenv("TDSDUMP");
+        ZVAdoConnection c = db->GetMSSQL();
+        c.Execute(u"CREATE TABLE #zv_trace (id int, name nvarchar(20))", adExecuteNoRecords);
+        ZVAdoCommand cmd;
+        cmd.SetActiveConnection(c);
+        cmd.SetCommandText(u"INSERT INTO #zv_trace VALUES (?, ?)");
+        cmd.GetParameters().Append(cmd.CreateParameter(u"id", adInteger, adParamInput, 4));
+        cmd.GetParameters().Append(cmd.CreateParameter(u"name", adVarWChar, adParamInput, 20));
+        for (int i = 0; i < 3; ++i) {
+            cmd.GetParameters().GetItem(0).SetValue(ZVAdoValue(i));
+            cmd.GetParameters().GetItem(1).SetValue(ZVAdoValue(zv::Format(u"n%d", i)));
+            cmd.Execute(adExecuteNoRecords);
+        }
+        c.Close();
+    }
+    std::size_t binds = 0, executes = 0;
+    if (FILE* f = std::fopen(dump, "r")) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::strstr(line, ":SQLBindParameter(")) ++binds;
+            if (std::strstr(line, "tds_submit_execute()")) ++executes;
+        }
+        std::fclose(f);
+    }
+    ::unlink(dump);
+    EXPECT_EQ(binds, 2u) << "two parameters, bound on the first run only";
+    EXPECT_EQ(executes, 2u) << "the second and third runs execute the prepared statement";
 }
 
 // Bytes the allocator has handed out and not got back (glibc).
