@@ -194,22 +194,16 @@ public:
 
     std::size_t Pending() const { return m_rows.size(); }
 
-    // Writes the batch in one transaction. When the server refuses it the
-    // batch is rolled back whole and its rows are written one by one, so
-    // that each refused row is named with the server's reason.
+    // Writes the batch; the library writes it whole or not at all. When the
+    // server refuses it, its rows are written one by one, so that each
+    // refused row is named with the server's reason.
     void Flush() {
         if (m_rows.empty()) return;
-        ZVAdoConnection session = m_connection.GetMSSQL();
         bool written = false;
         try {
-            session.BeginTrans();
             Write(0, m_rows.size());
-            session.CommitTrans();  // a commit that fails is rolled back
             written = true;
-        } catch (const CZVComError&) {
-            Rollback(session);
         } catch (CZVException&) {
-            Rollback(session);
         }
         if (written) {
             m_progress.written += static_cast<long long>(m_rows.size());
@@ -231,16 +225,6 @@ public:
     }
 
 private:
-    static void Rollback(ZVAdoConnection& session) {
-        if (session.GetTransactionLevel() == 0) return;
-        try {
-            session.RollbackTrans();
-        } catch (const CZVComError&) {
-            // A conversion error ends the server's transaction itself; there
-            // is nothing left to roll back.
-        }
-    }
-
     void Write(std::size_t first, std::size_t count) {
         std::vector<CZVVariant*> rows;
         for (std::size_t i = first; i < first + count; ++i) rows.push_back(m_rows[i].data());

@@ -438,14 +438,33 @@ void CZVMSSQLAzureRecordset::UpdateAddBulk() {
     m_strIdentityInsert.clear();
     const std::vector<zv::BulkText> texts =
         zv::BuildBulkInsert(table, BulkRowsToWrite(), &m_TextCuts, SuppliedColumns(), m_nBulkValuesRows);
-    WithIdentityInsertOffAfter([&] {
-        for (const zv::BulkText& text : texts) {
-            SwitchIdentityInsert(text.identityInsert);
-            if (text.identityInsert) m_strIdentityInsert = zv::IdentityInsertOnText(table);
-            RunWrite(text.text, nullptr);
-            m_nApply = 1;
+    // One statement is all or nothing by itself. Rows that need several
+    // (identity values in some rows only) go in one transaction, unless the
+    // host has one open, so that a refused statement leaves none of them.
+    ZVAdoConnection session = m_pConnection->GetMSSQL();
+    const bool own = texts.size() > 1 && zv::AccessCall([&] { return session.GetTransactionLevel(); }) == 0;
+    if (own) zv::AccessCall([&] { session.BeginTrans(); });
+    try {
+        WithIdentityInsertOffAfter([&] {
+            for (const zv::BulkText& text : texts) {
+                SwitchIdentityInsert(text.identityInsert);
+                if (text.identityInsert) m_strIdentityInsert = zv::IdentityInsertOnText(table);
+                RunWrite(text.text, nullptr);
+                m_nApply = 1;
+            }
+        });
+        if (own) zv::AccessCall([&] { session.CommitTrans(); });
+    } catch (...) {
+        if (own && session.GetTransactionLevel() > 0) {
+            try {
+                zv::AccessCall([&] { session.RollbackTrans(); });
+            } catch (const CZVException&) {
+                // A conversion error ends the server's transaction itself.
+            }
         }
-    });
+        m_nApply = 0;
+        throw;
+    }
 }
 
 // The bulk rows through the prepared INSERT with one parameter set per row,

@@ -296,6 +296,30 @@ TEST_F(WriteTest, FailingBulkInsertStillSwitchesIdentityInsertOff) {
                                            u"SET IDENTITY_INSERT [dbo].[t] OFF"}));
 }
 
+TEST_F(WriteTest, BulkRowsNeedingSeveralStatementsGoInOneTransaction) {
+    GivenTable t(&m_connection, u"dbo", u"t", {{u"id", u"int", 0, 0, 1}, {u"name", u"nvarchar", 5}});
+    CZVMSSQLAzureRecordset rs;
+    Open(rs, t, ResultSet().Column(u"id", adInteger).Column(u"name", adVarWChar, 5));
+    std::vector<std::vector<CZVVariant>> rows(2, std::vector<CZVVariant>(2));
+    auto load = [&] {
+        for (auto& row : rows) rs.AddBulk(row.data());
+        rows[0][1] = Text(u"a");  // no identity value
+        rows[1][0] = Num(u"9");   // an identity value: a statement of its own
+        rows[1][1] = Text(u"b");
+        rs.SetBulkRows({rows[0].data(), rows[1].data()});
+    };
+    load();
+    EXPECT_EQ(rs.Update(1), 1);
+    EXPECT_EQ(m_provider->TransactionCalls(), (std::vector<std::u16string>{u"BEGIN", u"COMMIT"}));
+
+    m_provider->FailOnContaining(u"VALUES (9,", DB_E_INTEGRITYVIOLATION, u"duplicate key");
+    load();
+    EXPECT_THROW(rs.Update(1), CZVMSSQLAzureException);
+    EXPECT_EQ(m_provider->TransactionCalls(),
+              (std::vector<std::u16string>{u"BEGIN", u"COMMIT", u"BEGIN", u"ROLLBACK"}));
+    EXPECT_EQ(m_provider->StatementTexts().back(), u"SET IDENTITY_INSERT [dbo].[t] OFF");
+}
+
 // The array execution of the prepared INSERT over the bulk rows.
 class ArrayWriter : public CZVMSSQLAzureRecordset {
 public:

@@ -284,6 +284,25 @@ TEST_F(WriteServerTest, AFailingBulkInsertLeavesIdentityInsertOff) {
     EXPECT_EQ(Count(table, u"id > 11 AND name = N'd'"), u"1");
 }
 
+TEST_F(WriteServerTest, BulkRowsOfSeveralStatementsAreWrittenWholeOrNotAtAll) {
+    const std::u16string table = MakeTable(u"zvw_whole", u"id int IDENTITY(1,1) PRIMARY KEY, name nvarchar(5) NOT NULL");
+    GivenTable t(m_c.get(), u"dbo", m_name, {{u"id", u"int", 0, 0, 1}, {u"name", u"nvarchar", 5, 0}}, {{{u"id"}}});
+    CZVMSSQLAzureRecordset rs;
+    rs.GetNextRecordset(&t, nullptr, 0);
+    std::vector<std::vector<CZVVariant>> rows(3, std::vector<CZVVariant>(2));
+    for (auto& row : rows) rs.AddBulk(row.data());
+    rows[0][1] = Text(u"a");       // generated identity
+    rows[1][0] = Num(u"20");       // given identity: a second statement
+    rows[1][1] = Text(u"b");
+    rows[2][0] = Num(u"20");       // the same key again: the second statement fails
+    rows[2][1] = Text(u"c");
+    rs.SetBulkRows({rows[0].data(), rows[1].data(), rows[2].data()});
+    EXPECT_THROW(rs.Update(1), CZVMSSQLAzureException);
+    EXPECT_EQ(Count(table, u"1 = 1"), u"0") << "the first statement's row is rolled back with the batch";
+    AddRow(rs, {{1, Text(u"d")}});
+    EXPECT_EQ(Count(table, u"name = N'd'"), u"1");
+}
+
 TEST_F(WriteServerTest, NullForANotNullColumnIsRefusedByTheServer) {
     auto& c = m_c;
     const std::u16string table = MakeTable(u"zvw_nn", u"n int NOT NULL");
