@@ -85,6 +85,19 @@ public:
     long GetAbsolutePos();
 
     // ---- write side: defined in CZVMSSQLAzureRecordsetWrite.cpp
+    // Writing: Edit (the current row), AddNew, AddBulk or DeleteRecord, then
+    // Update(1) to write or Update(0) to discard. Updates find the row by the
+    // table's key (all comparable columns without one) and fail unless
+    // exactly one row changed. AddNew and AddBulk fill the row with the
+    // column defaults and deselect every column: the host selects the
+    // columns it supplies (SetSelected(1) on their descriptions); the others
+    // keep their server defaults (a bulk insert with no column selected
+    // writes every column).
+    //
+    //   rs.AddNew();
+    //   table.GetField(1)->GetFieldInfo()->SetSelected(1);
+    //   rs.SetFieldValue(1, &name);
+    //   rs.Update(1);
     int Edit() override;
     int IsEditMode() override;
     int DeleteRecord() override;
