@@ -605,8 +605,14 @@ const ZVAdoValue& ZVAdoRecordset::GetValueRef(long index) const {
 }
 
 zv::FieldView ZVAdoRecordset::GetFieldView(long index) const {
-    auto& rs = Impl();
-    return rs.CurrentView(rs.FieldIndex(index));
+    // The hot path of the query cursor: a current row and a column in range
+    // (a closed recordset has no columns); anything else fails as below.
+    const zv::AdoRecordsetImpl* rs = m_impl.get();
+    if (rs && static_cast<std::size_t>(index) < rs->columns.size() && rs->pos >= 0 &&
+        static_cast<std::size_t>(rs->pos) < rs->visible.size() && !rs->currentDeleted)
+        return rs->rows.View(rs->visible[static_cast<std::size_t>(rs->pos)], static_cast<std::size_t>(index));
+    auto& impl = Impl();
+    return impl.CurrentView(impl.FieldIndex(index));
 }
 
 void ZVAdoRecordset::Delete(long affect) {
