@@ -208,6 +208,9 @@ void CheckTrackable(const TrackedTable& table, const HistoryStoreWidths& store) 
         Refuse(Format(u"The history store %s with the columns table_name, pk_date_src and pk_date_dest does not "
                       u"exist: create it before installing the triggers of %s",
                       history, full));
+    // Its triggers would record their own entries.
+    if (EqualsNoCase(table.name, kHistoryStoreName))
+        Refuse(Format(u"%s is the history store itself and cannot be tracked", full));
     const long nameLength = static_cast<long>(table.name.size());
     if (store.tableName != -1 && nameLength > store.tableName)
         Refuse(Format(u"The name of %s has %d characters, but the table_name column of %s holds only %d", full,

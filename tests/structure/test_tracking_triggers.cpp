@@ -279,6 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCase{"MaxKeyHasNoBound", u"T", u"NVARCHAR", -1, {128, 400, 400}, false},
         StoreCase{"NarrowKeyColumns", u"T", u"NVARCHAR", 50, {128, 50, 50}, false},
         StoreCase{"NameLongerThanAnOldStoresColumn", kName51.c_str(), u"INT", 0, {50, 400, 400}, false},
+        StoreCase{"TheHistoryStoreItself", u"History_Store", u"INT", 0, {128, 400, 400}, false},
         StoreCase{"LongestNameWithAnIntKey", kLongName.c_str(), u"INT", 0, {128, 400, 400}, true},
         // 128 name characters leave 322 of the 900-byte index key for the key text.
         StoreCase{"LongestNameWithALongTextKey", kLongName.c_str(), u"NVARCHAR", 320, {128, 400, 400}, false}),
