@@ -199,6 +199,33 @@ TEST_F(WriteServerTest, UpdateAndDeleteFindTheRowByItsKey) {
     EXPECT_EQ(Count(table, u"1 = 1"), u"0");
 }
 
+TEST_F(WriteServerTest, ATableReadFromTheCatalogIsWrittenByItsKeyWithoutItsComputedColumn) {
+    auto& c = m_c;
+    const std::u16string table =
+        MakeTable(u"zvw_live", u"id int IDENTITY(1,1) PRIMARY KEY, name nvarchar(20) NULL, twice AS (id * 2)");
+    CZVMSSQLAzureTable live;
+    live.Create(c->GetTableSet(), m_name, u"dbo", 0);
+    ASSERT_EQ(live.GetFieldCount(), 3);
+    CZVMSSQLAzureRecordset rs;
+    rs.GetNextRecordset(&live, nullptr, 0);
+    AddRow(rs, {{1, Text(u"a'\U0001F600")}});
+    AddRow(rs, {{0, Num(u"10")}, {1, Text(u"b")}});
+    EXPECT_EQ(Count(table, u"id = 10 AND twice = 20"), u"1");
+
+    rs.SetSort(0, 1);
+    rs.GetNextRecordset(&live, nullptr, 0);
+    ASSERT_EQ(rs.GetFieldValue(0)->GetStringValue(), u"1");
+    ASSERT_EQ(rs.Edit(), 1);
+    CZVVariant name = Text(u"c");
+    rs.SetFieldValue(1, &name);
+    const std::u16string update = rs.getDiffQuery(qtUpdate);
+    EXPECT_TRUE(update.ends_with(u" SET [name]=N'c' WHERE [id] = 1;")) << zv::ToUtf8(update);
+    EXPECT_EQ(rs.Update(1), 1);
+    EXPECT_EQ(Count(table, u"id = 1 AND name = N'c'"), u"1");
+    EXPECT_EQ(rs.DeleteRecord(), 1);
+    EXPECT_EQ(Count(table, u"1 = 1"), u"1");
+}
+
 TEST_F(WriteServerTest, AnUpdateThatWouldHitTwoRowsFailsAndChangesNothing) {
     auto& c = m_c;
     const std::u16string table = MakeTable(u"zvw_twin", u"a int, b nvarchar(10), n ntext");
