@@ -103,7 +103,10 @@ std::u16string CZVMSSQLAzureQuerySet::GetQueryDefinitionByQueryName(std::u16stri
     CZVMSSQLAzureRecordsetQuery q;
     q.Create(m_pConnection, zv::ViewDefinitionSQL(m_strSchema.empty() ? SettingsSchema() : m_strSchema, name),
              CZVMSSQLAzureRecordsetQuery::cadoOpenStatement);
-    if (q.GetEOF()) return {};
-    CZVVariant* v = q.GetFieldValue(0);
+    // The server finds the view as its collation compares names; the view
+    // of exactly this name is meant.
+    CZVVariant* found = q.GetEOF() ? nullptr : q.GetFieldValue(u"name");
+    if (found == nullptr || found->GetStringValue() != name) return {};
+    CZVVariant* v = q.GetFieldValue(u"definition");
     return v != nullptr ? zv::ViewSelectText(v->GetStringValue()) : std::u16string();
 }

@@ -173,7 +173,7 @@ std::u16string SettingsSchema(CZVDatabaseConnection* connection) {
 }
 
 std::u16string ViewDefinitionSQL(std::u16string_view schema, std::u16string_view view) {
-    return u"SELECT m.definition FROM sys.sql_modules AS m JOIN sys.views AS v ON v.object_id = m.object_id "
+    return u"SELECT v.name, m.definition FROM sys.sql_modules AS m JOIN sys.views AS v ON v.object_id = m.object_id "
            u"WHERE m.object_id = OBJECT_ID(" +
            TextLiteral(BracketName(schema) + u"." + BracketName(view), true) + u")";
 }

@@ -17,8 +17,9 @@ namespace zv {
 // is no connection), so that no statement names an empty schema.
 ZV_EXPORT std::u16string SettingsSchema(CZVDatabaseConnection* connection);
 
-// One row with the whole definition of the view [schema].[view] (column
-// "definition"); no row when there is no such view. sys.sql_modules keeps
+// One row with the name and the whole definition of the view
+// [schema].[view] (columns "name", "definition"); no row when there is no
+// such view. sys.sql_modules keeps
 // the text whole, where INFORMATION_SCHEMA.VIEWS cuts it at 4000 characters.
 ZV_EXPORT std::u16string ViewDefinitionSQL(std::u16string_view schema, std::u16string_view view);
 

@@ -121,17 +121,22 @@ TEST_F(ViewsTest, DefinitionIsReadWholeFromTheViewsSchema) {
     provider->ExpectQuery(kSalesList, Names({u"Active"}));
     const std::u16string definitionSql = zv::ViewDefinitionSQL(u"sales", u"Active");
     EXPECT_EQ(definitionSql,
-              u"SELECT m.definition FROM sys.sql_modules AS m JOIN sys.views AS v ON v.object_id = m.object_id "
+              u"SELECT v.name, m.definition FROM sys.sql_modules AS m JOIN sys.views AS v ON v.object_id = m.object_id "
               u"WHERE m.object_id = OBJECT_ID(N'[sales].[Active]')");
     const std::u16string longSelect = u"SELECT N'a)b' AS c, " + std::u16string(5000, u'1') + u" AS d FROM t";
-    provider->ExpectQuery(definitionSql, ResultSet()
-                                               .Column(u"definition", adLongVarWChar)
-                                               .Row({ZVAdoValue(u"CREATE VIEW [sales].[Active] AS (" + longSelect +
-                                                                u")")}));
+    const ResultSet definition = ResultSet()
+                                     .Column(u"name", adVarWChar, 128)
+                                     .Column(u"definition", adLongVarWChar)
+                                     .Row({ZVAdoValue(u"Active"),
+                                           ZVAdoValue(u"CREATE VIEW [sales].[Active] AS (" + longSelect + u")")});
+    provider->ExpectQuery(definitionSql, definition);
+    // A server comparing without case finds Active for "active"; the set does not.
+    provider->ExpectQuery(zv::ViewDefinitionSQL(u"sales", u"active"), definition);
     CZVMSSQLAzureQuerySet set;
     set.Create(&connection);
     EXPECT_EQ(set.GetQueryDefinition(), longSelect);
     EXPECT_EQ(set.GetQueryDefinitionByQueryName(u"Missing"), u"") << "no such view";
+    EXPECT_EQ(set.GetQueryDefinitionByQueryName(u"active"), u"");
 }
 
 struct SelectCase {
