@@ -39,12 +39,26 @@ protected:
         }
     }
 
+    // The stand-in's catalog views fail a statement now and then while other
+    // sessions create and drop tables ("relation ... does not exist"); a
+    // reading there is tried again, up to three times. SQL Server's do not.
+    template <class Work>
+    std::string Reading(Work&& work) {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                return work();
+            } catch (CZVMSSQLAzureException&) {
+                if (attempt == 3 || !zvtest::IsStandIn(*c)) throw;
+            }
+        }
+    }
+
     std::string Read(zv::ReadWay way, int withViews = 1, int namesOnly = 0) {
         zv::ReadOptions o;
         o.way = way;
         o.withViews = withViews;
         o.namesOnly = namesOnly;
-        return Dump(zv::ReadDatabase(*c, o).get());
+        return Reading([&] { return Dump(zv::ReadDatabase(*c, o).get()); });
     }
 
     // Both ways, and the result of GetDatabaseInfo, are the same text.
@@ -52,7 +66,7 @@ protected:
         SCOPED_TRACE(what);
         const std::string oneByOne = Read(zv::ReadWay::kTableByTable);
         EXPECT_EQ(Read(zv::ReadWay::kSetBased), oneByOne);
-        EXPECT_EQ(Dump(c->GetDatabaseInfo(1, 0)), oneByOne);
+        EXPECT_EQ(Reading([&] { return Dump(c->GetDatabaseInfo(1, 0)); }), oneByOne);
         EXPECT_EQ(Read(zv::ReadWay::kSetBased, 0, 1), Read(zv::ReadWay::kTableByTable, 0, 1)) << "names only";
     }
 
@@ -145,7 +159,11 @@ TEST_F(DatabaseReaderServerTest, DatabaseInfoOfABuiltDatabaseEqualsItsDescriptio
     view.SetDBConnection(c.get());
     view.Write();
 
-    CZVDatabaseInfo* read = c->GetDatabaseInfo(1, 0);
+    CZVDatabaseInfo* read = nullptr;
+    Reading([&] {
+        read = c->GetDatabaseInfo(1, 0);
+        return std::string();
+    });
     ASSERT_EQ(read->tables.size(), 1u) << Dump(read);
     CZVTableInfo* t = read->tables[0];
     EXPECT_EQ(t->GetName(), u"orders");
