@@ -46,6 +46,46 @@ bool SameTree(const CZVMemorySerializer::Section& a, const CZVMemorySerializer::
     return true;
 }
 
+// Reads every section and value through the store's interface, as the
+// library's readers do, and checks that what it reads is the tree: each
+// listed section opens, each listed key reads back its own value (a sealed
+// one throws the library's exception), closing returns to the parent.
+void Walk(CZVSerializer& store, const CZVMemorySerializer::Section& tree, int depth) {
+    const auto keys = store.GetKeyNames();
+    ZV_FUZZ_CHECK(keys.size() == tree.values.size(), "keys at depth " + std::to_string(depth));
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const auto& v = tree.values[k];
+        ZV_FUZZ_CHECK(keys[k] == v.key && store.ExistKey(keys[k]), Show(keys[k]));
+        bool first = true;  // keys too are found without regard to case
+        for (std::size_t j = 0; j < k; ++j) first = first && !zv::EqualsNoCase(keys[j], keys[k]);
+        if (!first) continue;
+        if (v.isInt) {
+            ZV_FUZZ_CHECK(store.ReadInt(keys[k], v.intValue == 7 ? 8 : 7) == v.intValue, Show(keys[k]));
+        } else if (v.locked) {
+            try {
+                store.ReadString(keys[k], u"", 1);
+                ZV_FUZZ_CHECK(false, "sealed " + Show(keys[k]) + " read without a key");
+            } catch (const CZVMSSQLAzureException&) {
+            }
+        } else {
+            ZV_FUZZ_CHECK(store.ReadString(keys[k], u"\uFFFF", v.isProtected) == v.text, Show(keys[k]));
+        }
+    }
+    const auto names = store.GetSectionNames();
+    ZV_FUZZ_CHECK(names.size() == tree.sections.size(), "sections at depth " + std::to_string(depth));
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        ZV_FUZZ_CHECK(names[k] == tree.sections[k].first && store.ExistSection(names[k]), Show(names[k]));
+        // Names are found without regard to case: a later "table1" beside
+        // "Table1" is the first one again, so only first spellings are walked.
+        bool first = true;
+        for (std::size_t j = 0; j < k; ++j) first = first && !zv::EqualsNoCase(names[j], names[k]);
+        if (!first) continue;
+        store.OpenSection(names[k], 0);
+        Walk(store, *tree.sections[k].second, depth + 1);
+        store.CloseSection();
+    }
+}
+
 const fs::path& Folder() {
     static const fs::path dir = [] {
         // Protected values stay sealed: no passphrase from the environment.
@@ -72,6 +112,7 @@ ZV_FUZZ_TARGET(settings) {
     } catch (const CZVMSSQLAzureException&) {
         return 0;  // refused: a corrupt file
     }
+    Walk(*loaded, loaded->Tree(), 0);
     try {
         loaded->Save();
     } catch (const CZVMSSQLAzureException&) {
