@@ -264,6 +264,9 @@ OdbcConnectRecipe TranslateForDriver(const ProviderOpenRequest& request, const O
         else out += u"UID=" + OdbcBraced(user) + u";PWD=" + OdbcBraced(password) + u";";
         out += encrypt ? u"Encrypt=yes;" : u"Encrypt=no;";
         out += trust ? u"TrustServerCertificate=yes;" : u"TrustServerCertificate=no;";
+        // Several active results on one connection, so that a forward-only
+        // recordset that streams leaves the connection usable.
+        out += u"MARS_Connection=yes;";
         out += u"APP={zvCoreMSSQLAzure};";
     } else {
         const bool checkCertificate = encrypt && !trust;

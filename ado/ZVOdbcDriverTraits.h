@@ -22,8 +22,9 @@ struct OdbcDriverTraits {
     // The server speaks Transact-SQL, so the provider may ask it for
     // @@ROWCOUNT (both SQL Server drivers; not SQLite's test driver).
     bool transactSql = false;
-    // More than one statement may have pending results on the session
-    // (Microsoft's driver with MARS_Connection=yes); FreeTDS never.
+    // More than one statement may have pending results on the session:
+    // Microsoft's driver, whose connection string asks for
+    // MARS_Connection=yes; FreeTDS never.
     bool multipleActiveResults = false;
     // Parameter arrays (SQL_ATTR_PARAMSET_SIZE) work with column-wise
     // binding and a status for each set: both SQL Server drivers. Others

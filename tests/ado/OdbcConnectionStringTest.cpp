@@ -52,10 +52,10 @@ TEST(OdbcConnectionString, Translation) {
         {u"Provider=sqloledb; Data Source= h,1433; Database=master; User ID= u; Password= p ;Encrypt=yes;Network Library=dbmssocn;",
          &kMs, false,
          u"DRIVER={ODBC Driver 18 for SQL Server};Server={tcp:h,1433};Database={master};UID={u};PWD={p};"
-         u"Encrypt=yes;TrustServerCertificate=no;APP={zvCoreMSSQLAzure};"},
+         u"Encrypt=yes;TrustServerCertificate=no;MARS_Connection=yes;APP={zvCoreMSSQLAzure};"},
         {u"Data Source=h;User ID=u;Password=p;TrustServerCertificate=yes", &kMs, false,
          u"DRIVER={ODBC Driver 18 for SQL Server};Server={tcp:h};UID={u};PWD={p};Encrypt=no;"
-         u"TrustServerCertificate=yes;APP={zvCoreMSSQLAzure};"},
+         u"TrustServerCertificate=yes;MARS_Connection=yes;APP={zvCoreMSSQLAzure};"},
         // Characters that would end a value or add keywords stay inside braces.
         {u"Data Source=h;User ID=\"a;b\";Password=\"p}w;Encrypt=no;{x\"", &kTds, false,
          u"DRIVER={/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so};Server={h};TDS_Version=7.4;ClientCharset=UTF-8;"
