@@ -1,0 +1,162 @@
+// zvmssql ddl, schema and create: the example description offline, and a schema copied into a second database.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "StructureDescriptions.h"
+#include "frame/ZVModule.h"
+#include "frame/ZVSqlQuote.h"
+#include "structure/CZVMSSQLAzureField.h"
+#include "structure/CZVMSSQLAzureIndex.h"
+#include "structure/CZVMSSQLAzureTable.h"
+#include "structure/CZVMSSQLAzureTableSet.h"
+#include "structure/ZVDescriptionFile.h"
+#include "support/ServerEnv.h"
+
+namespace {
+
+using namespace structure_test;
+
+const std::string kExample = ZV_TEST_DATA_DIR "/../../examples/shop.zvdb.json";
+
+struct ToolRun {
+    int rc = -1;
+    std::string out;
+};
+
+class StructureTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* dir = std::getenv("ZV_TEST_BUILD_DIR");
+        if (!dir) GTEST_SKIP() << "ZV_TEST_BUILD_DIR is not set (run the tests through ctest)";
+        tool = std::string(dir) + "/zvmssql";
+        if (!std::filesystem::exists(tool)) GTEST_SKIP() << "zvmssql was not built: " << tool;
+        char pattern[] = "/tmp/zv_structure_tool_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        ZVMSSQLAzureInit(u"");
+    }
+    void TearDown() override {
+        if (!folder.empty()) std::filesystem::remove_all(folder);
+        ZVMSSQLAzureDestroy();
+    }
+    // Runs the tool with `env` in front; standard error is read too.
+    ToolRun Tool(const std::string& env, const std::string& args) {
+        const std::string command = "env -u ZVMSSQL_SETTINGS " + env + " '" + tool + "' " + args + " 2>&1";
+        ToolRun r;
+        FILE* p = popen(command.c_str(), "r");
+        if (!p) return r;
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
+        const int status = pclose(p);
+        r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+    std::string tool;
+    std::string folder;
+};
+
+TEST_F(StructureTool, DdlPrintsTheExamplesBatchesReferencedTablesFirst) {
+    ToolRun r = Tool("", "ddl '" + kExample + "'");
+    ASSERT_EQ(r.rc, 0) << r.out;
+    const auto customers = r.out.find("-- [crm].[Customers]\nSET XACT_ABORT ON; BEGIN TRANSACTION; CREATE TABLE [crm].[Customers]");
+    const auto orders = r.out.find("-- [sales].[Orders]\n");
+    const auto lines = r.out.find("-- [sales].[OrderLines]\n");
+    ASSERT_NE(customers, std::string::npos) << r.out;
+    ASSERT_NE(orders, std::string::npos) << r.out;
+    ASSERT_NE(lines, std::string::npos) << r.out;
+    EXPECT_LT(customers, orders);
+    EXPECT_LT(orders, lines);
+}
+
+TEST_F(StructureTool, DdlNamesEveryProblemAndPrintsNoBatch) {
+    CZVMSSQLAzureDatabaseInfo db;
+    db.SetVersion(u"Microsoft SQL Server 2019 ");
+    auto* t = AddTable(db, u"T", u"dbo");
+    AddColumn(t, u"maybe", u"INT", 0, 1);
+    AddIndex(t, u"PK", {u"maybe"}, 1, 1);
+    db.BindMembers();
+    const std::string file = folder + "/bad.json";
+    zv::structure::WriteDatabaseFile(db, zv::FromUtf8(file));
+    ToolRun r = Tool("", "ddl '" + file + "'");
+    EXPECT_EQ(r.rc, 1) << r.out;
+    EXPECT_NE(r.out.find("zvmssql: table T, index T_PK: teIndexColumns (4)"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("CREATE TABLE"), std::string::npos) << r.out;
+    EXPECT_EQ(Tool("", "ddl '" + folder + "/missing.json'").rc, 1);
+}
+
+// What a table of one database looks like, to compare with another's.
+std::vector<std::string> Shape(CZVMSSQLAzureDatabaseConnection& c, const std::u16string& schema) {
+    static_cast<CZVMSSQLAzureDatabaseConnectionInfo*>(c.GetDatabaseConnectionInfo())->SetSchema(schema);
+    CZVMSSQLAzureTableSet* set = c.GetTableSet();
+    set->Create(&c);
+    std::vector<std::u16string> names;
+    for (set->MoveFirst(); !set->GetEOF(); set->MoveNext()) names.push_back(set->GetTableName());
+    std::vector<std::string> shape;
+    for (const std::u16string& name : names) {
+        CZVMSSQLAzureTable table;
+        table.Create(set, name, schema, 0);
+        std::string line = zv::ToUtf8(name) + ":";
+        for (int i = 0; i < table.GetFieldCount(); ++i) {
+            CZVField* f = table.GetField(i);
+            line += " " + zv::ToUtf8(f->GetFieldName()) + " " + zv::ToUtf8(zv::ToLower(f->GetSQLType())) +
+                    (f->GetNullable() ? " null" : "") + (f->GetAutoIncrement() ? " identity" : "");
+        }
+        for (int i = 0; i < table.GetIndexCount(); ++i) {
+            CZVMSSQLAzureIndex* x = table.GetMSSQLIndex(i);
+            line += x->GetPrimaryKey() ? " | pk" : x->GetUnique() ? " | unique" : " | index";
+            for (int k = 0; k < x->GetFieldCount(); ++k) {
+                auto* e = static_cast<CZVMSSQLAzureIndexFieldInfo*>(x->GetIndexFieldInfo(k));
+                line += " " + zv::ToUtf8(e->FieldName) + (e->GetOrder() ? "" : " desc");
+            }
+        }
+        line += " | keys " + std::to_string(table.GetForeignKeyCount());
+        shape.push_back(line);
+    }
+    return shape;
+}
+
+TEST_F(StructureTool, SchemaThenCreateReproducesTheTablesInASecondDatabaseServer) {
+    ZV_REQUIRE_SERVER(env);
+    auto admin = zvtest::Connect(env);
+    const std::u16string first = zvtest::UniqueName(u"zvcopya");
+    const std::u16string second = zvtest::UniqueName(u"zvcopyb");
+    admin->RunSQL(u"CREATE DATABASE " + zv::BracketName(first));
+    admin->RunSQL(u"CREATE DATABASE " + zv::BracketName(second));
+    const std::string server = "ZVMSSQL_HOST='" + env.host + "' ZVMSSQL_PORT=" + std::to_string(env.port) +
+                               " ZVMSSQL_USER='" + env.user + "' ZVMSSQL_PASSWORD='" + env.password + "' ";
+    const std::string file = folder + "/copy.json";
+    const ToolRun created = Tool(server, "create '" + kExample + "' --database " + zv::ToUtf8(first));
+    const ToolRun read = Tool(server, "schema --database " + zv::ToUtf8(first) + " --out '" + file + "'");
+    const ToolRun copied = Tool(server, "create '" + file + "' --database " + zv::ToUtf8(second));
+    EXPECT_EQ(created.rc, 0) << created.out;
+    EXPECT_EQ(read.rc, 0) << read.out;
+    EXPECT_EQ(copied.rc, 0) << copied.out;
+    EXPECT_NE(read.out.find("wrote 3 tables"), std::string::npos) << read.out;
+    {
+        auto a = std::make_unique<CZVMSSQLAzureDatabaseConnection>();
+        auto sa = zvtest::SettingsFor(env, zv::ToUtf8(first));
+        a->Create(&sa);
+        auto b = std::make_unique<CZVMSSQLAzureDatabaseConnection>();
+        auto sb = zvtest::SettingsFor(env, zv::ToUtf8(second));
+        b->Create(&sb);
+        for (const std::u16string schema : {u"crm", u"sales"}) {
+            const auto shapeA = Shape(*a, schema);
+            EXPECT_FALSE(shapeA.empty()) << zv::ToUtf8(schema);
+            EXPECT_EQ(shapeA, Shape(*b, schema)) << zv::ToUtf8(schema);
+        }
+    }
+    admin->RunSQL(u"DROP DATABASE " + zv::BracketName(first));
+    admin->RunSQL(u"DROP DATABASE " + zv::BracketName(second));
+}
+
+}  // namespace
