@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ado/ZVOdbcApi.h"
+#include "bench/BenchServer.h"
 #include "ado/ZVOdbcConnectionString.h"
 #include "ado/ZVOdbcSession.h"
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"
@@ -88,22 +89,6 @@ BENCHMARK(BM_BuildBulkStatement)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::
 
 // ------------------------------------------------------------ a server
 
-struct Server {
-    std::string host, user, password, database = "master";
-    int port = 1433;
-};
-
-bool ServerFromEnvironment(Server& s) {
-    const char* host = std::getenv("ZV_TEST_MSSQL_HOST");
-    if (!host || !*host) return false;
-    s.host = host;
-    if (const char* v = std::getenv("ZV_TEST_MSSQL_PORT")) s.port = std::atoi(v);
-    if (const char* v = std::getenv("ZV_TEST_MSSQL_USER")) s.user = v;
-    if (const char* v = std::getenv("ZV_TEST_MSSQL_PASSWORD")) s.password = v;
-    if (const char* v = std::getenv("ZV_TEST_MSSQL_DATABASE"); v && *v) s.database = v;
-    return true;
-}
-
 // The library's connection and a fresh table of the ten columns, dropped
 // at the end.
 struct LibrarySide {
@@ -113,15 +98,9 @@ struct LibrarySide {
     bool ok = false;
     std::string error = "the table has not ten columns";
 
-    explicit LibrarySide(const Server& s) {
+    explicit LibrarySide(const zvbench::ServerEnv& s) {
         ZVMSSQLAzureInit(u"");
-        CZVMSSQLAzureDatabaseConnectionInfo settings;
-        settings.SetHostName(zv::FromUtf8(s.host));
-        settings.SetHostPort(s.port);
-        settings.SetUserName(zv::FromUtf8(s.user));
-        settings.SetUserPass(zv::FromUtf8(s.password));
-        settings.SetDatabaseName(zv::FromUtf8(s.database));
-        settings.SetDBName(zv::FromUtf8(s.database));
+        CZVMSSQLAzureDatabaseConnectionInfo settings = zvbench::SettingsFor(s, s.database);
         try {
             connection.Create(&settings);
             connection.RunSQL(zv::Format(u"IF OBJECT_ID(N'[dbo].[%s]') IS NOT NULL DROP TABLE [dbo].[%s]", name, name));
@@ -160,15 +139,13 @@ public:
     void AlwaysSelect() { m_nBulkValuesRows = 0; }
 };
 
-const char* kNoServer = "no SQL Server configured: set ZV_TEST_MSSQL_HOST, ZV_TEST_MSSQL_USER and ZV_TEST_MSSQL_PASSWORD";
-
 #define ZV_LIBRARY_SIDE(side)                                \
-    Server server;                                           \
-    if (!ServerFromEnvironment(server)) {                    \
-        state.SkipWithError(kNoServer);                      \
+    const auto server = zvbench::ServerFromEnvironment();    \
+    if (!server) {                                           \
+        state.SkipWithError(zvbench::kNoServerConfigured);   \
         return;                                              \
     }                                                        \
-    LibrarySide side(server);                                \
+    LibrarySide side(*server);                               \
     if (!side.ok) {                                          \
         state.SkipWithError(side.error.c_str());                   \
         return;                                              \
@@ -264,52 +241,6 @@ BENCHMARK(BM_ServerAddBulkArray)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::
 
 // ------------------------------------------------------------ bare ODBC
 
-// A plain ODBC connection made the way the library's provider makes it
-// (same driver, same TLS settings), released when it goes.
-struct PlainOdbc {
-    SQLHENV env = nullptr;
-    SQLHDBC dbc = nullptr;
-    bool connected = false;
-
-    explicit PlainOdbc(const Server& s) {
-        zv::ProviderOpenRequest request;
-        request.connectionString = zv::FromUtf8("Data Source=" + s.host + "," + std::to_string(s.port) +
-                                                ";Initial Catalog=" + s.database + ";Encrypt=yes");
-        request.user = zv::FromUtf8(s.user);
-        request.password = zv::FromUtf8(s.password);
-        zv::OdbcConnectRecipe recipe = zv::TranslateForDriver(request, zv::ResolveOdbcDriver(), zv::ResolveOdbcTlsOptions());
-        std::string conf;
-        // The library's own configuration stays in place for its connections.
-        const char* previous = std::getenv("FREETDSCONF");
-        const std::string kept = previous ? previous : "";
-        if (!recipe.freetdsConf.empty()) {
-            char name[] = "/tmp/zvbench-XXXXXX";
-            const int fd = ::mkstemp(name);
-            if (fd < 0 || ::write(fd, recipe.freetdsConf.data(), recipe.freetdsConf.size()) < 0) return;
-            ::close(fd);
-            conf = name;
-            ::setenv("FREETDSCONF", name, 1);
-        }
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-        connected = SQL_SUCCEEDED(SQLDriverConnectW(dbc, nullptr, zv::OdbcText(recipe.connectionString), SQL_NTS,
-                                                    nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
-        if (!conf.empty()) {
-            if (previous) ::setenv("FREETDSCONF", kept.c_str(), 1);
-            else ::unsetenv("FREETDSCONF");
-            ::unlink(conf.c_str());
-        }
-    }
-    ~PlainOdbc() {
-        if (connected) SQLDisconnect(dbc);
-        if (dbc) SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        if (env) SQLFreeHandle(SQL_HANDLE_ENV, env);
-    }
-    PlainOdbc(const PlainOdbc&) = delete;
-    PlainOdbc& operator=(const PlainOdbc&) = delete;
-};
-
 // The rows as plain C values.
 struct PlainRows {
     std::vector<SQLINTEGER> a;
@@ -339,7 +270,7 @@ struct PlainRows {
 
 #define ZV_PLAIN_SIDE(side, odbc)                                          \
     ZV_LIBRARY_SIDE(side);                                                 \
-    PlainOdbc odbc(server);                                                \
+    zvbench::PlainServerOdbc odbc(*server);                                \
     if (!odbc.connected) {                                                 \
         state.SkipWithError("the plain ODBC connection failed");           \
         return;                                                            \

@@ -28,27 +28,12 @@
 #include "structure/CZVMSSQLAzureTableSet.h"
 #include "ado/ZVAdo.h"
 #include "ado/ZVOdbcSession.h"
+#include "bench/BenchServer.h"
 #include "tests/data/GivenTable.h"
 
 namespace {
 
 constexpr int kRows = 1000000;
-
-struct Server {
-    std::string host, user, password, database = "master";
-    int port = 1433;
-};
-
-bool FromEnvironment(Server& s) {
-    const char* host = std::getenv("ZV_TEST_MSSQL_HOST");
-    if (!host || !*host) return false;
-    s.host = host;
-    if (const char* v = std::getenv("ZV_TEST_MSSQL_PORT")) s.port = std::atoi(v);
-    if (const char* v = std::getenv("ZV_TEST_MSSQL_USER")) s.user = v;
-    if (const char* v = std::getenv("ZV_TEST_MSSQL_PASSWORD")) s.password = v;
-    if (const char* v = std::getenv("ZV_TEST_MSSQL_DATABASE"); v && *v) s.database = v;
-    return true;
-}
 
 // The rows of both tables: id 1..1,000,000, a = id / 1000, b = id % 1000, a
 // name, an amount and a time stamp. The stamp is datetime2: a datetime
@@ -64,21 +49,19 @@ const char16_t* kFill =
 struct Tables {
     bool ok = false;
     std::string error;
-    Server server;
+    zvbench::ServerEnv server;
     CZVMSSQLAzureDatabaseConnectionInfo settings;
     CZVMSSQLAzureDatabaseConnection connection;
 
     Tables() {
-        if (!FromEnvironment(server)) {
-            error = "no SQL Server configured: set ZV_TEST_MSSQL_HOST, ZV_TEST_MSSQL_USER and ZV_TEST_MSSQL_PASSWORD";
+        const auto given = zvbench::ServerFromEnvironment();
+        if (!given) {
+            error = zvbench::kNoServerConfigured;
             return;
         }
+        server = *given;
         ZVMSSQLAzureInit(u"");
-        settings.SetHostName(zv::FromUtf8(server.host));
-        settings.SetHostPort(server.port);
-        settings.SetUserName(zv::FromUtf8(server.user));
-        settings.SetUserPass(zv::FromUtf8(server.password));
-        settings.SetDatabaseName(zv::FromUtf8(server.database));
+        settings = zvbench::SettingsFor(server, server.database);
         try {
             connection.Create(&settings);
             Make(u"zvbench_pages_single", u"PRIMARY KEY (id)");
@@ -234,29 +217,7 @@ void BM_PlainOdbcOneStatement(benchmark::State& state) {
         state.SkipWithError(t.error.c_str());
         return;
     }
-    zv::ProviderOpenRequest request;
-    request.connectionString = zv::FromUtf8("Data Source=" + t.server.host + "," + std::to_string(t.server.port) +
-                                            ";Initial Catalog=" + t.server.database + ";Encrypt=yes");
-    request.user = zv::FromUtf8(t.server.user);
-    request.password = zv::FromUtf8(t.server.password);
-    zv::OdbcConnectRecipe recipe = zv::TranslateForDriver(request, zv::ResolveOdbcDriver(), zv::ResolveOdbcTlsOptions());
-    std::string confPath;
-    if (!recipe.freetdsConf.empty()) {
-        char name[] = "/tmp/zvbench-XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd < 0 || ::write(fd, recipe.freetdsConf.data(), recipe.freetdsConf.size()) < 0) {
-            state.SkipWithError("cannot write the FreeTDS configuration");
-            return;
-        }
-        ::close(fd);
-        confPath = name;
-        ::setenv("FREETDSCONF", name, 1);
-    }
-    PlainOdbc odbc(recipe.connectionString);
-    if (!confPath.empty()) {
-        ::unsetenv("FREETDSCONF");
-        ::unlink(confPath.c_str());
-    }
+    zvbench::PlainServerOdbc odbc(t.server);
     if (!odbc.connected) {
         state.SkipWithError("the connection failed");
         return;

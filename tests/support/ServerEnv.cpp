@@ -16,31 +16,6 @@
 
 namespace zvtest {
 
-std::optional<ServerEnv> ServerFromEnvironment() {
-    const char* host = std::getenv("ZV_TEST_MSSQL_HOST");
-    if (!host || !*host) return std::nullopt;
-    ServerEnv env;
-    env.host = host;
-    if (const char* v = std::getenv("ZV_TEST_MSSQL_PORT")) env.port = std::atoi(v);
-    if (const char* v = std::getenv("ZV_TEST_MSSQL_USER")) env.user = v;
-    if (const char* v = std::getenv("ZV_TEST_MSSQL_PASSWORD")) env.password = v;
-    if (const char* v = std::getenv("ZV_TEST_MSSQL_DATABASE"); v && *v) env.database = v;
-    if (const char* v = std::getenv("ZV_TEST_MSSQL_TRUST_CERT")) env.trustCertificate = std::string(v) == "1";
-    return env;
-}
-
-CZVMSSQLAzureDatabaseConnectionInfo SettingsFor(const ServerEnv& env, const std::string& database) {
-    CZVMSSQLAzureDatabaseConnectionInfo s;
-    s.SetHostName(zv::FromUtf8(env.host));
-    s.SetHostPort(env.port);
-    s.SetUserName(zv::FromUtf8(env.user));
-    s.SetUserPass(zv::FromUtf8(env.password));
-    s.SetDatabaseName(zv::FromUtf8(database));
-    s.SetDBName(zv::FromUtf8(database));  // log in straight into it
-    if (env.trustCertificate) ZVSetOdbcTrustServerCertificate(1);
-    return s;
-}
-
 std::unique_ptr<CZVMSSQLAzureDatabaseConnection> Connect(const ServerEnv& env) {
     auto settings = SettingsFor(env, env.database);
     auto connection = std::make_unique<CZVMSSQLAzureDatabaseConnection>();

@@ -24,22 +24,9 @@
 
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"
 #include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
+#include "support/ServerSettings.h"
 
 namespace zvtest {
-
-struct ServerEnv {
-    std::string host;
-    int port = 1433;
-    std::string user;
-    std::string password;
-    std::string database = "master";
-    bool trustCertificate = false;
-};
-
-std::optional<ServerEnv> ServerFromEnvironment();
-
-// Connection settings for `database` on the configured server.
-CZVMSSQLAzureDatabaseConnectionInfo SettingsFor(const ServerEnv& env, const std::string& database);
 
 // An open connection to the test database (the login goes straight into it).
 std::unique_ptr<CZVMSSQLAzureDatabaseConnection> Connect(const ServerEnv& env);
@@ -82,9 +69,7 @@ private:
 // Skips the current test when no server is configured, and says so.
 #define ZV_REQUIRE_SERVER(var)                                                              \
     auto var##_opt = ::zvtest::ServerFromEnvironment();                                     \
-    if (!var##_opt) GTEST_SKIP() << "no SQL Server configured: set ZV_TEST_MSSQL_HOST, "   \
-                                    "ZV_TEST_MSSQL_USER and ZV_TEST_MSSQL_PASSWORD "       \
-                                    "(.ci/run starts the local T-SQL server and sets them)"; \
+    if (!var##_opt) GTEST_SKIP() << ::zvtest::kNoServerConfigured;                         \
     const ::zvtest::ServerEnv& var = *var##_opt
 
 // Skips the rest of the current test on the stand-in, with the reason.
