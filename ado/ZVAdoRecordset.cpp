@@ -604,14 +604,21 @@ const ZVAdoValue& ZVAdoRecordset::GetValueRef(long index) const {
     return rs.CurrentValueRef(rs.FieldIndex(index));
 }
 
-zv::FieldView ZVAdoRecordset::GetFieldView(long index) const {
+bool ZVAdoRecordset::TryGetFieldView(long index, zv::FieldView& view) const noexcept {
     // The hot path of the query cursor: a current row and a column in range
-    // (a closed recordset has no columns); anything else fails as below.
+    // (a closed recordset has no columns).
     const zv::AdoRecordsetImpl* rs = m_impl.get();
-    if (rs && static_cast<std::size_t>(index) < rs->columns.size() && rs->pos >= 0 &&
-        static_cast<std::size_t>(rs->pos) < rs->visible.size() && !rs->currentDeleted)
-        return rs->rows.View(rs->visible[static_cast<std::size_t>(rs->pos)], static_cast<std::size_t>(index));
-    auto& impl = Impl();
+    if (!rs || static_cast<std::size_t>(index) >= rs->columns.size() || rs->pos < 0 ||
+        static_cast<std::size_t>(rs->pos) >= rs->visible.size() || rs->currentDeleted)
+        return false;
+    view = rs->rows.View(rs->visible[static_cast<std::size_t>(rs->pos)], static_cast<std::size_t>(index));
+    return true;
+}
+
+zv::FieldView ZVAdoRecordset::GetFieldView(long index) const {
+    zv::FieldView view;
+    if (TryGetFieldView(index, view)) return view;
+    auto& impl = Impl();  // fails as GetValueRef does
     return impl.CurrentView(impl.FieldIndex(index));
 }
 

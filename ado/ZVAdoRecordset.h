@@ -93,6 +93,9 @@ public:
     // a value: text and bytes point into it until the cursor moves or the
     // recordset closes. Fails as GetValueRef does.
     zv::FieldView GetFieldView(long index) const;
+    // The same without throwing: false (view untouched) when there is no
+    // current row or no field at that position.
+    bool TryGetFieldView(long index, zv::FieldView& view) const noexcept;
 
     // Names the table that Delete removes rows from and its key columns, as
     // ADO's "Unique Catalog", "Unique Schema" and "Unique Table" properties

@@ -301,6 +301,15 @@ long CZVMSSQLAzureRecordsetQuery::GetAbsolutePos() { return m_nPos; }
 CZVDatabaseConnection* CZVMSSQLAzureRecordsetQuery::GetDatabaseConnection() { return m_pConnection; }
 
 CZVVariant* CZVMSSQLAzureRecordsetQuery::Read(const ZVAdoValue& indexOrName) {
+    // By position on a current row: straight from the recordset's store.
+    zv::FieldView view;
+    if (m_nOpen && m_pValue && indexOrName.Type() == VT_I4 && m_Recordset.TryGetFieldView(indexOrName.GetI4(), view)) {
+        int auxLength = 0;
+        if (!m_pValue->GetAux(auxLength) && !auxLength) {
+            Fill(*m_pValue, view);
+            return m_pValue;
+        }
+    }
     try {
         return zv::AccessCall([&]() -> CZVVariant* {
             if (!HasResult() || m_Recordset.IsEOF()) {
