@@ -29,7 +29,8 @@ bool IsPassword(const zv::ConnectionStringEntry& e) {
 void CheckOdbcString(const std::u16string& odbc, const std::u16string& source, bool doublesClosingBraces) {
     static const std::set<std::u16string> kKeywords{
         u"DRIVER", u"Server",     u"Servername", u"Port",     u"TDS_Version", u"ClientCharset",          u"Database",
-        u"UID",    u"PWD",        u"APP",        u"Encrypt",  u"Encryption",  u"TrustServerCertificate", u"Trusted_Connection"};
+        u"UID",    u"PWD",        u"APP",        u"Encrypt",  u"Encryption",  u"TrustServerCertificate", u"Trusted_Connection",
+        u"MARS_Connection"};
     std::set<std::u16string> seen;
     std::size_t i = 0;
     while (i < odbc.size()) {
