@@ -338,15 +338,34 @@ void BM_SqlitePlainOdbc(benchmark::State& state) {
         SQLBindCol(h, 3, SQL_C_WCHAR, name.data(), 41 * sizeof(SQLWCHAR), &ind[2 * kBlock]);
         SQLBindCol(h, 4, SQL_C_BINARY, data.data(), 16, &ind[3 * kBlock]);
         SQLBindCol(h, 5, SQL_C_SLONG, maybe.data(), 4, &ind[4 * kBlock]);
+        // Every column copied into owned values and all rows kept, as the
+        // client cursor keeps them.
+        struct Row {
+            std::int32_t id;
+            double amount;
+            std::u16string name;
+            std::vector<std::uint8_t> data;
+            bool maybeNull;
+            std::int32_t maybe;
+        };
+        std::vector<Row> kept;
         std::size_t rows = 0;
-        long long sum = 0;
         while (SQL_SUCCEEDED(SQLFetch(h))) {
-            for (SQLULEN r = 0; r < fetched; ++r)
-                sum += id[r] + static_cast<long long>(amount[r]) + ind[2 * kBlock + r] + ind[3 * kBlock + r] +
-                       (ind[4 * kBlock + r] == SQL_NULL_DATA ? 0 : maybe[r]);
+            for (SQLULEN r = 0; r < fetched; ++r) {
+                Row& o = kept.emplace_back();
+                o.id = id[r];
+                o.amount = amount[r];
+                if (ind[2 * kBlock + r] > 0)
+                    o.name.assign(reinterpret_cast<const char16_t*>(&name[r * 41]),
+                                  static_cast<std::size_t>(ind[2 * kBlock + r]) / sizeof(SQLWCHAR));
+                if (ind[3 * kBlock + r] > 0)
+                    o.data.assign(&data[r * 16], &data[r * 16] + ind[3 * kBlock + r]);
+                o.maybeNull = ind[4 * kBlock + r] == SQL_NULL_DATA;
+                o.maybe = maybe[r];
+            }
             rows += fetched;
         }
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(kept.data());
         SQLFreeHandle(SQL_HANDLE_STMT, h);
         if (rows != static_cast<std::size_t>(kRows)) state.SkipWithError("the statement did not return 100,000 rows");
     }
