@@ -98,7 +98,7 @@ void CZVMSSQLAzureField::Create(CZVMSSQLAzureTable* table, const zv::catalog::Co
 void CZVMSSQLAzureField::Create(CZVMSSQLAzureTable* table, int position) {
     m_pTable = table;
     m_pConnection = table != nullptr ? table->GetMSSQLConnection() : nullptr;
-    if (m_pTable == nullptr) InvalidFieldName();
+    if (m_pTable == nullptr || m_pConnection == nullptr) InvalidFieldName();
     if (m_pConnection->GetMSSQLVersion() == 0) {
         m_Query.Create(m_pConnection,
                        u"EXEC sp_MShelpcolumns " +

@@ -67,12 +67,22 @@ void CZVMSSQLAzureTable::Create(CZVMSSQLAzureTableSet* tableSet, std::u16string 
     m_Indexes.clear();
     m_ForeignKeys.clear();
     if (namesOnly) return;
+    Session();
     CreateQueryFields();
     CreateQueryIndexes();
     CreateQueryForeign();
 }
 
 void CZVMSSQLAzureTable::Reload() { Create(m_pTableSet, m_strName, m_strSchema, 0); }
+
+CZVMSSQLAzureDatabaseConnection& CZVMSSQLAzureTable::Session() {
+    if (m_pConnection == nullptr) {
+        throw CZVMSSQLAzureException(
+            zv::Format(u"Table %s is not bound to a connection: Create it with a connected table set first.", m_strName),
+            0);
+    }
+    return *m_pConnection;
+}
 
 void CZVMSSQLAzureTable::CreateQueryFields() {
     Query query;
@@ -342,7 +352,7 @@ int CZVMSSQLAzureTable::AddFieldEx(CZVFieldInfo* info, int refresh) {
             defaultWord = u"DEFAULT NULL";
         }
     }
-    m_pConnection->RunSQL(zv::Format(u"ALTER TABLE %s ADD %s %s %s %s %s", GetQualifiedName(),
+    Session().RunSQL(zv::Format(u"ALTER TABLE %s ADD %s %s %s %s %s", GetQualifiedName(),
                                      zv::QuotedName(column->GetName()), column->BuildTypeString(), nullWord,
                                      defaultWord, column->GetSQLTypeExtra()));
     if (refresh) Reload();
@@ -350,13 +360,13 @@ int CZVMSSQLAzureTable::AddFieldEx(CZVFieldInfo* info, int refresh) {
 }
 
 int CZVMSSQLAzureTable::AddIndexEx(CZVIndexInfo* info, int refresh) {
-    m_pConnection->RunSQL(BuildAddIndexSQL(info, 0));
+    Session().RunSQL(BuildAddIndexSQL(info, 0));
     if (refresh) Reload();
     return 1;
 }
 
 int CZVMSSQLAzureTable::AddForeignKeyEx(CZVForeignKeyInfo* info, int refresh) {
-    const int result = m_pConnection->RunSQL(BuildAddForeignKeySQL(info, std::u16string()));
+    const int result = Session().RunSQL(BuildAddForeignKeySQL(info, std::u16string()));
     if (result) GetTableInfo()->AddForeignKey(new CZVMSSQLAzureForeignKeyInfo(*static_cast<CZVMSSQLAzureForeignKeyInfo*>(info)));
     if (refresh) Reload();
     return result;
@@ -368,7 +378,7 @@ int CZVMSSQLAzureTable::RemoveField(int position, int refresh) {
 }
 
 int CZVMSSQLAzureTable::RemoveField(std::u16string name, int refresh) {
-    m_pConnection->RunSQL(u"ALTER TABLE " + GetQualifiedName() + u" DROP COLUMN " + zv::QuotedName(name));
+    Session().RunSQL(u"ALTER TABLE " + GetQualifiedName() + u" DROP COLUMN " + zv::QuotedName(name));
     if (refresh) Reload();
     return 1;
 }
@@ -381,7 +391,7 @@ int CZVMSSQLAzureTable::RemoveIndex(int position, int refresh) {
 int CZVMSSQLAzureTable::RemoveIndex(std::u16string name, int refresh) {
     CZVMSSQLAzureIndex* index = GetMSSQLIndex(GetIndexIndexByName(name));
     const int asConstraint = index != nullptr && (index->GetIsConstraint() || index->GetPrimaryKey());
-    m_pConnection->RunSQL(BuildDropIndexSQL(name, asConstraint));
+    Session().RunSQL(BuildDropIndexSQL(name, asConstraint));
     if (refresh) Reload();
     return 1;
 }
@@ -392,7 +402,7 @@ int CZVMSSQLAzureTable::RemoveForeignKey(int position, int refresh) {
 }
 
 int CZVMSSQLAzureTable::RemoveForeignKey(std::u16string name, int refresh) {
-    const int result = m_pConnection->RunSQL(BuildDropForeignKeySQL(name));
+    const int result = Session().RunSQL(BuildDropForeignKeySQL(name));
     if (refresh) Reload();
     return result;
 }
@@ -411,7 +421,7 @@ int CZVMSSQLAzureTable::RenameField(std::u16string oldName, std::u16string newNa
 // and the rename's result is reported: a refused rename leaves the table
 // bound to its old name.
 int CZVMSSQLAzureTable::SetTableName(std::u16string newName) {
-    const int result = m_pConnection->RunSQL(u"exec sp_rename " + zv::catalog::ObjectNameLiteral(m_strSchema, m_strName) +
+    const int result = Session().RunSQL(u"exec sp_rename " + zv::catalog::ObjectNameLiteral(m_strSchema, m_strName) +
                                              u" , " + zv::TextLiteral(newName, true));
     if (!result) return 0;
     if (m_pTableSet != nullptr) m_pTableSet->Create(m_pConnection);
@@ -419,7 +429,7 @@ int CZVMSSQLAzureTable::SetTableName(std::u16string newName) {
     return 1;
 }
 
-int CZVMSSQLAzureTable::ClearAll() { return m_pConnection->RunSQL(u"TRUNCATE TABLE " + GetQualifiedName()); }
+int CZVMSSQLAzureTable::ClearAll() { return Session().RunSQL(u"TRUNCATE TABLE " + GetQualifiedName()); }
 
 // ---- catalog lookups ----
 

@@ -119,6 +119,8 @@ protected:
     void CreateQueryFields();
     void CreateQueryIndexes();
     void CreateQueryForeign();
+    // The connection; throws when the table was never bound to one.
+    CZVMSSQLAzureDatabaseConnection& Session();
     // A fresh SQL Server description of the loaded columns (no indexes or
     // keys), for binding a member description that has no table.
     std::unique_ptr<CZVMSSQLAzureTableInfo> ColumnsDescription();

@@ -65,8 +65,16 @@ CZVMSSQLAzureTableSet::CZVMSSQLAzureTableSet(const CZVMSSQLAzureTableSet& other)
 CZVMSSQLAzureTableSet& CZVMSSQLAzureTableSet::operator=(const CZVMSSQLAzureTableSet& other) = default;
 CZVMSSQLAzureTableSet::~CZVMSSQLAzureTableSet() = default;
 
+CZVMSSQLAzureDatabaseConnection& CZVMSSQLAzureTableSet::Session() {
+    if (m_pConnection == nullptr) {
+        throw CZVMSSQLAzureException(u"The table set is not bound to a connection: Create it with one first.", 0);
+    }
+    return *m_pConnection;
+}
+
 void CZVMSSQLAzureTableSet::Create(CZVMSSQLAzureDatabaseConnection* connection) {
     m_pConnection = connection;
+    Session();
     GetTableSchema();
     m_Query.Create(connection, zv::catalog::TableListSQL(m_strSchema), CZVMSSQLAzureRecordsetQuery::cadoOpenStatement);
 }
@@ -86,7 +94,7 @@ std::u16string CZVMSSQLAzureTableSet::GetTableSchema() {
 
 std::u16string CZVMSSQLAzureTableSet::GetTableSchemaByTableName(std::u16string name) {
     CZVMSSQLAzureRecordsetQuery query;
-    query.Create(m_pConnection, zv::catalog::AllSchemasTableListSQL(), CZVMSSQLAzureRecordsetQuery::cadoOpenStatement);
+    query.Create(&Session(), zv::catalog::AllSchemasTableListSQL(), CZVMSSQLAzureRecordsetQuery::cadoOpenStatement);
     const int count = query.GetRecordCount();
     if (count < 1 || !query.MoveFirst()) return {};
     for (int i = 0; i < count && !query.GetEOF(); ++i, query.MoveNext()) {
@@ -129,7 +137,7 @@ int CZVMSSQLAzureTableSet::RemoveTable(int refresh) { return RemoveTable(GetTabl
 
 int CZVMSSQLAzureTableSet::RemoveTable(std::u16string name, int refresh) {
     if (name.empty()) return 0;
-    const int result = m_pConnection->RunSQL(u"DROP TABLE " + zv::BracketName(m_strSchema) + u"." + zv::BracketName(name));
+    const int result = Session().RunSQL(u"DROP TABLE " + zv::BracketName(m_strSchema) + u"." + zv::BracketName(name));
     if (refresh) Create(m_pConnection);
     return result;
 }
@@ -141,7 +149,7 @@ int CZVMSSQLAzureTableSet::RenameTable(std::u16string newName, int refresh) {
 // The old name goes schema-qualified, so that the table of this set's schema
 // is renamed and not a same-named one that the login's default schema holds.
 int CZVMSSQLAzureTableSet::RenameTable(std::u16string oldName, std::u16string newName, int refresh) {
-    const int result = m_pConnection->RunSQL(u"exec sp_rename " + zv::catalog::ObjectNameLiteral(m_strSchema, oldName) +
+    const int result = Session().RunSQL(u"exec sp_rename " + zv::catalog::ObjectNameLiteral(m_strSchema, oldName) +
                                              u" , " + zv::TextLiteral(newName, true));
     if (refresh) Create(m_pConnection);
     return result;
@@ -209,7 +217,7 @@ std::u16string CZVMSSQLAzureTableSet::BuildAddTableSQL(CZVTableInfo* info, const
 
 int CZVMSSQLAzureTableSet::AddTableEx(CZVTableInfo* info, int refresh) {
     const std::u16string batch = BuildAddTableSQL(info);
-    if (zv::structure::RunTransaction(m_pConnection, batch) == 0) {
+    if (zv::structure::RunTransaction(&Session(), batch) == 0) {
         throw CZVMSSQLAzureException(u"Error in creating MS SQL Table", 1);
     }
     if (refresh) Create(m_pConnection);

@@ -66,6 +66,9 @@ public:
     static std::u16string BuildAddTableSQL(CZVTableInfo* info, const std::u16string& schema);
 
 protected:
+    // The connection; throws when the set was never bound to one.
+    CZVMSSQLAzureDatabaseConnection& Session();
+
     CZVMSSQLAzureDatabaseConnection* m_pConnection = nullptr;
     CZVMSSQLAzureRecordsetQuery m_Query;
     std::u16string m_strSchema = u"dbo";

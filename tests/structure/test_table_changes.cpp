@@ -309,3 +309,25 @@ TEST_F(TableChanges, LookupsFilterBySchema) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace structure_test;
+
+// Objects used before they are bound refuse with a clear exception.
+TEST(UnboundStructure, RefusesInsteadOfCrashing) {
+    CZVMSSQLAzureTableSet set;
+    EXPECT_THROW(set.RemoveTable(u"T", 0), CZVMSSQLAzureException);
+    EXPECT_THROW(set.RenameTable(u"T", u"U", 0), CZVMSSQLAzureException);
+    EXPECT_THROW(set.Create(nullptr), CZVMSSQLAzureException);
+    CZVMSSQLAzureTable table;
+    EXPECT_THROW(table.Create(&set, u"T", u"dbo", 0), CZVMSSQLAzureException);
+    EXPECT_THROW(table.ClearAll(), CZVMSSQLAzureException);
+    EXPECT_THROW(table.RemoveField(u"c", 0), CZVMSSQLAzureException);
+    table.Create(&set, u"T", u"dbo", 1);
+    EXPECT_EQ(table.GetFieldCount(), 0);
+    CZVMSSQLAzureField field;
+    EXPECT_THROW(field.Create(&table, 1), CZVMSSQLAzureException);
+}
+
+}  // namespace

@@ -256,6 +256,15 @@ TEST_F(TableSet, ABatchOnAClosedConnectionIsReportedAsFailure) {
     }
 }
 
+TEST_F(TableSet, TheConnectionHandsOutOneSetBoundToItself) {
+    CZVMSSQLAzureTableSet* own = connection.GetTableSet();
+    EXPECT_EQ(own->GetDatabaseConnection(), &connection);
+    EXPECT_EQ(connection.GetTableSet(), own);
+    EXPECT_EQ(Sent(), (Texts{kListDbo}));
+    CZVMSSQLAzureDatabaseConnection closed;
+    EXPECT_EQ(closed.GetTableSet()->GetDatabaseConnection(), nullptr);
+}
+
 TEST_F(TableSet, CorrectNameIsEmptyAndSpecialSymbolsAreTheConnections) {
     EXPECT_EQ(U8(set.CorrectName(u"any")), "");
     EXPECT_EQ(set.GetSpecialSymbols(), connection.GetSpecialSymbols());
