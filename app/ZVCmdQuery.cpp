@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/ZVAppCommand.h"
+#include "connection/ZVAccessErrors.h"
 #include "frame/ZVString.h"
 #include "zvCoreMSSQLAzure.h"
 
@@ -213,7 +214,7 @@ int Query(zvapp::Options& options) {
         // The server's message and its records, as the library reports an
         // access-layer failure (error number -48).
         std::cout.flush();
-        CZVMSSQLAzureException error(e.Description(), 0, e.Records());
+        CZVMSSQLAzureException error = zv::ToLibraryException(e);
         zvapp::ReportError(error);
         return 1;
     }

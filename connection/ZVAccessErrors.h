@@ -9,6 +9,7 @@
 
 #include "ado/ZVComError.h"
 #include "frame/CZVMSSQLAzureException.h"
+#include "frame/ZVExport.h"
 
 namespace zv {
 
@@ -19,9 +20,9 @@ struct AccessErrorContext {
     std::u16string_view hint = {};    // written after the description, on a line of its own
 };
 
-CZVMSSQLAzureException ToLibraryException(const CZVComError& error, AccessErrorContext context = {});
+ZV_EXPORT CZVMSSQLAzureException ToLibraryException(const CZVComError& error, AccessErrorContext context = {});
 
-[[noreturn]] void ThrowAccessError(const CZVComError& error, AccessErrorContext context = {});
+[[noreturn]] ZV_EXPORT void ThrowAccessError(const CZVComError& error, AccessErrorContext context = {});
 
 // Runs `work` and lets an access-layer failure leave as the library's
 // exception; the result of `work` is passed on.
