@@ -22,19 +22,25 @@ using zvtest::ServerEnv;
 using zvtest::ServerFromEnvironment;
 using zvtest::SettingsFor;
 
-struct PlainServerOdbc {
+// A bare ODBC connection: environment and connection handles, released
+// when it goes.
+struct PlainOdbc {
     SQLHENV env = nullptr;
     SQLHDBC dbc = nullptr;
     bool connected = false;
 
-    explicit PlainServerOdbc(const ServerEnv& s) {
+    explicit PlainOdbc(const std::u16string& connectionString) { Connect(connectionString); }
+
+    // The configured server, reached as the library's provider reaches it.
+    explicit PlainOdbc(const ServerEnv& s) {
         zv::ProviderOpenRequest request;
         request.connectionString = zv::FromUtf8("Data Source=" + s.host + "," + std::to_string(s.port) +
                                                 ";Initial Catalog=" + s.database + ";Encrypt=yes");
         request.user = zv::FromUtf8(s.user);
         request.password = zv::FromUtf8(s.password);
-        zv::OdbcConnectRecipe recipe =
-            zv::TranslateForDriver(request, zv::ResolveOdbcDriver(), zv::ResolveOdbcTlsOptions());
+        zv::OdbcTlsOptions tls = zv::ResolveOdbcTlsOptions();
+        if (s.trustCertificate) tls.trustServerCertificate = true;
+        const zv::OdbcConnectRecipe recipe = zv::TranslateForDriver(request, zv::ResolveOdbcDriver(), tls);
         // FreeTDS takes the certificate settings from a configuration file;
         // the library's own one stays in place for its connections.
         const char* previous = std::getenv("FREETDSCONF");
@@ -54,24 +60,42 @@ struct PlainServerOdbc {
             }
             ::setenv("FREETDSCONF", name, 1);
         }
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-        connected = SQL_SUCCEEDED(SQLDriverConnectW(dbc, nullptr, zv::OdbcText(recipe.connectionString), SQL_NTS,
-                                                    nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
+        Connect(recipe.connectionString);
         if (!conf.empty()) {
             if (previous) ::setenv("FREETDSCONF", kept.c_str(), 1);
             else ::unsetenv("FREETDSCONF");
             ::unlink(conf.c_str());
         }
     }
-    ~PlainServerOdbc() {
+    ~PlainOdbc() {
         if (connected) SQLDisconnect(dbc);
         if (dbc) SQLFreeHandle(SQL_HANDLE_DBC, dbc);
         if (env) SQLFreeHandle(SQL_HANDLE_ENV, env);
     }
-    PlainServerOdbc(const PlainServerOdbc&) = delete;
-    PlainServerOdbc& operator=(const PlainServerOdbc&) = delete;
+    PlainOdbc(const PlainOdbc&) = delete;
+    PlainOdbc& operator=(const PlainOdbc&) = delete;
+
+    static constexpr SQLULEN kBlock = 512;
+    // Runs a statement that fetches row arrays of kBlock rows, the number
+    // fetched each time written to `fetched`.
+    SQLHSTMT RunBlocks(const std::u16string& statement, SQLULEN& fetched) const {
+        SQLHSTMT h = nullptr;
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h);
+        SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock), 0);
+        SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+        std::u16string sql = statement;
+        SQLExecDirectW(h, zv::OdbcText(sql), SQL_NTS);
+        return h;
+    }
+
+private:
+    void Connect(std::u16string connectionString) {
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+        connected = SQL_SUCCEEDED(SQLDriverConnectW(dbc, nullptr, zv::OdbcText(connectionString), SQL_NTS, nullptr, 0,
+                                                    nullptr, SQL_DRIVER_NOPROMPT));
+    }
 };
 
 }  // namespace zvbench

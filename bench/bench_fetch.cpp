@@ -18,6 +18,7 @@
 #include "ado/ZVOdbcApi.h"
 #include "ado/ZVOdbcConnectionString.h"
 #include "ado/ZVOdbcSession.h"
+#include "bench/BenchServer.h"
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"
 #include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
 #include "connection/CZVMSSQLAzureRecordsetQuery.h"
@@ -275,43 +276,6 @@ void BM_SqliteFullStack(benchmark::State& state) {
 }
 BENCHMARK(BM_SqliteFullStack)->Unit(benchmark::kMillisecond);
 
-// A plain ODBC connection for the comparison loops: environment and
-// connection handles, released when it goes.
-struct PlainOdbc {
-    SQLHENV env = nullptr;
-    SQLHDBC dbc = nullptr;
-    bool connected = false;
-
-    explicit PlainOdbc(const std::u16string& connectionString) {
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-        std::u16string cs = connectionString;
-        connected = SQL_SUCCEEDED(
-            SQLDriverConnectW(dbc, nullptr, zv::OdbcText(cs), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
-    }
-    ~PlainOdbc() {
-        if (connected) SQLDisconnect(dbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, env);
-    }
-    PlainOdbc(const PlainOdbc&) = delete;
-    PlainOdbc& operator=(const PlainOdbc&) = delete;
-
-    static constexpr SQLULEN kBlock = 512;
-    // Runs a statement that fetches row arrays of kBlock rows, the number
-    // fetched each time written to `fetched`.
-    SQLHSTMT RunBlocks(const std::u16string& statement, SQLULEN& fetched) const {
-        SQLHSTMT h = nullptr;
-        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h);
-        SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock), 0);
-        SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
-        std::u16string sql = statement;
-        SQLExecDirectW(h, zv::OdbcText(sql), SQL_NTS);
-        return h;
-    }
-};
-
 // The same rows with nothing but ODBC calls: bound columns in row arrays,
 // every value looked at once.
 void BM_SqlitePlainOdbc(benchmark::State& state) {
@@ -319,12 +283,12 @@ void BM_SqlitePlainOdbc(benchmark::State& state) {
         state.SkipWithError("SQLite ODBC driver not installed (Debian package libsqliteodbc)");
         return;
     }
-    PlainOdbc odbc(Sqlite().connectionString);
+    zvbench::PlainOdbc odbc(Sqlite().connectionString);
     if (!odbc.connected) {
         state.SkipWithError("the connection failed");
         return;
     }
-    constexpr SQLULEN kBlock = PlainOdbc::kBlock;
+    constexpr SQLULEN kBlock = zvbench::PlainOdbc::kBlock;
     for (auto _ : state) {
         SQLULEN fetched = 0;
         SQLHSTMT h = odbc.RunBlocks(kSqliteQuery, fetched);
@@ -375,26 +339,6 @@ BENCHMARK(BM_SqlitePlainOdbc)->Unit(benchmark::kMillisecond);
 
 // ------------------------------------------------------------ a server
 
-struct Server {
-    std::string host, user, password, database = "master";
-    int port = 1433;
-    bool trust = false;
-};
-
-bool ServerFromEnvironment(Server& s) {
-    const char* host = std::getenv("ZV_TEST_MSSQL_HOST");
-    if (!host || !*host) return false;
-    s.host = host;
-    if (const char* v = std::getenv("ZV_TEST_MSSQL_PORT")) s.port = std::atoi(v);
-    if (const char* v = std::getenv("ZV_TEST_MSSQL_USER")) s.user = v;
-    if (const char* v = std::getenv("ZV_TEST_MSSQL_PASSWORD")) s.password = v;
-    if (const char* v = std::getenv("ZV_TEST_MSSQL_DATABASE"); v && *v) s.database = v;
-    if (const char* v = std::getenv("ZV_TEST_MSSQL_TRUST_CERT")) s.trust = std::string(v) == "1";
-    return true;
-}
-
-const char* kNoServer = "no SQL Server configured: set ZV_TEST_MSSQL_HOST, ZV_TEST_MSSQL_USER and ZV_TEST_MSSQL_PASSWORD";
-
 // The benchmark's seven columns, n rows, built by the statement itself.
 std::u16string ServerQuery(long n) {
     std::u16string q = kServerQuery;
@@ -412,57 +356,28 @@ struct ServerConnections {
     bool ok = false;
     std::string error;
     CZVMSSQLAzureDatabaseConnection library;
-    std::unique_ptr<PlainOdbc> plain;
+    std::unique_ptr<zvbench::PlainOdbc> plain;
 };
 
 ServerConnections& Connections() {
     static ServerConnections c = [] {
         ServerConnections out;
-        Server s;
-        if (!ServerFromEnvironment(s)) {
-            out.error = kNoServer;
+        const auto given = zvbench::ServerFromEnvironment();
+        if (!given) {
+            out.error = zvbench::kNoServerConfigured;
             return out;
         }
+        const zvbench::ServerEnv& s = *given;
         ZVMSSQLAzureInit(u"");  // the private FreeTDS configuration
-        ZVSetOdbcTrustServerCertificate(s.trust ? 1 : -1);
-        CZVMSSQLAzureDatabaseConnectionInfo settings = Settings(s.host, s.port, s.user, s.password, s.database);
-        settings.SetDBName(zv::FromUtf8(s.database));
+        ZVSetOdbcTrustServerCertificate(s.trustCertificate ? 1 : -1);
+        CZVMSSQLAzureDatabaseConnectionInfo settings = zvbench::SettingsFor(s, s.database);
         try {
             out.library.Create(&settings);
         } catch (...) {
             out.error = "the library's connection failed";
             return out;
         }
-        // The plain loop connects with the same translated string; its
-        // certificate section goes into a file of its own for the login.
-        zv::ProviderOpenRequest request;
-        request.connectionString = zv::FromUtf8("Data Source=" + s.host + "," + std::to_string(s.port) +
-                                                ";Initial Catalog=" + s.database + ";Encrypt=yes");
-        request.user = zv::FromUtf8(s.user);
-        request.password = zv::FromUtf8(s.password);
-        zv::OdbcTlsOptions tls = zv::ResolveOdbcTlsOptions();
-        if (s.trust) tls.trustServerCertificate = true;
-        zv::OdbcConnectRecipe recipe = zv::TranslateForDriver(request, zv::ResolveOdbcDriver(), tls);
-        const char* before = std::getenv("FREETDSCONF");
-        const std::string previous = before ? before : "";
-        std::string confPath;
-        if (!recipe.freetdsConf.empty()) {
-            char name[] = "/tmp/zvbench-XXXXXX";
-            const int fd = ::mkstemp(name);
-            if (fd < 0 || ::write(fd, recipe.freetdsConf.data(), recipe.freetdsConf.size()) < 0) {
-                out.error = "cannot write the FreeTDS configuration";
-                return out;
-            }
-            ::close(fd);
-            confPath = name;
-            ::setenv("FREETDSCONF", name, 1);
-        }
-        out.plain = std::make_unique<PlainOdbc>(recipe.connectionString);
-        if (!confPath.empty()) {
-            if (previous.empty()) ::unsetenv("FREETDSCONF");
-            else ::setenv("FREETDSCONF", previous.c_str(), 1);
-            ::unlink(confPath.c_str());
-        }
+        out.plain = std::make_unique<zvbench::PlainOdbc>(s);
         if (!out.plain->connected) {
             out.error = "the plain ODBC connection failed";
             return out;
@@ -488,8 +403,8 @@ struct OwnedRow {
 // The fair plain loop: block fetch, every column copied into owned values;
 // kept for the whole result (as a client cursor does) or dropped after each
 // block (as a forward-only reader does). Returns the rows.
-std::size_t PlainServerLoop(const PlainOdbc& odbc, const std::u16string& sql, bool keep, long& heapGrowth) {
-    constexpr SQLULEN kBlock = PlainOdbc::kBlock;
+std::size_t PlainServerLoop(const zvbench::PlainOdbc& odbc, const std::u16string& sql, bool keep, long& heapGrowth) {
+    constexpr SQLULEN kBlock = zvbench::PlainOdbc::kBlock;
     const long before = HeapInUse();
     long peak = before;
     SQLULEN fetched = 0;

@@ -270,7 +270,7 @@ struct PlainRows {
 
 #define ZV_PLAIN_SIDE(side, odbc)                                          \
     ZV_LIBRARY_SIDE(side);                                                 \
-    zvbench::PlainServerOdbc odbc(*server);                                \
+    zvbench::PlainOdbc odbc(*server);                                      \
     if (!odbc.connected) {                                                 \
         state.SkipWithError("the plain ODBC connection failed");           \
         return;                                                            \

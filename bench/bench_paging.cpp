@@ -153,28 +153,6 @@ BENCHMARK(BM_PagedSingleKey)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecon
 void BM_PagedCompositeKey(benchmark::State& state) { ReadPaged(state, u"zvbench_pages_composite"); }
 BENCHMARK(BM_PagedCompositeKey)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// A plain ODBC connection: environment and connection handles, released
-// when it goes.
-struct PlainOdbc {
-    SQLHENV env = nullptr;
-    SQLHDBC dbc = nullptr;
-    bool connected = false;
-    explicit PlainOdbc(std::u16string connectionString) {
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-        connected = SQL_SUCCEEDED(SQLDriverConnectW(dbc, nullptr, zv::OdbcText(connectionString), SQL_NTS, nullptr, 0,
-                                                    nullptr, SQL_DRIVER_NOPROMPT));
-    }
-    ~PlainOdbc() {
-        if (connected) SQLDisconnect(dbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, env);
-    }
-    PlainOdbc(const PlainOdbc&) = delete;
-    PlainOdbc& operator=(const PlainOdbc&) = delete;
-};
-
 // Reads a statement of the six bench columns with nothing but ODBC calls:
 // bound columns in row arrays of 512, every row looked at.
 void FetchAll(benchmark::State& state, SQLHDBC dbc, const std::u16string& statement) {
@@ -217,7 +195,7 @@ void BM_PlainOdbcOneStatement(benchmark::State& state) {
         state.SkipWithError(t.error.c_str());
         return;
     }
-    zvbench::PlainServerOdbc odbc(t.server);
+    zvbench::PlainOdbc odbc(t.server);
     if (!odbc.connected) {
         state.SkipWithError("the connection failed");
         return;
@@ -356,7 +334,7 @@ void BM_SqlitePlainOdbcOneStatement(benchmark::State& state) {
         state.SkipWithError(t.error.c_str());
         return;
     }
-    PlainOdbc odbc(t.connectionString);
+    zvbench::PlainOdbc odbc(t.connectionString);
     if (!odbc.connected) {
         state.SkipWithError("the connection failed");
         return;
