@@ -2,121 +2,24 @@
 #include "connection/CZVMSSQLAzureRecordsetQuery.h"
 #include "connection/ZVAccessErrors.h"
 
-#include <charconv>
 #include <string>
 
 #include "ado/ZVComError.h"
+#include "ado/ZVVariantFill.h"
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"
 #include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
 #include "frame/CZVMSSQLAzureException.h"
-#include "frame/ZVOleDate.h"
 #include "frame/ZVSqlQuote.h"
-#include "frame/ZVCharsets.h"
 #include "frame/ZVString.h"
 
 CLogTrace CZVMSSQLAzureRecordsetQuery::m_uLog;
 
 namespace {
 
-// "YYYY-MM-DD HH:MM:SS" of an OLE date, whole seconds (the date is rounded
-// to the millisecond, then the fraction of a second is dropped), into out;
-// returns its length (0 for a date outside the years 1 to 9999).
-std::size_t OleDateText(double oleDate, char (&out)[128]) {
-    zv::OleDateParts p;
-    if (!zv::OleDateToParts(oleDate, p)) return 0;
-    auto two = [](char* at, int v) {
-        at[0] = static_cast<char>('0' + v / 10);
-        at[1] = static_cast<char>('0' + v % 10);
-    };
-    two(out, p.year / 100);
-    two(out + 2, p.year % 100);
-    out[4] = '-';
-    two(out + 5, p.month);
-    out[7] = '-';
-    two(out + 8, p.day);
-    out[10] = ' ';
-    two(out + 11, p.hour);
-    out[13] = ':';
-    two(out + 14, p.minute);
-    out[16] = ':';
-    two(out + 17, p.second);
-    out[19] = '\0';
-    return 19;
-}
-
-// Narrow text values (integers, dates, flags) are tagged US-ASCII.
-void Narrow(CZVVariant& out, const char* text, std::size_t length, int type) {
-    out.SetText(text, static_cast<int>(length), csASCII, type);
-}
-
-template <typename T>
-void Integer(CZVVariant& out, T value) {
-    char buffer[24];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    Narrow(out, buffer, static_cast<std::size_t>(r.ptr - buffer), dtNumber);
-}
-
-// Floating-point numbers as the value type writes them, as UTF-16 text.
-void Float(CZVVariant& out, double value, int digits) {
-    char narrow[zv::kNumberTextSize];
-    const std::size_t n = zv::FormatNumberText(value, digits, narrow);
-    char16_t wide[zv::kNumberTextSize];
-    for (std::size_t i = 0; i < n; ++i) wide[i] = static_cast<char16_t>(static_cast<unsigned char>(narrow[i]));
-    out.SetText(reinterpret_cast<const char*>(wide), static_cast<int>(n * sizeof(char16_t)), csUTF16, dtNumber);
-}
-
-// Writes the library value of a field into out (every field of out
-// replaced except its auxiliary bytes), read in place from the view.
+// The query cursor's values: dates in whole seconds, floating-point text
+// in UTF-16 as the value type's SetDouble writes it, NULL of any kind binary.
 void Fill(CZVVariant& out, const zv::FieldView& v) {
-    switch (v.vt) {
-        case VT_I1:
-        case VT_I2:
-        case VT_I4:
-        case VT_INT:
-        case VT_I8: Integer(out, static_cast<long long>(v.i)); return;
-        case VT_UI1:
-        case VT_UI2:
-        case VT_UI4:
-        case VT_UINT:
-        case VT_UI8: Integer(out, static_cast<unsigned long long>(v.u)); return;
-        case VT_R4: Float(out, static_cast<double>(static_cast<float>(v.d)), 7); return;
-        case VT_R8: Float(out, v.d, 15); return;
-        // exact from the scaled integer, six decimals as "%f" writes them
-        case VT_CY: out.SetCurrency(v.i, dtNumber); return;
-        case VT_DECIMAL: {
-            char16_t text[zv::kDecimalTextSize];
-            const std::size_t n = zv::FormatDecimalText(v.dec, text);
-            out.SetText(reinterpret_cast<const char*>(text), static_cast<int>(n * sizeof(char16_t)), csUTF16, dtNumber);
-            return;
-        }
-        case VT_DATE: {
-            char text[128];
-            Narrow(out, text, OleDateText(v.d, text), dtDateTime);
-            return;
-        }
-        case VT_BSTR: {
-            // As SetString keeps it: the text up to an embedded NUL.
-            static const char16_t kNoText[1] = {0};
-            const char16_t* text = v.text ? v.text : kNoText;
-            out.SetText(reinterpret_cast<const char*>(text), static_cast<int>(zv::TextLength(text, v.length) * 2),
-                        csUTF16, dtString);
-            return;
-        }
-        case VT_BOOL: Narrow(out, v.i ? "1" : "0", 1, dtString); return;
-        case VT_ERROR: Narrow(out, "0", 1, dtNumber); return;
-        case VT_ARRAY | VT_UI1: {
-            // An empty array is an empty value, not NULL: an empty array may
-            // have no data pointer.
-            static const unsigned char kNoBytes[1] = {0};
-            out.SetBinary(v.bytes && v.length ? v.bytes : kNoBytes, static_cast<int>(v.length), dtBinary);
-            return;
-        }
-        default:
-            // NULL: no data, the type binary.
-            out = CZVVariant();
-            out.SetType(dtBinary);
-            return;
-    }
+    zv::FillVariant(out, v, {/*milliseconds*/ false, /*wideFloats*/ true, /*otherKindsNullType*/ dtBinary});
 }
 
 }  // namespace

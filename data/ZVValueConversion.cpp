@@ -1,76 +1,18 @@
 // Turns access-layer values into library values and back, and normalises date texts a row stores.
 #include "data/ZVValueConversion.h"
 
-#include <charconv>
 #include <cstdint>
 #include <vector>
 
 #include "ado/ZVComError.h"
+#include "ado/ZVVariantFill.h"
 #include "connection/ZVAccessErrors.h"
 #include "frame/CDateTimeText.h"
-#include "frame/ZVCharsets.h"
-#include "frame/ZVOleDate.h"
 #include "frame/ZVString.h"
 
 namespace zv {
 
 namespace {
-
-// Narrow text values (integers, dates, flags) are tagged US-ASCII.
-void Narrow(CZVVariant& out, const char* text, std::size_t length, int type) {
-    out.SetText(text, static_cast<int>(length), csASCII, type);
-}
-
-template <typename T>
-void Integer(CZVVariant& out, T value) {
-    char buffer[24];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    Narrow(out, buffer, static_cast<std::size_t>(r.ptr - buffer), dtNumber);
-}
-
-void Float(CZVVariant& out, double value, int digits) {
-    char narrow[kNumberTextSize];
-    const std::size_t n = FormatNumberText(value, digits, narrow);
-    Narrow(out, narrow, n, dtNumber);
-}
-
-// "YYYY-MM-DD HH:MM:SS", then ".mmm" when the time has milliseconds: a
-// datetime column holds them (2011-05-04 13:07:09.997), and cutting them
-// would make a page key or an update's WHERE miss the row. 0 for a date
-// outside the years 1 to 9999.
-std::size_t DateText(double oleDate, char (&out)[32]) {
-    OleDateParts p;
-    if (!OleDateToParts(oleDate, p)) return 0;
-    auto put = [](char* at, int v, int width) {
-        for (int i = width - 1; i >= 0; --i, v /= 10) at[i] = static_cast<char>('0' + v % 10);
-    };
-    put(out, p.year, 4);
-    out[4] = '-';
-    put(out + 5, p.month, 2);
-    out[7] = '-';
-    put(out + 8, p.day, 2);
-    out[10] = ' ';
-    put(out + 11, p.hour, 2);
-    out[13] = ':';
-    put(out + 14, p.minute, 2);
-    out[16] = ':';
-    put(out + 17, p.second, 2);
-    if (p.millisecond == 0) return 19;
-    out[19] = '.';
-    put(out + 20, p.millisecond, 3);
-    return 23;
-}
-
-void Date(CZVVariant& out, double oleDate) {
-    char text[32];
-    const std::size_t n = DateText(oleDate, text);
-    if (n == 0) {
-        static const char kInvalid[] = "Invalid DateTime";
-        Narrow(out, kInvalid, sizeof kInvalid - 1, dtDateTime);
-        return;
-    }
-    Narrow(out, text, n, dtDateTime);
-}
 
 void Null(CZVVariant& out, int type) {
     out = CZVVariant();
@@ -133,42 +75,9 @@ ZVAdoValue ConvertText(CZVVariant& value, VARTYPE vt, std::u16string_view sqlTyp
 }  // namespace
 
 void AdoValueToVariant(const FieldView& v, CZVVariant& out) {
-    switch (v.vt) {
-    case VT_I1:
-    case VT_I2:
-    case VT_I4:
-    case VT_INT:
-    case VT_I8: Integer(out, static_cast<long long>(v.i)); return;
-    case VT_UI1:
-    case VT_UI2:
-    case VT_UI4:
-    case VT_UINT:
-    case VT_UI8: Integer(out, static_cast<unsigned long long>(v.u)); return;
-    case VT_R4: Float(out, static_cast<double>(static_cast<float>(v.d)), 7); return;
-    case VT_R8: Float(out, v.d, 15); return;
-    case VT_CY: out.SetCurrency(v.i, dtNumber); return;
-    case VT_DECIMAL: {
-        char16_t text[kDecimalTextSize];
-        const std::size_t n = FormatDecimalText(v.dec, text);
-        out.SetText(reinterpret_cast<const char*>(text), static_cast<int>(n * sizeof(char16_t)), csUTF16, dtNumber);
-        return;
-    }
-    case VT_DATE: Date(out, v.d); return;
-    case VT_BSTR: {
-        // The text up to an embedded NUL, as the value type keeps text.
-        static const char16_t kNoText[1] = {0};
-        const char16_t* text = v.text ? v.text : kNoText;
-        out.SetText(reinterpret_cast<const char*>(text), static_cast<int>(TextLength(text, v.length) * 2), csUTF16,
-                    dtString);
-        return;
-    }
-    case VT_BOOL: Narrow(out, v.i ? "1" : "0", 1, dtString); return;
-    case VT_ERROR: Narrow(out, "0", 1, dtNumber); return;
-    case VT_ARRAY | VT_UI1: Bytes(out, v.bytes, v.length); return;
-    case VT_EMPTY:
-    case VT_NULL: Null(out, dtBinary); return;
-    default: Null(out, dtString); return;
-    }
+    // Dates keep their milliseconds: a datetime key or an update's WHERE
+    // without them misses the row.
+    FillVariant(out, v, {/*milliseconds*/ true, /*wideFloats*/ false, /*otherKindsNullType*/ dtString});
 }
 
 void AdoValueToVariant(const ZVAdoValue& value, CZVVariant& out) { AdoValueToVariant(ViewOfValue(value), out); }
@@ -271,12 +180,12 @@ void AdoValueToTypedVariant(const ZVAdoValue& value, CZVVariant& target) {
     } else if (IsNumericType(vt)) {
         target.SetString(value.ChangeType(VT_BSTR).GetString(), dtNumber);
     } else if (vt == VT_DATE) {
-        Date(target, value.GetDate());
+        SetDateText(target, value.GetDate(), true);
     } else if (vt == VT_BSTR) {
         target.SetString(value.StringRef(), dtString);
     } else if (vt == VT_BOOL) {
         // A bit column is a value, not a NULL.
-        Narrow(target, value.GetBool() ? "1" : "0", 1, dtBoolean);
+        SetNarrowText(target, value.GetBool() ? "1" : "0", 1, dtBoolean);
     } else {
         Null(target, dtString);
     }
