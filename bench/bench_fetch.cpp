@@ -18,7 +18,7 @@
 #include "ado/ZVOdbcApi.h"
 #include "ado/ZVOdbcConnectionString.h"
 #include "ado/ZVOdbcSession.h"
-#include "bench/BenchServer.h"
+#include "bench/BenchSupport.h"
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"
 #include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
 #include "connection/CZVMSSQLAzureRecordsetQuery.h"
@@ -160,7 +160,6 @@ BENCHMARK(BM_QueryCursorInMemory)->Unit(benchmark::kMillisecond);
 
 // ------------------------------------------------------------ SQLite's ODBC driver
 
-const char* kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 
 // The statement both SQLite paths read: integers, reals, bounded text,
 // small blobs and a nullable integer (every fifth row NULL).
@@ -168,18 +167,11 @@ const char16_t* kSqliteQuery = u"SELECT id, amount, name, data, maybe FROM bench
 
 // A temporary database file with the 100,000 rows, removed at exit.
 struct SqliteData {
-    std::string path;
-    std::u16string connectionString;
+    zvbench::SqliteFile file{"zvbench-sqlite"};
+    const std::u16string& connectionString = file.connectionString;
     bool ok = false;
     SqliteData() {
-        struct stat st;
-        if (::stat(kSqliteDriver, &st) != 0) return;
-        char name[] = "/tmp/zvbench-sqlite-XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd < 0) return;
-        ::close(fd);
-        path = name;
-        connectionString = u"DRIVER={" + zv::FromUtf8(kSqliteDriver) + u"};Database=" + zv::FromUtf8(path) + u";";
+        if (!file.ok) return;
         try {
             ZVAdoConnection c;
             c.SetProvider(std::make_shared<Raw>(connectionString));
@@ -210,10 +202,6 @@ struct SqliteData {
         } catch (...) {
         }
     }
-    ~SqliteData() {
-        if (!path.empty()) ::unlink(path.c_str());
-    }
-
     // Sessions that connect with the raw ODBC string of the database.
     class Raw : public zv::Provider {
     public:

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ado/ZVOdbcApi.h"
-#include "bench/BenchServer.h"
+#include "bench/BenchSupport.h"
 #include "ado/ZVOdbcConnectionString.h"
 #include "ado/ZVOdbcSession.h"
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"

@@ -28,7 +28,7 @@
 #include "structure/CZVMSSQLAzureTableSet.h"
 #include "ado/ZVAdo.h"
 #include "ado/ZVOdbcSession.h"
-#include "bench/BenchServer.h"
+#include "bench/BenchSupport.h"
 #include "tests/data/GivenTable.h"
 
 namespace {
@@ -206,7 +206,6 @@ BENCHMARK(BM_PlainOdbcOneStatement)->Unit(benchmark::kMillisecond)->Iterations(1
 
 // ------------------------------------------------------------ SQLite's ODBC driver
 
-const char* kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 
 // "select top N rest" as SQLite writes it: "select rest LIMIT N".
 std::u16string WithLimit(const std::u16string& sql) {
@@ -256,26 +255,19 @@ private:
 // A temporary SQLite file with both tables of 1,000,000 rows, removed at
 // exit, and a connection to it through the library.
 struct SqliteTables {
-    std::string path;
-    std::u16string connectionString;
+    zvbench::SqliteFile file{"zvbench-paging"};
+    const std::u16string& connectionString = file.connectionString;
     bool ok = false;
     std::string error = "SQLite ODBC driver not installed (Debian package libsqliteodbc)";
     CZVMSSQLAzureDatabaseConnection connection;
     std::unique_ptr<zv::ScopedDefaultProvider> installed;
 
     SqliteTables() {
-        struct stat st;
-        if (::stat(kSqliteDriver, &st) != 0) return;
-        char name[] = "/tmp/zvbench-paging-XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd < 0) return;
-        ::close(fd);
-        path = name;
-        connectionString = u"DRIVER={" + zv::FromUtf8(kSqliteDriver) + u"};Database=" + zv::FromUtf8(path) + u";";
+        if (!file.ok) return;
         try {
             ZVMSSQLAzureInit(u"");
             installed = std::make_unique<zv::ScopedDefaultProvider>(
-                std::make_shared<SqliteProvider>(connectionString, zv::FromUtf8(path)));
+                std::make_shared<SqliteProvider>(connectionString, zv::FromUtf8(file.path)));
             CZVMSSQLAzureDatabaseConnectionInfo settings;
             settings.SetHostName(u"sqlite");
             settings.SetUserName(u"u");
@@ -297,9 +289,6 @@ struct SqliteTables {
         } catch (CZVException& e) {
             error = "setting up the SQLite tables failed: " + zv::ToUtf8(e.GetErrMessage());
         }
-    }
-    ~SqliteTables() {
-        if (!path.empty()) ::unlink(path.c_str());
     }
 };
 

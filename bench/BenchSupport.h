@@ -1,10 +1,12 @@
 #pragma once
 
-// What the benchmarks that reach a server share: the server the tests are
-// given (ZV_TEST_MSSQL_*), and a bare ODBC connection to it made the way the
-// library's provider makes its own (same driver, same TLS settings), for the
-// plain ODBC loops the library is measured against.
+// What the benchmarks share: the server the tests are given (ZV_TEST_MSSQL_*),
+// a bare ODBC connection (to that server made the way the library's provider
+// makes its own, or from any connection string) for the plain ODBC loops the
+// library is measured against, and a temporary database file for SQLite's
+// ODBC driver, the pair that needs no server.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -96,6 +98,35 @@ private:
         connected = SQL_SUCCEEDED(SQLDriverConnectW(dbc, nullptr, zv::OdbcText(connectionString), SQL_NTS, nullptr, 0,
                                                     nullptr, SQL_DRIVER_NOPROMPT));
     }
+};
+
+// Debian's SQLite ODBC driver (package libsqliteodbc).
+inline constexpr const char* kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+
+// A new empty SQLite database file, removed when this goes, and the
+// connection string that opens it. `ok` is false when the driver is not
+// installed or the file cannot be made.
+struct SqliteFile {
+    std::string path;
+    std::u16string connectionString;
+    bool ok = false;
+
+    explicit SqliteFile(const char* prefix) {
+        struct stat st;
+        if (::stat(kSqliteDriver, &st) != 0) return;
+        std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0) return;
+        ::close(fd);
+        path = pattern;
+        connectionString = u"DRIVER={" + zv::FromUtf8(kSqliteDriver) + u"};Database=" + zv::FromUtf8(path) + u";";
+        ok = true;
+    }
+    ~SqliteFile() {
+        if (!path.empty()) ::unlink(path.c_str());
+    }
+    SqliteFile(const SqliteFile&) = delete;
+    SqliteFile& operator=(const SqliteFile&) = delete;
 };
 
 }  // namespace zvbench
