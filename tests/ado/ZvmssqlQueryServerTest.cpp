@@ -2,45 +2,27 @@
 // result streamed whole, and the server's message on failure.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 #include "support/ServerEnv.h"
+#include "support/ToolRunner.h"
 
 namespace {
 
-struct ToolRun {
-    int rc = -1;
-    std::string out;
-};
+using zvtest::ToolRun;
 
 class ZvmssqlQueryServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto env = zvtest::ServerFromEnvironment();
-        if (!env) GTEST_SKIP() << "no SQL Server configured: set ZV_TEST_MSSQL_HOST, ZV_TEST_MSSQL_USER and ZV_TEST_MSSQL_PASSWORD";
-        const char* dir = std::getenv("ZV_TEST_BUILD_DIR");
-        if (!dir) GTEST_SKIP() << "ZV_TEST_BUILD_DIR is not set (run the tests through ctest)";
-        m_tool = std::string(dir) + "/zvmssql";
-        if (!std::filesystem::exists(m_tool)) GTEST_SKIP() << "zvmssql was not built: " << m_tool;
-        m_env = "ZVMSSQL_HOST='" + env->host + "' ZVMSSQL_PORT=" + std::to_string(env->port) + " ZVMSSQL_USER='" +
-                env->user + "' ZVMSSQL_PASSWORD='" + env->password + "' ZVMSSQL_DATABASE='" + env->database + "'";
-        if (env->trustCertificate) m_env += " ZV_ODBC_TRUST_SERVER_CERTIFICATE=1";
+        ZV_REQUIRE_SERVER(env);
+        std::string why;
+        m_tool = zvtest::ToolPath(why);
+        if (m_tool.empty()) GTEST_SKIP() << why;
+        m_env = zvtest::ToolEnvironment(env);
     }
-    // The tool with the statement as one argument (no single quotes in it).
+    // The tool with the statement as one argument.
     ToolRun Query(const std::string& sql, const std::string& flags = "") {
-        const std::string command = "env " + m_env + " '" + m_tool + "' query " + flags + " '" + sql + "' 2>&1";
-        ToolRun r;
-        FILE* p = popen(command.c_str(), "r");
-        if (!p) return r;
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-        const int status = pclose(p);
-        r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+        return zvtest::RunTool(m_tool, "query " + flags + " " + zvtest::ShellQuoted(sql), m_env);
     }
     std::string m_tool, m_env;
 };

@@ -2,28 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "support/ToolRunner.h"
+
 namespace {
 
-struct ToolRun {
-    int rc = -1;
-    std::string out;
-};
+using zvtest::ToolRun;
 
 class ToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* dir = std::getenv("ZV_TEST_BUILD_DIR");
-        if (!dir) GTEST_SKIP() << "ZV_TEST_BUILD_DIR is not set (run the tests through ctest)";
-        m_tool = std::string(dir) + "/zvmssql";
-        if (!std::filesystem::exists(m_tool)) GTEST_SKIP() << "zvmssql was not built: " << m_tool;
+        std::string why;
+        m_tool = zvtest::ToolPath(why);
+        if (m_tool.empty()) GTEST_SKIP() << why;
         char pattern[] = "/tmp/zv_tool_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_dir = pattern;
@@ -33,18 +28,9 @@ protected:
     }
     // Runs the tool with a clean ZVMSSQL_* environment plus `env`.
     ToolRun Tool(const std::string& env, const std::string& args) {
-        const std::string command = "env -u ZVMSSQL_HOST -u ZVMSSQL_PORT -u ZVMSSQL_USER -u ZVMSSQL_PASSWORD "
-                                    "-u ZVMSSQL_DATABASE -u ZVMSSQL_SETTINGS -u ZVMSSQL_SETTINGS_KEY " +
-                                    env + " '" + m_tool + "' " + args + " 2>&1";
-        ToolRun r;
-        FILE* p = popen(command.c_str(), "r");
-        if (!p) return r;
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-        const int status = pclose(p);
-        r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+        return zvtest::RunTool(m_tool, args,
+                               "-u ZVMSSQL_HOST -u ZVMSSQL_PORT -u ZVMSSQL_USER -u ZVMSSQL_PASSWORD -u ZVMSSQL_DATABASE "
+                               "-u ZVMSSQL_SETTINGS -u ZVMSSQL_SETTINGS_KEY " + env);
     }
     std::string m_tool;
     std::string m_dir;

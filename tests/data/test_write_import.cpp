@@ -1,7 +1,6 @@
 // zvmssql import against a live server: rows written, refused rows named by line with the server's reason.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include "frame/ZVModule.h"
 #include "frame/ZVString.h"
 #include "support/ServerEnv.h"
+#include "support/ToolRunner.h"
 
 namespace {
 
@@ -24,19 +24,14 @@ protected:
     }
 
     // Runs "zvmssql import" on the test server; the output of both streams.
+    // -2 when the tool was not built.
     int Import(const zvtest::ServerEnv& env, const std::string& args, std::string& out) {
-        const char* dir = std::getenv("ZV_TEST_BUILD_DIR");
-        const std::string tool = std::string(dir ? dir : "") + "/zvmssql";
-        if (!dir || !std::filesystem::exists(tool)) return -2;
-        const std::string command = "ZVMSSQL_HOST='" + env.host + "' ZVMSSQL_PORT=" + std::to_string(env.port) +
-                                    " ZVMSSQL_USER='" + env.user + "' ZVMSSQL_PASSWORD='" + env.password +
-                                    "' ZVMSSQL_DATABASE='" + env.database + "' '" + tool + "' import " + args + " 2>&1";
-        FILE* p = popen(command.c_str(), "r");
-        if (!p) return -1;
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-        const int status = pclose(p);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::string why;
+        const std::string tool = zvtest::ToolPath(why);
+        if (tool.empty()) return -2;
+        const zvtest::ToolRun r = zvtest::RunTool(tool, "import " + args, zvtest::ToolEnvironment(env));
+        out += r.out;
+        return r.rc;
     }
 
     std::string m_csv;

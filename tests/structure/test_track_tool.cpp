@@ -2,29 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "structure/SchemaServerFixture.h"
+#include "support/ToolRunner.h"
 
 namespace {
 
-struct ToolRun {
-    int rc = -1;
-    std::string out;  // standard output and error
-};
+using zvtest::ToolRun;
 
 class TrackToolServerTest : public structure_test::SchemaServerFixture {
 protected:
     void SetUp() override {
-        const char* dir = std::getenv("ZV_TEST_BUILD_DIR");
-        if (!dir) GTEST_SKIP() << "ZV_TEST_BUILD_DIR is not set (run the tests through ctest)";
-        m_tool = std::string(dir) + "/zvmssql";
-        if (!std::filesystem::exists(m_tool)) GTEST_SKIP() << "zvmssql was not built: " << m_tool;
+        std::string why;
+        m_tool = zvtest::ToolPath(why);
+        if (m_tool.empty()) GTEST_SKIP() << why;
         Open(u"ztool", 1);
         if (schemas.empty()) return;
         // The tool reads the connection from the environment; the password
@@ -38,17 +31,7 @@ protected:
         setenv("ZVMSSQL_SCHEMA", zv::ToUtf8(schemas.front()).c_str(), 1);
     }
 
-    ToolRun Tool(const std::string& arguments) {
-        ToolRun r;
-        FILE* p = popen((m_tool + " " + arguments + " 2>&1").c_str(), "r");
-        if (p == nullptr) return r;
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-        const int status = pclose(p);
-        r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
-    }
+    ToolRun Tool(const std::string& arguments) { return zvtest::RunTool(m_tool, arguments); }
 
 private:
     std::string m_tool;
