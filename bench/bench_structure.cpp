@@ -191,22 +191,31 @@ struct ServerSchema {
         }
         db->BindMembers();
         db->CollectObjects();
-        for (CZVTableInfo* t : db->tables) set->AddTableEx(t, 0);
+        try {
+            for (CZVTableInfo* t : db->tables) set->AddTableEx(t, 0);
+        } catch (CZVMSSQLAzureException&) {
+            Drop();
+            throw;
+        }
     }
 
-    ~ServerSchema() {
-        if (!connection) return;
+    ~ServerSchema() { Drop(); }
+
+    void Drop() {
+        if (!connection || schema.empty()) return;
+        // Each table's key references the one before it (the first its own
+        // key), so dropping from the last table back needs no key dropped first.
+        const std::u16string prefix = zv::BracketName(schema) + u".";
         try {
-            const std::u16string prefix = zv::BracketName(schema) + u".";
             for (int i = kServerTables - 1; i >= 0; --i) {
-                connection->RunSQL(u"ALTER TABLE " + prefix + zv::BracketName(TableName(i)) + u" DROP CONSTRAINT " +
-                                   zv::BracketName(zv::Format(u"FK_%03d", i)));
+                connection->RunSQL(u"IF OBJECT_ID(" + zv::TextLiteral(prefix + zv::BracketName(TableName(i)), true) +
+                                   u", N'U') IS NOT NULL DROP TABLE " + prefix + zv::BracketName(TableName(i)));
             }
-            for (int i = kServerTables - 1; i >= 0; --i) connection->RunSQL(u"DROP TABLE " + prefix + zv::BracketName(TableName(i)));
             connection->RunSQL(u"DROP SCHEMA " + zv::BracketName(schema));
         } catch (CZVMSSQLAzureException& e) {
             std::fprintf(stderr, "cleanup of the benchmark schema failed: %s\n", zv::ToUtf8(e.GetErrString()).c_str());
         }
+        schema.clear();
     }
 };
 
