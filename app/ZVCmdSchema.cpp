@@ -1,4 +1,4 @@
-// zvmssql schema: reads the tables of the database into a description file, or prints the batches that create them.
+// zvmssql schema: reads the tables and views of the database into a description file, or prints their statements.
 
 #include <iostream>
 #include <memory>
@@ -13,17 +13,18 @@
 #include "frame/ZVString.h"
 #include "structure/CZVMSSQLAzureTable.h"
 #include "structure/CZVMSSQLAzureTableSet.h"
+#include "structure/ZVDatabaseReader.h"
 #include "structure/ZVDescriptionFile.h"
 
 namespace {
 
-// The schemas that hold base tables, or the one asked for.
+// The schemas that hold base tables or views, or the one asked for.
 std::vector<std::u16string> Schemas(CZVMSSQLAzureDatabaseConnection& connection, const std::string& only) {
     if (!only.empty()) return {zv::FromUtf8(only)};
     std::vector<std::u16string> out;
     CZVMSSQLAzureRecordsetQuery query;
     query.Create(&connection,
-                 u"SELECT DISTINCT TABLE_SCHEMA FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_TYPE = 'BASE TABLE' "
+                 u"SELECT DISTINCT TABLE_SCHEMA FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_TYPE IN ('BASE TABLE', 'VIEW') "
                  u"ORDER BY TABLE_SCHEMA",
                  CZVMSSQLAzureRecordsetQuery::cadoOpenStatement);
     for (; !query.GetEOF(); query.MoveNext()) out.push_back(query.GetFieldValue(0)->GetStringValue());
@@ -47,6 +48,12 @@ int Schema(zvapp::Options& options) {
             table.Create(set, name, schema, 0);
             database->AddTable(static_cast<CZVTableInfo*>(table.GetTableInfo()->Clone(0)));
         }
+        // The schema's views with their whole definitions.
+        zv::ReadOptions views;
+        views.withViews = 1;
+        views.namesOnly = 1;
+        std::unique_ptr<CZVMSSQLAzureDatabaseInfo> part = zv::ReadDatabase(connection, views);
+        while (!part->views.empty()) database->AddQuery(part->views.Take(0));
     }
     database->BindMembers();
     database->CollectObjects();
@@ -54,15 +61,19 @@ int Schema(zvapp::Options& options) {
     const std::string out = options.Value("out");
     if (!out.empty()) {
         zv::structure::WriteDatabaseFile(*database, zv::FromUtf8(out));
-        std::cout << "wrote " << database->tables.size() << " tables to " << out << std::endl;
+        std::cout << "wrote " << database->tables.size() << " tables and " << database->views.size() << " views to "
+                  << out << std::endl;
         return 0;
     }
-    std::cout << zv::ToUtf8(zv::structure::CreationScript(*database)) << std::flush;
+    std::cout << zv::ToUtf8(zv::structure::CreationScript(*database));
+    for (CZVQueryInfo* view : database->views)
+        std::cout << "-- view " << zv::ToUtf8(view->GetName()) << "\n" << zv::ToUtf8(view->GetSQL()) << "\n";
+    std::cout << std::flush;
     return 0;
 }
 
 const zvapp::RegisterCommand kSchema{{"schema", "schema [--only-schema NAME] [--out FILE]",
-                                      "read the tables into a description file, or print their batches",
+                                      "read the tables and views into a description file, or print their statements",
                                       /*valueOptions*/ {"only-schema", "out"}, /*switches*/ {}, /*connects*/ true,
                                       &Schema, /*minPositional*/ 0, /*maxPositional*/ 0}};
 
