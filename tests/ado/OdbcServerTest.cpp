@@ -82,7 +82,9 @@ TEST_F(OdbcServer, TypesAndGuidFormOnBothFetchPaths) {
         // One form of a uniqueidentifier whichever way the row was fetched.
         EXPECT_EQ(f.GetItem(u"g").GetValue().GetString(), u"{6F9619FF-8B86-D011-B42D-00C04FC964FF}");
         EXPECT_EQ(f.GetItem(u"dd").GetValue().GetString(), u"2026-01-02");
-        if (f.Find(u"big") >= 0) EXPECT_EQ(f.GetItem(u"big").GetValue().GetString().size(), 100000u);
+        if (f.Find(u"big") >= 0) {
+            EXPECT_EQ(f.GetItem(u"big").GetValue().GetString().size(), 100000u);
+        }
     }
 }
 

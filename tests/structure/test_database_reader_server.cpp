@@ -174,7 +174,9 @@ TEST_F(DatabaseReaderServerTest, DatabaseInfoOfABuiltDatabaseEqualsItsDescriptio
         EXPECT_EQ(got->GetName(), want->GetName());
         EXPECT_TRUE(zv::EqualsNoCase(got->GetSQLType(), want->GetSQLType())) << zv::ToUtf8(got->GetSQLType());
         EXPECT_EQ(got->GetNULLable(), want->GetNULLable()) << zv::ToUtf8(want->GetName());
-        if (want->HaveLength()) EXPECT_EQ(got->GetSQLLength(), want->GetSQLLength());
+        if (want->HaveLength()) {
+            EXPECT_EQ(got->GetSQLLength(), want->GetSQLLength());
+        }
     }
     CZVIndexInfo* key = t->GetPrimaryKeyIndex();
     ASSERT_NE(key, nullptr) << Dump(read);

@@ -118,8 +118,9 @@ TEST_F(StructureServer, TablesOfTwoSchemasWithOneNameLoadBackAsDescribed) {
               (IndexShape{"orders_pk", 1, 1, {{"id", 1}}}));
     EXPECT_EQ(ShapeOf(static_cast<CZVMSSQLAzureIndex*>(orders.GetIndex(1 - pk)), false),
               (IndexShape{"", 0, 0, {{"created", 0}, {"customer_id", 1}}}));
-    if (IndexNamesKept()) EXPECT_EQ(U8(orders.GetIndexName(1 - pk)), "Orders_IX_Created");
-
+    if (IndexNamesKept()) {
+        EXPECT_EQ(U8(orders.GetIndexName(1 - pk)), "Orders_IX_Created");
+    }
     ASSERT_EQ(orders.GetForeignKeyCount(), 1);
     CZVForeignKey* key = orders.GetForeignKey(0);
     EXPECT_EQ(U8(zv::ToLower(key->GetForeignKeyName())), "fk_orders_customers");
