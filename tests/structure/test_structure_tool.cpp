@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,6 +12,7 @@
 #include "StructureDescriptions.h"
 #include "frame/ZVModule.h"
 #include "frame/ZVSqlQuote.h"
+#include "support/ToolRunner.h"
 #include "structure/CZVMSSQLAzureField.h"
 #include "structure/CZVMSSQLAzureIndex.h"
 #include "structure/CZVMSSQLAzureTable.h"
@@ -27,18 +26,14 @@ using namespace structure_test;
 
 const std::string kExample = ZV_TEST_DATA_DIR "/../../examples/shop.zvdb.json";
 
-struct ToolRun {
-    int rc = -1;
-    std::string out;
-};
+using zvtest::ToolRun;
 
 class StructureTool : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* dir = std::getenv("ZV_TEST_BUILD_DIR");
-        if (!dir) GTEST_SKIP() << "ZV_TEST_BUILD_DIR is not set (run the tests through ctest)";
-        tool = std::string(dir) + "/zvmssql";
-        if (!std::filesystem::exists(tool)) GTEST_SKIP() << "zvmssql was not built: " << tool;
+        std::string why;
+        tool = zvtest::ToolPath(why);
+        if (tool.empty()) GTEST_SKIP() << why;
         char pattern[] = "/tmp/zv_structure_tool_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
@@ -50,16 +45,7 @@ protected:
     }
     // Runs the tool with `env` in front; standard error is read too.
     ToolRun Tool(const std::string& env, const std::string& args) {
-        const std::string command = "env -u ZVMSSQL_SETTINGS " + env + " '" + tool + "' " + args + " 2>&1";
-        ToolRun r;
-        FILE* p = popen(command.c_str(), "r");
-        if (!p) return r;
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-        const int status = pclose(p);
-        r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+        return zvtest::RunTool(tool, args, "-u ZVMSSQL_SETTINGS " + env);
     }
     std::string tool;
     std::string folder;
@@ -132,8 +118,7 @@ TEST_F(StructureTool, SchemaThenCreateReproducesTheTablesInASecondDatabaseServer
     const std::u16string second = zvtest::UniqueName(u"zvcopyb");
     admin->RunSQL(u"CREATE DATABASE " + zv::BracketName(first));
     admin->RunSQL(u"CREATE DATABASE " + zv::BracketName(second));
-    const std::string server = "ZVMSSQL_HOST='" + env.host + "' ZVMSSQL_PORT=" + std::to_string(env.port) +
-                               " ZVMSSQL_USER='" + env.user + "' ZVMSSQL_PASSWORD='" + env.password + "' ";
+    const std::string server = zvtest::ToolEnvironment(env);
     const std::string file = folder + "/copy.json";
     const ToolRun created = Tool(server, "create '" + kExample + "' --database " + zv::ToUtf8(first));
     const ToolRun read = Tool(server, "schema --database " + zv::ToUtf8(first) + " --out '" + file + "'");
