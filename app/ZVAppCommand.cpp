@@ -13,24 +13,24 @@
 namespace zvapp {
 
 namespace {
-std::map<std::string, CommandSpec>& Registry() {
-    static std::map<std::string, CommandSpec> commands;
+std::map<std::string, Command>& Registry() {
+    static std::map<std::string, Command> commands;
     return commands;
 }
 }  // namespace
 
-RegisterCommand::RegisterCommand(CommandSpec spec) {
-    const std::string name = spec.name;
-    Registry().insert_or_assign(name, std::move(spec));
+RegisterCommand::RegisterCommand(Command command) {
+    const std::string name = command.name;
+    Registry().insert_or_assign(name, std::move(command));
 }
 
-std::vector<const CommandSpec*> Commands() {
-    std::vector<const CommandSpec*> out;
-    for (const auto& [name, spec] : Registry()) out.push_back(&spec);
+std::vector<const Command*> Commands() {
+    std::vector<const Command*> out;
+    for (const auto& [name, command] : Registry()) out.push_back(&command);
     return out;
 }
 
-const CommandSpec* FindCommand(const std::string& name) {
+const Command* FindCommand(const std::string& name) {
     auto it = Registry().find(name);
     return it == Registry().end() ? nullptr : &it->second;
 }

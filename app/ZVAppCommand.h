@@ -23,7 +23,7 @@
 
 namespace zvapp {
 
-struct CommandSpec {
+struct Command {
     const char* name;
     const char* usage;    // "export TABLE [--out FILE]"
     const char* summary;  // one line for "zvmssql help"
@@ -36,12 +36,12 @@ struct CommandSpec {
 };
 
 struct RegisterCommand {
-    explicit RegisterCommand(CommandSpec spec);
+    explicit RegisterCommand(Command command);
 };
 
 // Every registered command, in the order of their names.
-std::vector<const CommandSpec*> Commands();
-const CommandSpec* FindCommand(const std::string& name);
+std::vector<const Command*> Commands();
+const Command* FindCommand(const std::string& name);
 
 // Opens `connection` from the options: a copy of the settings names the
 // database as its catalog, so the login goes straight into it (an Azure user

@@ -14,7 +14,7 @@ namespace {
 
 void PrintHelp(std::ostream& out) {
     out << "usage: zvmssql COMMAND [ARGUMENTS] [OPTIONS]\n\nCommands:\n";
-    for (const zvapp::CommandSpec* c : zvapp::Commands()) {
+    for (const zvapp::Command* c : zvapp::Commands()) {
         std::string usage = c->usage;
         out << "  " << usage;
         if (usage.size() < 30) out << std::string(30 - usage.size(), ' ');
@@ -24,7 +24,7 @@ void PrintHelp(std::ostream& out) {
     out << "  help                          print this text\n\n" << zvapp::OptionsHelpText();
 }
 
-int Run(const zvapp::CommandSpec& command, const std::vector<std::string>& args) {
+int Run(const zvapp::Command& command, const std::vector<std::string>& args) {
     zvapp::Options options;
     std::string error;
     if (!zvapp::ParseOptions(args, options, error, command.valueOptions, command.switches)) {
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     try {
         if (name == "help" || name == "--help" || name == "-h") {
             PrintHelp(std::cout);
-        } else if (const zvapp::CommandSpec* command = zvapp::FindCommand(name)) {
+        } else if (const zvapp::Command* command = zvapp::FindCommand(name)) {
             rc = Run(*command, args);
         } else {
             std::cerr << "zvmssql: unknown command " << name << "\n";
