@@ -3,6 +3,8 @@
 #include "app/ZVAppCommand.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 
@@ -45,6 +47,31 @@ bool SplitTableArgument(const std::string& text, std::u16string& schema, std::u1
     if (!zv::SplitMultipartName(zv::FromUtf8(text), parts) || parts.size() > 2) return false;
     name = parts.back();
     if (parts.size() == 2) schema = parts.front();
+    return true;
+}
+
+bool TableArgument(const Options& options, std::u16string& schema, std::u16string& name) {
+    schema = options.settings.GetSchema();
+    if (options.positional.empty() || !SplitTableArgument(options.positional[0], schema, name)) {
+        std::cerr << "zvmssql: \"" << (options.positional.empty() ? "" : options.positional[0])
+                  << "\" is not a table name (name, schema.name or [schema].[name])" << std::endl;
+        return false;
+    }
+    if (schema.empty()) schema = u"dbo";
+    return true;
+}
+
+bool RowCountOption(const Options& options, const std::string& name, long fallback, long most, long& value) {
+    value = fallback;
+    const std::string text = options.Value(name);
+    if (text.empty()) return true;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || errno != 0 || value < 1 || value > most) {
+        std::cerr << "zvmssql: --" << name << " needs a number of rows from 1 to " << most << std::endl;
+        return false;
+    }
     return true;
 }
 

@@ -53,6 +53,15 @@ void OpenConnection(Options& options, CZVMSSQLAzureDatabaseConnection& connectio
 // False when the text is not a one- or two-part name.
 bool SplitTableArgument(const std::string& text, std::u16string& schema, std::u16string& name);
 
+// The table a command's first argument names: its schema, else the
+// settings' schema, else dbo. False (and the reason on standard error) when
+// the argument is not a table name.
+bool TableArgument(const Options& options, std::u16string& schema, std::u16string& name);
+
+// A --name ROWS option: `fallback` when it is not given; false (and the
+// reason on standard error) when it is not a whole number from 1 to `most`.
+bool RowCountOption(const Options& options, const std::string& name, long fallback, long most, long& value);
+
 // Writes "zvmssql: <text>" and the library's error number, code and the
 // server's message of an exception to standard error.
 void ReportError(CZVException& error);

@@ -49,21 +49,11 @@ int Export(zvapp::Options& options) {
         std::cerr << "zvmssql: export needs one TABLE (name, schema.name or [schema].[name])" << std::endl;
         return 2;
     }
-    std::u16string schema = options.settings.GetSchema();
-    std::u16string name;
-    if (!zvapp::SplitTableArgument(options.positional[0], schema, name)) {
-        std::cerr << "zvmssql: \"" << options.positional[0] << "\" is not a table name" << std::endl;
+    std::u16string schema, name;
+    long pageRows = 0;
+    if (!zvapp::TableArgument(options, schema, name) || !zvapp::RowCountOption(options, "page", 5000, 1000000, pageRows))
         return 2;
-    }
-    if (schema.empty()) schema = u"dbo";
-    int pageSize = 5000;
-    if (const std::string page = options.Value("page"); !page.empty()) {
-        pageSize = std::atoi(page.c_str());
-        if (pageSize < 1) {
-            std::cerr << "zvmssql: --page needs a number of rows above 0" << std::endl;
-            return 2;
-        }
-    }
+    const int pageSize = static_cast<int>(pageRows);
     const std::string outName = options.Value("out");
     std::ofstream file;
     if (!outName.empty()) {

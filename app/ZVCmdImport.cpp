@@ -254,22 +254,10 @@ private:
 };
 
 int Import(zvapp::Options& options) {
-    std::u16string schema = options.settings.GetSchema();
-    std::u16string name;
-    if (!zvapp::SplitTableArgument(options.positional[0], schema, name)) {
-        std::cerr << "zvmssql: \"" << options.positional[0] << "\" is not a table name" << std::endl;
+    std::u16string schema, name;
+    long batch = 0;
+    if (!zvapp::TableArgument(options, schema, name) || !zvapp::RowCountOption(options, "batch", 1000, 100000, batch))
         return 2;
-    }
-    if (schema.empty()) schema = u"dbo";
-    long batch = 1000;
-    if (const std::string b = options.Value("batch"); !b.empty()) {
-        char* end = nullptr;
-        batch = std::strtol(b.c_str(), &end, 10);
-        if (*end != '\0' || batch < 1 || batch > 100000) {
-            std::cerr << "zvmssql: --batch needs a number of rows from 1 to 100000" << std::endl;
-            return 2;
-        }
-    }
     std::ifstream file(options.positional[1], std::ios::binary);
     if (!file) {
         std::cerr << "zvmssql: cannot read " << options.positional[1] << std::endl;
