@@ -166,7 +166,7 @@ TEST_F(ServerTest, CreateSelectAndDropADatabase) {
         }
         c.Close();
     }
-    admin.DeleteDB(name, 0);
+    zvtest::DropWhileInUse([&] { admin.DeleteDB(name, 0); });
     EXPECT_EQ(admin.ExistDB(name), 0);
 }
 

@@ -140,8 +140,8 @@ TEST_F(StructureTool, SchemaThenCreateReproducesTheTablesInASecondDatabaseServer
             EXPECT_EQ(shapeA, Shape(*b, schema)) << zv::ToUtf8(schema);
         }
     }
-    admin->RunSQL(u"DROP DATABASE " + zv::BracketName(first));
-    admin->RunSQL(u"DROP DATABASE " + zv::BracketName(second));
+    for (const std::u16string& database : {first, second})
+        zvtest::DropWhileInUse([&] { admin->RunSQL(u"DROP DATABASE " + zv::BracketName(database)); });
 }
 
 }  // namespace

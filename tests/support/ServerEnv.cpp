@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <iostream>
 #include <mutex>
 
@@ -39,6 +41,19 @@ bool StandInLacks(CZVMSSQLAzureDatabaseConnection& connection, const std::string
               << ": the local T-SQL server (Babelfish) differs from SQL Server here: " << reason << std::endl;
     ::testing::Test::RecordProperty("skipped_step", reason);
     return true;
+}
+
+void DropWhileInUse(const std::function<void()>& drop) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            drop();
+            return;
+        } catch (CZVMSSQLAzureException& e) {
+            const bool inUse = e.HasNativeError(3702) || e.GetErrString().find(u"currently in use") != std::u16string::npos;
+            if (!inUse || attempt >= 50) throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
 }
 
 std::u16string UniqueName(const std::u16string& prefix) {

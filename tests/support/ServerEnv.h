@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,13 @@ bool IsStandIn(CZVMSSQLAzureDatabaseConnection& connection);
 // server is the stand-in, which lacks what the step needs:
 //   if (!zvtest::StandInLacks(c, "sp_helpindex")) { ...the step... }
 bool StandInLacks(CZVMSSQLAzureDatabaseConnection& connection, const std::string& reason);
+
+// Runs `drop` (a DROP DATABASE or DeleteDB) again for a few seconds while
+// the server says the database is still in use (SQL Server's error 3702):
+// a session that just logged out may not have left yet on the server side
+// (seen on the local stand-in right after a zvmssql run). Other failures,
+// and the last one, are thrown.
+void DropWhileInUse(const std::function<void()>& drop);
 
 // A name no other test run uses: prefix, process id and a counter.
 std::u16string UniqueName(const std::u16string& prefix);
