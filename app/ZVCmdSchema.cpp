@@ -11,8 +11,6 @@
 #include "dialect/CZVMSSQLAzureTableInfo.h"
 #include "frame/ZVSqlQuote.h"
 #include "frame/ZVString.h"
-#include "structure/CZVMSSQLAzureTable.h"
-#include "structure/CZVMSSQLAzureTableSet.h"
 #include "structure/ZVDatabaseReader.h"
 #include "structure/ZVDescriptionFile.h"
 
@@ -37,22 +35,14 @@ int Schema(zvapp::Options& options) {
     auto* settings = static_cast<CZVMSSQLAzureDatabaseConnectionInfo*>(connection.GetDatabaseConnectionInfo());
     auto database = std::make_unique<CZVMSSQLAzureDatabaseInfo>();
     database->SetVersion(connection.GetDBMSVersion());
-    CZVMSSQLAzureTableSet* set = connection.GetTableSet();
+    // Each schema is read set-based, with its views: a fixed number of
+    // catalog statements however many tables it has.
     for (const std::u16string& schema : Schemas(connection, options.Value("only-schema"))) {
         settings->SetSchema(schema);
-        set->Create(&connection);
-        std::vector<std::u16string> names;
-        for (set->MoveFirst(); !set->GetEOF(); set->MoveNext()) names.push_back(set->GetTableName());
-        for (const std::u16string& name : names) {
-            CZVMSSQLAzureTable table;
-            table.Create(set, name, schema, 0);
-            database->AddTable(static_cast<CZVTableInfo*>(table.GetTableInfo()->Clone(0)));
-        }
-        // The schema's views with their whole definitions.
-        zv::ReadOptions views;
-        views.withViews = 1;
-        views.namesOnly = 1;
-        std::unique_ptr<CZVMSSQLAzureDatabaseInfo> part = zv::ReadDatabase(connection, views);
+        zv::ReadOptions read;
+        read.withViews = 1;
+        std::unique_ptr<CZVMSSQLAzureDatabaseInfo> part = zv::ReadDatabase(connection, read);
+        while (!part->tables.empty()) database->AddTable(part->tables.Take(0));
         while (!part->views.empty()) database->AddQuery(part->views.Take(0));
     }
     database->BindMembers();

@@ -73,11 +73,19 @@ std::u16string SchemaComputedSQL(const std::u16string& schema, bool withNameSet)
 
 void MergeColumnFacts(std::vector<ColumnFacts>& columns, CZVMSSQLAzureRecordsetQuery& identity,
                       CZVMSSQLAzureRecordsetQuery& computed) {
-    std::map<std::pair<std::u16string, std::u16string>, ColumnFacts*> byName;
-    for (ColumnFacts& c : columns) byName[{c.table, c.name}] = &c;
+    // By the names as given, else without regard to case: the local
+    // stand-in lower-cases names in its sys views but not in
+    // INFORMATION_SCHEMA, where the columns come from.
+    std::map<std::pair<std::u16string, std::u16string>, ColumnFacts*> byName, byFoldedName;
+    for (ColumnFacts& c : columns) {
+        byName[{c.table, c.name}] = &c;
+        byFoldedName.emplace(std::make_pair(zv::ToLower(c.table), zv::ToLower(c.name)), &c);
+    }
     auto find = [&](CZVMSSQLAzureRecordsetQuery& q) -> ColumnFacts* {
-        auto it = byName.find({TextAt(q, u"TABLE_NAME"), TextAt(q, u"COLUMN_NAME")});
-        return it == byName.end() ? nullptr : it->second;
+        const std::u16string table = TextAt(q, u"TABLE_NAME"), column = TextAt(q, u"COLUMN_NAME");
+        if (auto it = byName.find({table, column}); it != byName.end()) return it->second;
+        auto folded = byFoldedName.find({zv::ToLower(table), zv::ToLower(column)});
+        return folded == byFoldedName.end() ? nullptr : folded->second;
     };
     for (; !identity.GetEOF(); identity.MoveNext()) {
         if (ColumnFacts* c = find(identity)) {

@@ -2,6 +2,7 @@
 
 #include "structure/ZVDatabaseReader.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "connection/ZVAccessErrors.h"
 #include "dialect/CZVMSSQLAzureDatabaseInfo.h"
 #include "dialect/CZVMSSQLAzureQueryInfo.h"
+#include "frame/ZVString.h"
 #include "dialect/CZVMSSQLAzureTableInfo.h"
 #include "structure/CZVMSSQLAzureField.h"
 #include "structure/CZVMSSQLAzureForeignKey.h"
@@ -114,10 +116,20 @@ std::map<std::u16string, std::vector<Facts>> ByTable(std::vector<Facts> all) {
     return out;
 }
 
+// The facts of a table. The table list and the sys views may spell a name
+// differently: the local stand-in lower-cases names in its sys views
+// ("customers") while INFORMATION_SCHEMA keeps them as created
+// ("Customers"), and without this every index, key and identity of such a
+// table was lost. Names are folded only for a table without a twin that
+// differs only by case (a case-sensitive collation allows "Orders" beside
+// "orders"), so such twins never take each other's facts.
 template <class Map>
-auto* Find(Map& map, const std::u16string& key) {
-    auto it = map.find(key);
-    return it == map.end() ? nullptr : &it->second;
+auto* Find(Map& map, const std::u16string& key, bool mayFold) {
+    if (auto it = map.find(key); it != map.end()) return &it->second;
+    if (mayFold)
+        for (auto& [name, facts] : map)
+            if (EqualsNoCase(name, key)) return &facts;
+    return static_cast<decltype(&map.begin()->second)>(nullptr);
 }
 
 // The session's table of names for the time of the reading: filled with one
@@ -193,8 +205,12 @@ void ReadTablesSetBased(CZVMSSQLAzureDatabaseConnection& c, CZVMSSQLAzureDatabas
         keys = ByTable(catalog::ReadForeignKeysFromViews(q));
     }
     for (const std::u16string& name : tables) {
+        const bool mayFold = std::count_if(tables.begin(), tables.end(), [&](const std::u16string& other) {
+                                 return EqualsNoCase(other, name);
+                             }) == 1;
         FilledTable table;
-        table.Fill(set, name, schema, Find(columns, name), Find(indexes, name), Find(keys, name));
+        table.Fill(set, name, schema, Find(columns, name, mayFold), Find(indexes, name, mayFold),
+                   Find(keys, name, mayFold));
         AddTableCopy(db, table);
     }
 }

@@ -204,3 +204,33 @@ TEST_F(DatabaseReaderTest, NameSetArrivesAsDataAndIsMatchedExactly) {
 }
 
 }  // namespace
+
+// A catalog whose sys views spell names otherwise than its table list (the
+// local stand-in lower-cases them there: "customers" for "Customers"): the
+// identity, the indexes and the keys still reach their table, which has no
+// twin differing only by case. Before, they were all lost.
+TEST_F(DatabaseReaderTest, FactsReachTheirTableWhenTheSysViewsFoldItsName) {
+    using namespace zv::catalog;
+    ResultSet tables;
+    tables.Column(u"TABLE_NAME", adVarWChar, 128).Column(u"TABLE_SCHEMA", adVarWChar, 128);
+    tables.Row({V(u"Customers"), V(u"sales")});
+    ResultSet identity;
+    identity.Column(u"TABLE_NAME", adVarWChar, 128).Column(u"COLUMN_NAME", adVarWChar, 128);
+    identity.Column(u"is_identity", adInteger).Column(u"seed_value", adInteger).Column(u"increment_value", adInteger);
+    identity.Row({V(u"customers"), V(u"id"), N(1), N(1), N(1)});
+    ResultSet indexes;
+    for (const char16_t* c : {u"table_name", u"index_name", u"column_name"}) indexes.Column(c, adVarWChar, 128);
+    for (const char16_t* c : {u"is_unique", u"is_primary_key", u"is_unique_constraint", u"is_clustered",
+                              u"key_ordinal", u"is_descending_key"})
+        indexes.Column(c, adInteger);
+    indexes.Row({V(u"customers"), V(u"pk_customers"), V(u"id"), N(1), N(1), N(0), N(1), N(1), N(0)});
+    provider->ExpectQuery(SchemaTablesSQL(u"sales", false), tables);
+    provider->ExpectQuery(SchemaIdentitySQL(u"sales", false), identity);
+    provider->ExpectQuery(SchemaIndexesSQL(u"sales", false), indexes);
+
+    const std::string dump = structure_test::Dump(connection.GetDatabaseInfo(1, 0));
+    EXPECT_NE(dump.find("table sales.Customers src=Customers\n  column id int len=0 prec=0 scale=0 null=0 identity=1"),
+              std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("pk=1 unique=1 clustered=1 (id )"), std::string::npos) << dump;
+}
