@@ -10,10 +10,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "ado/ZVOdbcApi.h"
 #include "ado/ZVOdbcConnectionString.h"
+#include "ado/ZVOdbcSession.h"
+#include "ado/ZVProvider.h"
 #include "frame/ZVString.h"
 #include "tests/support/ServerSettings.h"
 
@@ -127,6 +132,55 @@ struct SqliteFile {
     }
     SqliteFile(const SqliteFile&) = delete;
     SqliteFile& operator=(const SqliteFile&) = delete;
+};
+
+// A provider that lets the full stack read a SQLite file as if it were the
+// server: `statementFor` gives the statement SQLite runs for one the stack
+// sends, or nothing for the SQL Server statements of the connection's start
+// (SET DATEFORMAT, DB_NAME(), the version probe), which then give no result.
+// A non-empty `attachFile` is attached as "dbo", so that [dbo].[name] reads
+// as on the server.
+class SqliteAsServer : public zv::Provider {
+public:
+    using StatementFor = std::function<std::optional<std::u16string>(const std::u16string&)>;
+    SqliteAsServer(std::u16string connectionString, std::u16string attachFile, StatementFor statementFor)
+        : m_cs(std::move(connectionString)), m_file(std::move(attachFile)), m_statementFor(std::move(statementFor)) {}
+
+    std::unique_ptr<zv::ProviderSession> Open(const zv::ProviderOpenRequest& r) override {
+        auto s = zv::OdbcSession::Connect(m_cs, r.loginTimeoutSeconds);
+        if (!m_file.empty()) {
+            zv::ProviderRequest attach;
+            attach.sql = u"ATTACH DATABASE '" + m_file + u"' AS dbo";
+            attach.wantRows = false;
+            s->Execute(attach);
+        }
+        return std::make_unique<Session>(std::move(s), m_statementFor);
+    }
+
+private:
+    class Session : public zv::ProviderSession {
+    public:
+        Session(std::unique_ptr<zv::OdbcSession> s, StatementFor statementFor)
+            : m_s(std::move(s)), m_statementFor(std::move(statementFor)) {}
+        zv::ProviderResult Execute(const zv::ProviderRequest& r) override {
+            const std::optional<std::u16string> sql = m_statementFor(r.sql);
+            if (!sql) return {};
+            zv::ProviderRequest run = r;
+            run.sql = *sql;
+            return m_s->Execute(run);
+        }
+        std::unique_ptr<zv::ProviderStatement> Prepare(const zv::ProviderRequest& r) override { return m_s->Prepare(r); }
+        void SetCurrentCatalog(const std::u16string&) override {}
+        std::u16string GetCurrentCatalog() override { return u"bench"; }
+        void Close() override { m_s->Close(); }
+
+    private:
+        std::unique_ptr<zv::OdbcSession> m_s;
+        StatementFor m_statementFor;
+    };
+    std::u16string m_cs;
+    std::u16string m_file;
+    StatementFor m_statementFor;
 };
 
 }  // namespace zvbench

@@ -220,42 +220,19 @@ SqliteData& Sqlite() {
     return data;
 }
 
-// Runs the benchmark's statement on SQLite and answers the SQL Server
-// statements of the connection's start (SET DATEFORMAT, DB_NAME(), the
-// version probe) with no result, which SQLite cannot run.
-class SqliteForServer : public zv::Provider {
-public:
-    explicit SqliteForServer(std::u16string cs) : m_cs(std::move(cs)) {}
-    std::unique_ptr<zv::ProviderSession> Open(const zv::ProviderOpenRequest& r) override {
-        return std::make_unique<Session>(zv::OdbcSession::Connect(m_cs, r.loginTimeoutSeconds));
-    }
-
-private:
-    class Session : public zv::ProviderSession {
-    public:
-        explicit Session(std::unique_ptr<zv::OdbcSession> s) : m_s(std::move(s)) {}
-        zv::ProviderResult Execute(const zv::ProviderRequest& r) override {
-            if (r.sql == kSqliteQuery) return m_s->Execute(r);
-            return {};
-        }
-        std::unique_ptr<zv::ProviderStatement> Prepare(const zv::ProviderRequest& r) override { return m_s->Prepare(r); }
-        void SetCurrentCatalog(const std::u16string&) override {}
-        std::u16string GetCurrentCatalog() override { return u"bench"; }
-        void Close() override { m_s->Close(); }
-
-    private:
-        std::unique_ptr<zv::OdbcSession> m_s;
-    };
-    std::u16string m_cs;
-};
-
 void BM_SqliteFullStack(benchmark::State& state) {
     if (!Sqlite().ok) {
         state.SkipWithError("SQLite ODBC driver not installed (Debian package libsqliteodbc)");
         return;
     }
     ZVMSSQLAzureInit(u"");
-    zv::ScopedDefaultProvider installed(std::make_shared<SqliteForServer>(Sqlite().connectionString));
+    // The benchmark's statement runs on SQLite; the SQL Server statements of
+    // the connection's start get no result.
+    zv::ScopedDefaultProvider installed(std::make_shared<zvbench::SqliteAsServer>(
+        Sqlite().connectionString, u"", [](const std::u16string& sql) -> std::optional<std::u16string> {
+            if (sql != kSqliteQuery) return std::nullopt;
+            return sql;
+        }));
     CZVMSSQLAzureDatabaseConnectionInfo settings = Settings("sqlite", 1433, "u", "p", "");
     CZVMSSQLAzureDatabaseConnection conn;
     conn.Create(&settings);

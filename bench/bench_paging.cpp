@@ -215,43 +215,6 @@ std::u16string WithLimit(const std::u16string& sql) {
     return u"select" + sql.substr(end) + u" LIMIT " + sql.substr(kTop.size(), end - kTop.size());
 }
 
-// Sessions on the SQLite file, with the file attached as "dbo" so that
-// [dbo].[name] reads as on the server. The statements of the connection's
-// start (SET DATEFORMAT, DB_NAME(), the version probe) get no result.
-class SqliteProvider : public zv::Provider {
-public:
-    SqliteProvider(std::u16string cs, std::u16string file) : m_cs(std::move(cs)), m_file(std::move(file)) {}
-    std::unique_ptr<zv::ProviderSession> Open(const zv::ProviderOpenRequest& r) override {
-        auto s = zv::OdbcSession::Connect(m_cs, r.loginTimeoutSeconds);
-        zv::ProviderRequest attach;
-        attach.sql = u"ATTACH DATABASE '" + m_file + u"' AS dbo";
-        attach.wantRows = false;
-        s->Execute(attach);
-        return std::make_unique<Session>(std::move(s));
-    }
-
-private:
-    class Session : public zv::ProviderSession {
-    public:
-        explicit Session(std::unique_ptr<zv::OdbcSession> s) : m_s(std::move(s)) {}
-        zv::ProviderResult Execute(const zv::ProviderRequest& r) override {
-            if (r.sql.find(u"bench_") == std::u16string::npos) return {};
-            zv::ProviderRequest limited = r;
-            limited.sql = WithLimit(r.sql);
-            return m_s->Execute(limited);
-        }
-        std::unique_ptr<zv::ProviderStatement> Prepare(const zv::ProviderRequest& r) override { return m_s->Prepare(r); }
-        void SetCurrentCatalog(const std::u16string&) override {}
-        std::u16string GetCurrentCatalog() override { return u"bench"; }
-        void Close() override { m_s->Close(); }
-
-    private:
-        std::unique_ptr<zv::OdbcSession> m_s;
-    };
-    std::u16string m_cs;
-    std::u16string m_file;
-};
-
 // A temporary SQLite file with both tables of 1,000,000 rows, removed at
 // exit, and a connection to it through the library.
 struct SqliteTables {
@@ -267,7 +230,12 @@ struct SqliteTables {
         try {
             ZVMSSQLAzureInit(u"");
             installed = std::make_unique<zv::ScopedDefaultProvider>(
-                std::make_shared<SqliteProvider>(connectionString, zv::FromUtf8(file.path)));
+                std::make_shared<zvbench::SqliteAsServer>(
+                    connectionString, zv::FromUtf8(file.path),
+                    [](const std::u16string& sql) -> std::optional<std::u16string> {
+                        if (sql.find(u"bench_") == std::u16string::npos) return std::nullopt;
+                        return WithLimit(sql);
+                    }));
             CZVMSSQLAzureDatabaseConnectionInfo settings;
             settings.SetHostName(u"sqlite");
             settings.SetUserName(u"u");
