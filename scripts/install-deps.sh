@@ -5,7 +5,8 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   unixodbc unixodbc-dev tdsodbc freetds-common libsqliteodbc
-  libicu-dev uuid-dev libssl-dev nlohmann-json3-dev
+  libicu-dev uuid-dev libssl-dev nlohmann-json3-dev libcli11-dev
+  freetds-bin
   clang-14 libclang-rt-14-dev
   ca-certificates
 )
