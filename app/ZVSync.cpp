@@ -1,0 +1,250 @@
+// zvmssql sync's engine: the keys the history store names since the last mark, replayed per table in one transaction of the target.
+#include "app/ZVSync.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "ado/ZVAdoConnection.h"
+#include "connection/ZVAccessErrors.h"
+#include "frame/CZVMSSQLAzureException.h"
+#include "frame/ZVOleDate.h"
+#include "frame/ZVString.h"
+#include "zvCoreMSSQLAzure.h"
+
+namespace zvapp {
+
+namespace sql = copysql;
+
+namespace {
+
+std::string Utf8(const std::u16string& s) { return zv::ToUtf8(s); }
+
+// The target's transaction around one table's changes: rolled back unless
+// committed, whatever leaves the scope.
+class TargetTransaction {
+public:
+    explicit TargetTransaction(CZVMSSQLAzureDatabaseConnection& connection) : m_session(connection.GetMSSQL()) {
+        zv::AccessCall([&] { m_session.BeginTrans(); });
+        m_open = true;
+    }
+    ~TargetTransaction() {
+        if (!m_open) return;
+        try {
+            if (m_session.GetTransactionLevel() > 0) m_session.RollbackTrans();
+        } catch (...) {
+            // The server may have ended the transaction itself (a conversion
+            // error does); the failure that got here is the one to report.
+        }
+    }
+    void Commit() {
+        zv::AccessCall([&] { m_session.CommitTrans(); });
+        m_open = false;
+    }
+    TargetTransaction(const TargetTransaction&) = delete;
+    TargetTransaction& operator=(const TargetTransaction&) = delete;
+
+private:
+    ZVAdoConnection m_session;
+    bool m_open = false;
+};
+
+// The columns of the table's key, in key order, as the change-tracking
+// triggers take them: the primary key, else the first unique index.
+std::vector<sql::ColumnFact> KeyColumns(CZVMSSQLAzureTable& table, const std::vector<sql::ColumnFact>& columns) {
+    CZVTableInfo* info = table.GetTableInfo();
+    CZVIndexInfo* key = nullptr;
+    for (CZVIndexInfo* index : info->indexes)
+        if (!key && index->GetPrimaryKey()) key = index;
+    for (CZVIndexInfo* index : info->indexes)
+        if (!key && index->GetUnique()) key = index;
+    std::vector<sql::ColumnFact> out;
+    if (!key) return out;
+    for (CZVIndexFieldInfo* part : key->fields)
+        for (const sql::ColumnFact& c : columns)
+            if (zv::EqualsNoCase(c.name, part->GetFieldName())) out.push_back(c);
+    return out;
+}
+
+// The mark a sync of a table starts from: `overlap` seconds before the
+// recorded one ("" when there is none: every entry).
+std::u16string StartMark(const std::u16string& mark, int overlap) {
+    double date = 0;
+    if (mark.empty() || !zv::ParseOleDate(mark, date)) return {};
+    return zv::FormatOleDate(date - overlap / 86400.0);
+}
+
+TableReport SyncTable(CZVMSSQLAzureDatabaseConnection& source, CZVMSSQLAzureDatabaseConnection& target,
+                      const TableName& name, const std::vector<zv::HistoryEntry>& entries, const SyncJob& job,
+                      Progress& progress) {
+    TableReport report;
+    report.table = name;
+    const auto start = std::chrono::steady_clock::now();
+    progress.Started(name);
+    try {
+        CZVMSSQLAzureTable table;
+        table.Create(source.GetTableSet(), name.name, name.schema, 0);
+        const std::vector<sql::ColumnFact> key = KeyColumns(table, ColumnFacts(source, name));
+        if (key.empty())
+            throw CZVMSSQLAzureException(u"The table " + name.Text() + u" has no primary key and no unique index", 1);
+        const HistoryKeys named = KeysOfEntries(entries);
+        std::vector<std::u16string> conditions;
+        for (const std::u16string& text : named.keys) {
+            std::vector<std::u16string> values;
+            if (!sql::ParseKeyText(text, key, values))
+                throw CZVMSSQLAzureException(u"The history store's key text \"" + text +
+                                                 u"\" does not name the key's columns (a key text longer than 400 "
+                                                 u"characters is cut there)",
+                                             1);
+            conditions.push_back(sql::KeyCondition(key, values));
+        }
+
+        long long written = 0;
+        {
+            TargetTransaction transaction(target);
+            const std::size_t step = std::max<std::size_t>(1, job.keysPerStatement);
+            for (std::size_t i = 0; i < conditions.size(); i += step) {
+                const std::vector<std::u16string> part(conditions.begin() + static_cast<long>(i),
+                                                       conditions.begin() + static_cast<long>(std::min(conditions.size(), i + step)));
+                target.RunSQL(sql::DeleteWhereStatement(name.schema, name.name, sql::AnyOf(part)));
+            }
+            if (!conditions.empty()) {
+                BulkWriter writer(target, name, job.batchRows);
+                const int columns = table.GetFieldCount();
+                std::vector<int> into;
+                for (int c = 0; c < columns; ++c) {
+                    into.push_back(writer.ColumnPosition(table.GetFieldName(c)));
+                    if (into.back() < 0)
+                        throw CZVMSSQLAzureException(
+                            u"The target table has no column " + zv::BracketName(table.GetFieldName(c)), 1);
+                }
+                for (std::size_t i = 0; i < conditions.size(); i += step) {
+                    const std::vector<std::u16string> part(
+                        conditions.begin() + static_cast<long>(i),
+                        conditions.begin() + static_cast<long>(std::min(conditions.size(), i + step)));
+                    CZVMSSQLAzureFilterInfo byKey;
+                    byKey.SetUseSQLQuery(1);
+                    byKey.SetSQLQuery(sql::AnyOf(part));
+                    CZVMSSQLAzureRecordset rs;
+                    rs.GetNextRecordset(&table, &byKey, 0);
+                    for (; !rs.GetEOF(); rs.MoveNext()) {
+                        std::vector<CZVVariant>& row = writer.NextRow();
+                        for (int c = 0; c < columns; ++c) {
+                            CZVVariant* v = rs.GetFieldValue(c);
+                            row[into[c]] = v ? *v : CZVVariant();
+                        }
+                        written += static_cast<long long>(writer.FlushIfFull());
+                    }
+                }
+                written += static_cast<long long>(writer.Flush());
+            }
+            if (!named.newestMark.empty())
+                target.RunSQL(sql::RecordStateStatement(sql::kSynced, name.schema, name.name, named.newestMark));
+            transaction.Commit();
+        }
+        report.rows = written;
+        report.outcome = TableOutcome::kSynced;
+        report.message = std::to_string(named.keys.size()) + " keys replayed, " + std::to_string(written) +
+                         " rows written";
+        if (job.verify) {
+            const std::string replayed = report.message;
+            CompareTable(source, target, report);
+            report.message = report.outcome == TableOutcome::kEqual ? replayed : replayed + "; " + report.message;
+        }
+    } catch (CZVException& e) {
+        report.outcome = TableOutcome::kFailed;
+        report.message = DescribeFailure(e);
+    }
+    report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    progress.Finished(report);
+    return report;
+}
+
+}  // namespace
+
+HistoryKeys KeysOfEntries(const std::vector<zv::HistoryEntry>& entries) {
+    HistoryKeys out;
+    std::set<std::u16string> seen;
+    auto add = [&](const std::u16string& key) {
+        if (!key.empty() && seen.insert(key).second) out.keys.push_back(key);
+    };
+    for (const zv::HistoryEntry& e : entries) {
+        // Every state is replayed the same way: the key's rows as the source
+        // has them now. An update that changed the key also leaves its old
+        // key, whose rows the target no longer keeps.
+        add(e.key);
+        if (e.oldKey != e.key) add(e.oldKey);
+        if (e.timemark > out.newestMark) out.newestMark = e.timemark;
+    }
+    return out;
+}
+
+CopyReport RunSync(const SyncJob& job) {
+    const auto start = std::chrono::steady_clock::now();
+    CopyReport report;
+    Progress progress(job.progress, job.terminal);
+    auto source = OpenDatabase(job.source);
+    auto target = OpenDatabase(job.target);
+    target->RunSQL(sql::CreateStateTableStatement());
+
+    std::set<TableName> tracked;
+    for (const auto& row : QueryRows(*source, sql::TrackedTablesQuery())) tracked.insert({row[0], row[1]});
+    std::vector<TableName> tables;
+    for (const TableName& t : SelectedTables(*source, job.selection)) {
+        if (tracked.count(t)) {
+            tables.push_back(t);
+        } else if (!job.selection.include.empty()) {
+            TableReport r;
+            r.table = t;
+            r.message = "not tracked (zvmssql track install " + Utf8(t.name) + ")";
+            report.tables.push_back(r);
+        }
+    }
+    std::map<TableName, std::u16string> marks;
+    for (const auto& [t, mark] : ReadState(*target, sql::kSynced)) marks[t] = mark;
+    tables = ReferencedFirst(tables, ForeignKeys(*source, tables));
+
+    // One read of each schema's history store, from the earliest start mark
+    // of its tables; each table then takes the entries from its own.
+    CZVMSSQLAzureDatabaseConnectionInfo& settings =
+        *static_cast<CZVMSSQLAzureDatabaseConnectionInfo*>(source->GetDatabaseConnectionInfo());
+    const std::u16string ownSchema = settings.GetSchema();
+    std::map<std::u16string, std::vector<zv::HistoryEntry>> history;
+    std::map<std::u16string, bool> failedSchema;
+    for (const TableName& t : tables) {
+        if (history.count(t.schema) || failedSchema.count(t.schema)) continue;
+        std::u16string since;
+        bool all = false;
+        for (const TableName& u : tables) {
+            if (u.schema != t.schema) continue;
+            const std::u16string s = StartMark(marks[u], job.overlapSeconds);
+            if (s.empty()) all = true;
+            else if (since.empty() || s < since) since = s;
+        }
+        std::vector<std::u16string> names;
+        for (const TableName& u : tables)
+            if (u.schema == t.schema) names.push_back(u.name);
+        settings.SetSchema(t.schema);
+        try {
+            history[t.schema] = zv::ReadHistory(*source, all ? std::u16string() : since, names);
+        } catch (CZVException& e) {
+            failedSchema[t.schema] = true;
+            report.failures.push_back("history store of the schema " + Utf8(zv::BracketName(t.schema)) + ": " +
+                                      DescribeFailure(e));
+        }
+    }
+    settings.SetSchema(ownSchema);
+
+    for (const TableName& t : tables) {
+        if (failedSchema.count(t.schema)) continue;
+        const std::u16string since = StartMark(marks[t], job.overlapSeconds);
+        std::vector<zv::HistoryEntry> entries;
+        for (const zv::HistoryEntry& e : history[t.schema])
+            if (e.table == t.name && (since.empty() || e.timemark >= since)) entries.push_back(e);
+        report.tables.push_back(SyncTable(*source, *target, t, entries, job, progress));
+    }
+    report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return report;
+}
+
+}  // namespace zvapp
