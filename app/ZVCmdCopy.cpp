@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -12,133 +10,149 @@
 #include "app/ZVAppCommand.h"
 #include "app/ZVCopy.h"
 #include "app/ZVSync.h"
-#include "frame/CZVFileSerializer.h"
 #include "frame/ZVString.h"
 
 namespace {
 
-std::vector<std::u16string> List(const std::string& text) {
-    std::vector<std::u16string> out;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t comma = text.find(',', start);
-        const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (!part.empty()) out.push_back(zv::FromUtf8(part));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return out;
+// What copy and sync share: the target and the tables.
+struct TargetArguments {
+    CLI::App* command = nullptr;
+    zvapp::ConnectionArguments target;
+    std::vector<std::string> patterns;
+    std::vector<std::string> schemas;
+    std::vector<std::string> include;
+    std::vector<std::string> exclude;
+};
+
+void DeclareTarget(CLI::App& app, TargetArguments& a) {
+    a.command = &app;
+    app.add_option("TABLES", a.patterns,
+                   "tables to take: names or patterns with * and ? (schema.name, or name in any schema); all when "
+                   "none is given");
+    app.add_option("--only-schema", a.schemas, "take the tables of these schemas only")->type_name("NAME")->delimiter(',');
+    app.add_option("--include", a.include, "take the tables these patterns match (as TABLES)")
+        ->type_name("PATTERN")
+        ->delimiter(',');
+    app.add_option("--exclude", a.exclude, "leave out the tables these patterns match")
+        ->type_name("PATTERN")
+        ->delimiter(',');
+    zvapp::AddPrefixedConnectionOptions(app, "target", "Target", a.target);
 }
 
-// The target: the source's settings with the --target-* options over them,
-// or a settings file of its own (--target-settings) with those options over
-// it.
-std::unique_ptr<CZVMSSQLAzureDatabaseConnectionInfo> TargetSettings(const zvapp::Options& options) {
-    const std::string file = options.Value("target-settings");
-    auto made = file.empty() ? std::make_unique<CZVMSSQLAzureDatabaseConnectionInfo>(options.settings)
-                             : std::make_unique<CZVMSSQLAzureDatabaseConnectionInfo>();
-    CZVMSSQLAzureDatabaseConnectionInfo& target = *made;
-    if (!file.empty()) {
-        std::error_code ec;
-        if (!std::filesystem::exists(file, ec)) {
-            std::cerr << "zvmssql: the settings file does not exist: " << file << std::endl;
-            return nullptr;
-        }
-        CZVFileSerializer store(zv::FromUtf8(file));
-        target.UnSerialize(&store);
-    }
-    if (const std::string v = options.Value("target-host"); !v.empty()) target.SetHostName(zv::FromUtf8(v));
-    if (const std::string v = options.Value("target-port"); !v.empty()) {
-        char* end = nullptr;
-        const long port = std::strtol(v.c_str(), &end, 10);
-        if (*end || port < 1 || port > 65535) {
-            std::cerr << "zvmssql: --target-port must be a number from 1 to 65535" << std::endl;
-            return nullptr;
-        }
-        target.SetHostPort(port);
-    }
-    if (const std::string v = options.Value("target-user"); !v.empty()) target.SetUserName(zv::FromUtf8(v));
-    if (const std::string v = options.Value("target-password"); !v.empty()) target.SetUserPass(zv::FromUtf8(v));
-    if (const std::string v = options.Value("target-database"); !v.empty()) target.SetDatabaseName(zv::FromUtf8(v));
-    if (target.GetDatabaseName().empty() || (file.empty() && options.Value("target-host").empty() &&
-                                              zv::EqualsNoCase(target.GetDatabaseName(),
-                                                               options.settings.GetDatabaseName()))) {
-        std::cerr << "zvmssql: the target needs a database other than the source's (--target-database NAME)"
-                  << std::endl;
+// The target's settings, or null (and the reason on standard error).
+std::unique_ptr<CZVMSSQLAzureDatabaseConnectionInfo> Target(const TargetArguments& a, const zvapp::Options& options,
+                                                            const char* command) {
+    std::string error;
+    auto target = zvapp::ResolvePrefixedSettings(*a.command, "target", a.target, options.settings, error);
+    if (!target) {
+        std::cerr << "zvmssql: " << error << std::endl;
         return nullptr;
     }
-    return made;
+    // The common case is the same server: then the target must be another
+    // database.
+    const bool sameServer = zv::EqualsNoCase(target->GetHostName(), options.settings.GetHostName()) &&
+                            target->GetHostPort() == options.settings.GetHostPort();
+    if (target->GetDatabaseName().empty() ||
+        (sameServer && zv::EqualsNoCase(target->GetDatabaseName(), options.settings.GetDatabaseName()))) {
+        std::cerr << "zvmssql: " << command
+                  << " needs a target database other than the source (--target-database NAME)" << std::endl;
+        return nullptr;
+    }
+    return target;
 }
 
-zvapp::copysql::Selection SelectionOf(const zvapp::Options& options) {
+zvapp::copysql::Selection SelectionOf(const TargetArguments& a) {
     zvapp::copysql::Selection s;
-    s.schemas = List(options.Value("only-schema"));
-    s.include = List(options.Value("include"));
-    for (const std::string& p : options.positional) s.include.push_back(zv::FromUtf8(p));
-    s.exclude = List(options.Value("exclude"));
+    for (const std::string& v : a.schemas) s.schemas.push_back(zv::FromUtf8(v));
+    for (const std::string& v : a.patterns) s.include.push_back(zv::FromUtf8(v));
+    for (const std::string& v : a.include) s.include.push_back(zv::FromUtf8(v));
+    for (const std::string& v : a.exclude) s.exclude.push_back(zv::FromUtf8(v));
     return s;
 }
 
-bool JobsOption(const zvapp::Options& options, int& jobs) {
-    long n = 1;
-    if (!zvapp::RowCountOption(options, "jobs", 1, 64, n)) return false;
-    jobs = static_cast<int>(n);
-    return true;
+// ---- copy
+
+struct {
+    TargetArguments shared;
+    int jobs = 1;
+    long page = 5000;
+    long batch = 1000;
+    bool verifyOnly = false;
+} copyArgs;
+
+void DeclareCopy(CLI::App& app) {
+    DeclareTarget(app, copyArgs.shared);
+    app.add_option("-j,--jobs", copyArgs.jobs, "tables copied at once, each on its own pair of connections (1)")
+        ->check(CLI::Range(1, 64));
+    app.add_option("--page", copyArgs.page, "rows read per statement (5000)")->check(CLI::Range(2L, 1000000L));
+    app.add_option("--batch", copyArgs.batch, "rows written per bulk insert (1000)")->check(CLI::Range(1L, 100000L));
+    app.add_flag("--verify-only", copyArgs.verifyOnly,
+                 "copy nothing: compare each table's row count and content sum in both databases");
 }
 
 int Copy(zvapp::Options& options) {
-    const auto target = TargetSettings(options);
+    const auto target = Target(copyArgs.shared, options, "copy");
     if (!target) return 2;
     zvapp::CopyJob job(options.settings, *target);
-    long page = 0, batch = 0;
-    if (!JobsOption(options, job.jobs) ||
-        !zvapp::RowCountOption(options, "page", 5000, 1000000, page) ||
-        !zvapp::RowCountOption(options, "batch", 1000, 100000, batch))
-        return 2;
-    job.pageRows = static_cast<unsigned>(std::max(2L, page));
-    job.batchRows = static_cast<std::size_t>(batch);
-    job.selection = SelectionOf(options);
-    job.verifyOnly = options.Switch("verify-only");
-    job.progress = &std::cerr;
-    job.terminal = isatty(STDERR_FILENO) != 0;
+    job.selection = SelectionOf(copyArgs.shared);
+    job.jobs = copyArgs.jobs;
+    job.pageRows = static_cast<unsigned>(copyArgs.page);
+    job.batchRows = static_cast<std::size_t>(copyArgs.batch);
+    job.verifyOnly = copyArgs.verifyOnly;
+    job.progress = options.quiet ? nullptr : &std::cerr;
+    job.terminal = options.ShowProgress();
     const zvapp::CopyReport report = zvapp::RunCopy(job);
     zvapp::PrintSummary(std::cout, report, job.verifyOnly ? "compared" : "copied");
     return report.Ok() ? 0 : 1;
 }
 
+// ---- sync
+
+struct {
+    TargetArguments shared;
+    bool noVerify = false;
+    int overlap = 60;
+} syncArgs;
+
+void DeclareSync(CLI::App& app) {
+    DeclareTarget(app, syncArgs.shared);
+    app.add_flag("--no-verify", syncArgs.noVerify,
+                 "do not compare each table's row count and content sum afterwards (a source that changes meanwhile "
+                 "would not compare equal)");
+    app.add_option("--overlap", syncArgs.overlap,
+                   "seconds before the last sync's mark from which entries are replayed again (60)")
+        ->check(CLI::Range(0, 86400));
+}
+
 int Sync(zvapp::Options& options) {
-    const auto target = TargetSettings(options);
+    const auto target = Target(syncArgs.shared, options, "sync");
     if (!target) return 2;
     zvapp::SyncJob job(options.settings, *target);
-    job.selection = SelectionOf(options);
-    job.verify = !options.Switch("no-verify");
-    job.progress = &std::cerr;
-    job.terminal = isatty(STDERR_FILENO) != 0;
+    job.selection = SelectionOf(syncArgs.shared);
+    job.verify = !syncArgs.noVerify;
+    job.overlapSeconds = syncArgs.overlap;
+    job.progress = options.quiet ? nullptr : &std::cerr;
+    job.terminal = options.ShowProgress();
     const zvapp::CopyReport report = zvapp::RunSync(job);
     zvapp::PrintSummary(std::cout, report, "synchronised");
     return report.Ok() ? 0 : 1;
 }
 
-const std::vector<std::string> kTargetOptions = {"target-host",     "target-port",     "target-user",
-                                                 "target-password", "target-database", "target-settings",
-                                                 "only-schema",     "include",         "exclude"};
-
-std::vector<std::string> With(std::vector<std::string> list, const std::vector<std::string>& more) {
-    list.insert(list.end(), more.begin(), more.end());
-    return list;
-}
-
 const zvapp::RegisterCommand kCopy{
     {"copy",
-     "copy [TABLE-PATTERN...] --target-database NAME [--target-host ...] [--only-schema S,...] [--include P,...] "
-     "[--exclude P,...] [--jobs N] [--page ROWS] [--batch ROWS] [--verify-only]",
-     "copy the tables (all, or those the patterns name) with their structure and rows to the target database, "
-     "verify each by the servers' row counts and content sums, and record what is done so that a rerun resumes",
-     With(kTargetOptions, {"jobs", "page", "batch"}), {"verify-only"}, true, &Copy, 0, -1}};
+     "copy tables (all, or those named) with their structure and rows to a target database, created when missing; "
+     "verify each by the row count and content sum both servers compute; a rerun skips what was copied",
+     zvapp::kConnects, &DeclareCopy, &Copy,
+     "The source is the usual connection; the target takes the same settings unless --target-* options (or "
+     "--target-settings FILE) say otherwise. Example: zvmssql copy -S myserver -U me -d Sales --target-database "
+     "SalesCopy --jobs 4. Exit code 1 when a table failed or did not compare equal."}};
 
 const zvapp::RegisterCommand kSync{
-    {"sync", "sync [TABLE-PATTERN...] --target-database NAME [--target-host ...] [--no-verify]",
-     "bring the target up to date with the changes the source's change tracking recorded since the last sync",
-     kTargetOptions, {"no-verify"}, true, &Sync, 0, -1}};
+    {"sync",
+     "bring a copied database up to date from the changes the source's change tracking recorded (zvmssql track "
+     "install) since the last sync; one transaction per table",
+     zvapp::kConnects, &DeclareSync, &Sync,
+     "Example: zvmssql sync -S myserver -U me -d Sales --target-database SalesCopy. Exit code 1 when a table failed "
+     "or did not compare equal afterwards."}};
 
 }  // namespace
