@@ -101,43 +101,44 @@ TableReport SyncTable(CZVMSSQLAzureDatabaseConnection& source, CZVMSSQLAzureData
 
         long long written = 0;
         {
-            TargetTransaction transaction(target);
+            // The target table is loaded before the transaction begins: its
+            // catalog statements stay outside it (a failed one that the
+            // library answers for itself would end the transaction on some
+            // servers).
+            BulkWriter writer(target, name, job.batchRows);
+            const int columns = table.GetFieldCount();
+            std::vector<int> into;
+            for (int c = 0; c < columns; ++c) {
+                into.push_back(writer.ColumnPosition(table.GetFieldName(c)));
+                if (into.back() < 0)
+                    throw CZVMSSQLAzureException(
+                        u"The target table has no column " + zv::BracketName(table.GetFieldName(c)), 1);
+            }
             const std::size_t step = std::max<std::size_t>(1, job.keysPerStatement);
+            auto part = [&](std::size_t i) {
+                return sql::AnyOf(std::vector<std::u16string>(
+                    conditions.begin() + static_cast<long>(i),
+                    conditions.begin() + static_cast<long>(std::min(conditions.size(), i + step))));
+            };
+            TargetTransaction transaction(target);
+            for (std::size_t i = 0; i < conditions.size(); i += step)
+                target.RunSQL(sql::DeleteWhereStatement(name.schema, name.name, part(i)));
             for (std::size_t i = 0; i < conditions.size(); i += step) {
-                const std::vector<std::u16string> part(conditions.begin() + static_cast<long>(i),
-                                                       conditions.begin() + static_cast<long>(std::min(conditions.size(), i + step)));
-                target.RunSQL(sql::DeleteWhereStatement(name.schema, name.name, sql::AnyOf(part)));
-            }
-            if (!conditions.empty()) {
-                BulkWriter writer(target, name, job.batchRows);
-                const int columns = table.GetFieldCount();
-                std::vector<int> into;
-                for (int c = 0; c < columns; ++c) {
-                    into.push_back(writer.ColumnPosition(table.GetFieldName(c)));
-                    if (into.back() < 0)
-                        throw CZVMSSQLAzureException(
-                            u"The target table has no column " + zv::BracketName(table.GetFieldName(c)), 1);
-                }
-                for (std::size_t i = 0; i < conditions.size(); i += step) {
-                    const std::vector<std::u16string> part(
-                        conditions.begin() + static_cast<long>(i),
-                        conditions.begin() + static_cast<long>(std::min(conditions.size(), i + step)));
-                    CZVMSSQLAzureFilterInfo byKey;
-                    byKey.SetUseSQLQuery(1);
-                    byKey.SetSQLQuery(sql::AnyOf(part));
-                    CZVMSSQLAzureRecordset rs;
-                    rs.GetNextRecordset(&table, &byKey, 0);
-                    for (; !rs.GetEOF(); rs.MoveNext()) {
-                        std::vector<CZVVariant>& row = writer.NextRow();
-                        for (int c = 0; c < columns; ++c) {
-                            CZVVariant* v = rs.GetFieldValue(c);
-                            row[into[c]] = v ? *v : CZVVariant();
-                        }
-                        written += static_cast<long long>(writer.FlushIfFull());
+                CZVMSSQLAzureFilterInfo byKey;
+                byKey.SetUseSQLQuery(1);
+                byKey.SetSQLQuery(part(i));
+                CZVMSSQLAzureRecordset rs;
+                rs.GetNextRecordset(&table, &byKey, 0);
+                for (; !rs.GetEOF(); rs.MoveNext()) {
+                    std::vector<CZVVariant>& row = writer.NextRow();
+                    for (int c = 0; c < columns; ++c) {
+                        CZVVariant* v = rs.GetFieldValue(c);
+                        row[into[c]] = v ? *v : CZVVariant();
                     }
+                    written += static_cast<long long>(writer.FlushIfFull());
                 }
-                written += static_cast<long long>(writer.Flush());
             }
+            written += static_cast<long long>(writer.Flush());
             if (!named.newestMark.empty())
                 target.RunSQL(sql::RecordStateStatement(sql::kSynced, name.schema, name.name, named.newestMark));
             transaction.Commit();
