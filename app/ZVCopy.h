@@ -171,7 +171,8 @@ std::vector<copysql::ForeignKeyFact> ForeignKeys(CZVMSSQLAzureDatabaseConnection
                                                  const std::vector<TableName>& tables);
 
 // The tables in an order where each comes after the tables its foreign keys
-// reference (a cycle keeps the given order among its tables).
+// reference, as far as cycles allow (a self-reference counts for nothing;
+// the tables of a cycle come in the order the walk reaches them).
 std::vector<TableName> ReferencedFirst(const std::vector<TableName>& tables,
                                        const std::vector<copysql::ForeignKeyFact>& keys);
 

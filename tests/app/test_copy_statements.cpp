@@ -1,0 +1,208 @@
+// zvmssql copy and sync: table selection, content-sum parts, key texts and the statements built from them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/ZVCopy.h"
+#include "app/ZVCopySql.h"
+#include "app/ZVSync.h"
+#include "frame/ZVString.h"
+
+namespace {
+
+namespace sql = zvapp::copysql;
+
+struct PatternCase {
+    const char16_t* pattern;
+    const char16_t* text;
+    bool matches;
+};
+
+TEST(CopySelection, PatternsMatchLikeShellGlobsIgnoringCase) {
+    const PatternCase cases[] = {
+        {u"orders", u"orders", true},   {u"orders", u"Orders", true},     {u"orders", u"orders2", false},
+        {u"ord*", u"orders", true},     {u"*s", u"orders", true},         {u"*", u"", true},
+        {u"o?ders", u"orders", true},   {u"o?ders", u"oders", false},     {u"*a*b*", u"xxaxxbxx", true},
+        {u"*a*b", u"xxaxxbxb", true},   {u"*a*b", u"xxaxxbxc", false},    {u"sales.*", u"sales.orders", true},
+        {u"sales.*", u"salesx.orders", false}, {u"", u"", true},          {u"", u"a", false},
+    };
+    for (const PatternCase& c : cases)
+        EXPECT_EQ(sql::MatchesPattern(c.pattern, c.text), c.matches)
+            << zv::ToUtf8(c.pattern) << " ~ " << zv::ToUtf8(c.text);
+}
+
+TEST(CopySelection, SchemasIncludeAndExcludeCombine) {
+    sql::Selection s;
+    EXPECT_TRUE(sql::Selects(s, u"dbo", u"t")) << "an empty selection takes every table";
+    s.schemas = {u"Sales"};
+    EXPECT_TRUE(sql::Selects(s, u"sales", u"t"));
+    EXPECT_FALSE(sql::Selects(s, u"dbo", u"t"));
+    s.include = {u"ord*", u"sales.customers"};
+    EXPECT_TRUE(sql::Selects(s, u"sales", u"orders")) << "a pattern without schema matches the bare name";
+    EXPECT_TRUE(sql::Selects(s, u"sales", u"customers"));
+    EXPECT_FALSE(sql::Selects(s, u"sales", u"items"));
+    s.exclude = {u"*_old"};
+    EXPECT_FALSE(sql::Selects(s, u"sales", u"orders_old"));
+    EXPECT_TRUE(sql::IsToolTable(u"history_store"));
+    EXPECT_TRUE(sql::IsToolTable(u"ZVMSSQL_STATE"));
+    EXPECT_FALSE(sql::IsToolTable(u"orders"));
+}
+
+struct PartCase {
+    const char16_t* type;
+    const char16_t* text;  // the text form inside the part; empty: no part
+};
+
+TEST(CopyContentSum, EachTypeHasATextFormThatKeepsItsDistinctions) {
+    const PartCase cases[] = {
+        {u"int", u"CAST([c] AS NVARCHAR(MAX))"},
+        {u"nvarchar", u"CAST([c] AS NVARCHAR(MAX))"},
+        {u"decimal", u"CAST([c] AS NVARCHAR(MAX))"},
+        {u"float", u"CONVERT(NVARCHAR(64), [c], 3)"},
+        {u"REAL", u"CONVERT(NVARCHAR(64), [c], 3)"},
+        {u"money", u"CONVERT(NVARCHAR(64), [c], 2)"},
+        {u"datetime2", u"CONVERT(NVARCHAR(64), [c], 121)"},
+        {u"datetimeoffset", u"CONVERT(NVARCHAR(64), [c], 121)"},
+        {u"text", u"CAST(CAST([c] AS VARCHAR(MAX)) AS NVARCHAR(MAX))"},
+        {u"varbinary",
+         u"CAST(DATALENGTH(CAST([c] AS VARBINARY(MAX))) AS NVARCHAR(20)) + N'.' + CAST(CAST(CAST(HASHBYTES('SHA2_256', "
+         u"CAST([c] AS VARBINARY(MAX))) AS BINARY(8)) AS BIGINT) AS NVARCHAR(20))"},
+        {u"timestamp", u""},
+        {u"rowversion", u""},
+    };
+    for (const PartCase& c : cases) {
+        const std::u16string part = sql::ContentPart({u"c", c.type});
+        const std::u16string text = c.text;
+        if (text.empty()) {
+            EXPECT_TRUE(part.empty()) << zv::ToUtf8(c.type);
+            continue;
+        }
+        EXPECT_EQ(part, u"ISNULL(CAST(DATALENGTH(" + text + u") AS NVARCHAR(20)) + N':' + " + text + u", N'-')")
+            << zv::ToUtf8(c.type);
+    }
+    EXPECT_NE(sql::ContentPart({u"v", u"sql_variant"}).find(u"SQL_VARIANT_PROPERTY([v], 'BaseType')"),
+              std::u16string::npos);
+}
+
+TEST(CopyContentSum, TheQueryHashesEveryRowAndSumsTheDigests) {
+    const std::u16string q =
+        sql::ContentSumQuery(u"s]x", u"t", {{u"a", u"int"}, {u"ts", u"timestamp"}, {u"b", u"nvarchar"}});
+    EXPECT_EQ(q,
+              u"SELECT COUNT_BIG(*), SUM(CAST(h AS DECIMAL(38, 0))) FROM (SELECT CAST(CAST(HASHBYTES('SHA2_256', " +
+                  sql::ContentPart({u"a", u"int"}) + u" + " + sql::ContentPart({u"b", u"nvarchar"}) +
+                  u") AS BINARY(8)) AS BIGINT) AS h FROM [s]]x].[t]) AS r");
+    EXPECT_NE(sql::ContentSumQuery(u"s", u"t", {{u"ts", u"timestamp"}}).find(u"HASHBYTES('SHA2_256', N'')"),
+              std::u16string::npos)
+        << "a table of row versions only still counts its rows";
+}
+
+TEST(CopyForeignKeys, TheKeyIsAddedWithItsColumnsActionsAndState) {
+    sql::ForeignKeyFact k;
+    k.name = u"fk_a";
+    k.schema = u"sales";
+    k.table = u"orders";
+    k.referencedSchema = u"crm";
+    k.referencedTable = u"customers";
+    k.columns = {u"cust", u"site"};
+    k.referencedColumns = {u"id", u"site"};
+    k.onDelete = u"CASCADE";
+    k.onUpdate = u"SET_NULL";
+    EXPECT_EQ(sql::AddForeignKeyStatement(k),
+              u"ALTER TABLE [sales].[orders] ADD CONSTRAINT [fk_a] FOREIGN KEY ([cust], [site]) REFERENCES "
+              u"[crm].[customers] ([id], [site]) ON DELETE CASCADE ON UPDATE SET NULL");
+    k.disabled = true;
+    k.onDelete = u"SET_DEFAULT";
+    k.onUpdate = u"whatever";
+    EXPECT_EQ(sql::AddForeignKeyStatement(k),
+              u"ALTER TABLE [sales].[orders] ADD CONSTRAINT [fk_a] FOREIGN KEY ([cust], [site]) REFERENCES "
+              u"[crm].[customers] ([id], [site]) ON DELETE SET DEFAULT ON UPDATE NO ACTION; ALTER TABLE "
+              u"[sales].[orders] NOCHECK CONSTRAINT [fk_a]");
+    EXPECT_EQ(sql::DropForeignKeyStatement(k), u"ALTER TABLE [sales].[orders] DROP CONSTRAINT [fk_a]");
+}
+
+TEST(CopyForeignKeys, TablesComeAfterTheTablesTheyReference) {
+    using zvapp::TableName;
+    auto key = [](std::u16string table, std::u16string referenced) {
+        sql::ForeignKeyFact k;
+        k.schema = k.referencedSchema = u"s";
+        k.table = std::move(table);
+        k.referencedTable = std::move(referenced);
+        return k;
+    };
+    const std::vector<TableName> tables = {{u"s", u"items"}, {u"s", u"orders"}, {u"s", u"customers"},
+                                           {u"s", u"a"},     {u"s", u"b"}};
+    // items -> orders -> customers; a self-reference; a <-> b a cycle.
+    const auto order = zvapp::ReferencedFirst(
+        tables, {key(u"items", u"orders"), key(u"orders", u"customers"), key(u"customers", u"customers"),
+                 key(u"a", u"b"), key(u"b", u"a"), key(u"items", u"elsewhere")});
+    std::vector<std::u16string> names;
+    for (const TableName& t : order) names.push_back(t.name);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"customers", u"orders", u"items", u"b", u"a"}));
+}
+
+TEST(CopyState, StateRowsAreReplacedWhole) {
+    EXPECT_EQ(sql::RecordStateStatement(sql::kCopied, u"s'x", u"t", u"5 rows"),
+              u"DELETE FROM [dbo].[zvmssql_state] WHERE kind = N'copied' AND table_schema = N's''x' AND table_name = "
+              u"N't'; INSERT INTO [dbo].[zvmssql_state] (kind, table_schema, table_name, state_value) VALUES "
+              u"(N'copied', N's''x', N't', N'5 rows')");
+    EXPECT_NE(sql::CreateStateTableStatement().find(u"IF OBJECT_ID(N'[dbo].[zvmssql_state]', N'U') IS NULL"),
+              std::u16string::npos);
+}
+
+struct KeyCase {
+    const char16_t* text;
+    bool parses;
+    std::vector<std::u16string> values;
+};
+
+TEST(SyncKeys, KeyTextsGiveTheirValuesInKeyOrder) {
+    const std::vector<sql::ColumnFact> key = {{u"id", u"int"}, {u"code", u"nvarchar"}};
+    const KeyCase cases[] = {
+        {u"<id>5</id><code>ab</code>", true, {u"5", u"ab"}},
+        {u"<id>5</id><code></code>", true, {u"5", u""}},
+        {u"<id>5</id><code>a</code><b></code>", true, {u"5", u"a</code><b>"}},  // the last element ends the text
+        {u"<id>5</id><code>x</id><code>y</code>", true, {u"5", u"x</id><code>y"}},
+        {u"<id>5</id>", false, {}},
+        {u"<id>5</id><code>ab", false, {}},  // cut at 400 characters
+        {u"<code>ab</code><id>5</id>", false, {}},
+        {u"", false, {}},
+    };
+    for (const KeyCase& c : cases) {
+        std::vector<std::u16string> values;
+        EXPECT_EQ(sql::ParseKeyText(c.text, key, values), c.parses) << zv::ToUtf8(c.text);
+        if (c.parses) {
+            EXPECT_EQ(values, c.values) << zv::ToUtf8(c.text);
+        }
+    }
+    std::vector<std::u16string> values;
+    EXPECT_TRUE(sql::ParseKeyText(u"<g>{6F9619FF-8B86-D011-B42D-00C04FC964FF}</g>", {{u"g", u"uniqueidentifier"}},
+                                  values));
+    EXPECT_EQ(values, std::vector<std::u16string>{u"6F9619FF-8B86-D011-B42D-00C04FC964FF"});
+    EXPECT_FALSE(sql::ParseKeyText(u"<g>6F9619FF</g>", {{u"g", u"uniqueidentifier"}}, values));
+}
+
+TEST(SyncKeys, ConditionsSeekExactTypesAndCompareTheTrackedTextOtherwise) {
+    const std::vector<sql::ColumnFact> key = {
+        {u"id", u"int"}, {u"code", u"varchar"}, {u"name", u"nvarchar"}, {u"at", u"datetime"}, {u"f", u"float"}};
+    EXPECT_EQ(sql::KeyCondition(key, {u"5", u"o'k", u"\u00e4", u"Jan  1 2020 12:00AM", u"0.1"}),
+              u"[id] = N'5' AND [code] = 'o''k' AND [name] = N'\u00e4' AND CAST([at] AS NVARCHAR(400)) = "
+              u"N'Jan  1 2020 12:00AM' AND CAST([f] AS NVARCHAR(400)) = N'0.1'");
+    EXPECT_EQ(sql::AnyOf({u"a = 1", u"b = 2"}), u"(a = 1) OR (b = 2)");
+    EXPECT_EQ(sql::DeleteWhereStatement(u"s", u"t", u"(a = 1)"), u"DELETE FROM [s].[t] WHERE (a = 1)");
+}
+
+TEST(SyncKeys, EveryKeyNamedIsReplayedOnceAndKeyChangesNameTheOldKeyToo) {
+    std::vector<zv::HistoryEntry> entries(4);
+    entries[0] = {u"2027-01-01 10:00:00", 1, u"t", u"<id>1</id>", u"<id>1</id>"};
+    entries[1] = {u"2027-01-01 10:00:05", 2, u"t", u"<id>3</id>", u"<id>2</id>"};  // key 2 became 3
+    entries[2] = {u"2027-01-01 09:59:59", 3, u"t", u"<id>2</id>", u"<id>2</id>"};
+    entries[3] = {u"2027-01-01 10:00:01", 3, u"t", u"<id>4</id>", u"<id>4</id>"};
+    const zvapp::HistoryKeys keys = zvapp::KeysOfEntries(entries);
+    EXPECT_EQ(keys.keys, (std::vector<std::u16string>{u"<id>1</id>", u"<id>3</id>", u"<id>2</id>", u"<id>4</id>"}));
+    EXPECT_EQ(keys.newestMark, u"2027-01-01 10:00:05");
+    EXPECT_TRUE(zvapp::KeysOfEntries({}).newestMark.empty());
+}
+
+}  // namespace
