@@ -346,6 +346,8 @@ BulkWriter::BulkWriter(CZVMSSQLAzureDatabaseConnection& connection, const TableN
 
 BulkWriter::~BulkWriter() = default;
 
+CZVMSSQLAzureTable& BulkWriter::Table() { return m_impl->table; }
+
 int BulkWriter::ColumnPosition(const std::u16string& name) { return m_impl->table.GetFieldIndexByName(name); }
 
 std::vector<CZVVariant>& BulkWriter::NextRow() {

@@ -37,6 +37,7 @@
 #include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
 #include "frame/CZVException.h"
 #include "frame/CZVVariant.h"
+#include "structure/CZVMSSQLAzureTable.h"
 
 namespace zvapp {
 
@@ -188,6 +189,8 @@ public:
     int ColumnCount() const { return m_columns; }
     // The position of a column of that name; -1 when there is none.
     int ColumnPosition(const std::u16string& name);
+    // The table written, loaded with its members.
+    CZVMSSQLAzureTable& Table();
     // A row to fill: one value per column, written with the next Flush.
     std::vector<CZVVariant>& NextRow();
     // Writes when a batch is full; returns the rows written by this call.

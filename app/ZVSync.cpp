@@ -99,7 +99,7 @@ TableReport SyncTable(CZVMSSQLAzureDatabaseConnection& source, CZVMSSQLAzureData
             conditions.push_back(sql::KeyCondition(key, values));
         }
 
-        long long written = 0;
+        long long written = 0, updated = 0, deleted = 0;
         {
             // The target table is loaded before the transaction begins: its
             // catalog statements stay outside it (a failed one that the
@@ -120,21 +120,64 @@ TableReport SyncTable(CZVMSSQLAzureDatabaseConnection& source, CZVMSSQLAzureData
                     conditions.begin() + static_cast<long>(i),
                     conditions.begin() + static_cast<long>(std::min(conditions.size(), i + step))));
             };
+            std::vector<int> sourceKey, targetKey;
+            for (const sql::ColumnFact& k : key) {
+                sourceKey.push_back(table.GetFieldIndexByName(k.name));
+                targetKey.push_back(writer.ColumnPosition(k.name));
+            }
+            auto keyOf = [](CZVMSSQLAzureRecordset& rs, const std::vector<int>& positions) {
+                std::u16string text;
+                for (int p : positions) {
+                    CZVVariant* v = p >= 0 ? rs.GetFieldValue(p) : nullptr;
+                    text += (v && !v->IsNull() ? u"=" + v->GetStringValue() : std::u16string(u"~")) + u"\x1f";
+                }
+                return text;
+            };
             TargetTransaction transaction(target);
-            for (std::size_t i = 0; i < conditions.size(); i += step)
-                target.RunSQL(sql::DeleteWhereStatement(name.schema, name.name, part(i)));
             for (std::size_t i = 0; i < conditions.size(); i += step) {
                 CZVMSSQLAzureFilterInfo byKey;
                 byKey.SetUseSQLQuery(1);
                 byKey.SetSQLQuery(part(i));
-                CZVMSSQLAzureRecordset rs;
-                rs.GetNextRecordset(&table, &byKey, 0);
-                for (; !rs.GetEOF(); rs.MoveNext()) {
-                    std::vector<CZVVariant>& row = writer.NextRow();
-                    for (int c = 0; c < columns; ++c) {
-                        CZVVariant* v = rs.GetFieldValue(c);
-                        row[into[c]] = v ? *v : CZVVariant();
+                // The source's rows of these keys, as they are now.
+                std::vector<std::vector<CZVVariant>> rows;
+                std::map<std::u16string, std::size_t> rowOfKey;
+                {
+                    CZVMSSQLAzureRecordset rs;
+                    rs.GetNextRecordset(&table, &byKey, 0);
+                    for (; !rs.GetEOF(); rs.MoveNext()) {
+                        std::vector<CZVVariant> row(static_cast<std::size_t>(writer.ColumnCount()));
+                        for (int c = 0; c < columns; ++c) {
+                            CZVVariant* v = rs.GetFieldValue(c);
+                            row[into[c]] = v ? *v : CZVVariant();
+                        }
+                        rowOfKey[keyOf(rs, sourceKey)] = rows.size();
+                        rows.push_back(std::move(row));
                     }
+                }
+                // The target's rows of these keys: updated in place where the
+                // source still has the key (rows of other tables may refer
+                // to them), deleted where it has not.
+                std::vector<bool> placed(rows.size());
+                {
+                    CZVMSSQLAzureRecordset rs;
+                    rs.GetNextRecordset(&writer.Table(), &byKey, 0);
+                    for (; !rs.GetEOF(); rs.MoveNext()) {
+                        auto it = rowOfKey.find(keyOf(rs, targetKey));
+                        if (it != rowOfKey.end() && !placed[it->second]) {
+                            placed[it->second] = true;
+                            rs.Edit();
+                            for (int c = 0; c < writer.ColumnCount(); ++c) rs.SetFieldValue(c, &rows[it->second][c]);
+                            rs.Update(1);
+                            ++updated;
+                        } else {
+                            rs.DeleteRecord();
+                            ++deleted;
+                        }
+                    }
+                }
+                for (std::size_t r = 0; r < rows.size(); ++r) {
+                    if (placed[r]) continue;
+                    writer.NextRow() = rows[r];
                     written += static_cast<long long>(writer.FlushIfFull());
                 }
             }
@@ -143,10 +186,10 @@ TableReport SyncTable(CZVMSSQLAzureDatabaseConnection& source, CZVMSSQLAzureData
                 target.RunSQL(sql::RecordStateStatement(sql::kSynced, name.schema, name.name, named.newestMark));
             transaction.Commit();
         }
-        report.rows = written;
+        report.rows = written + updated + deleted;
         report.outcome = TableOutcome::kSynced;
-        report.message = std::to_string(named.keys.size()) + " keys replayed, " + std::to_string(written) +
-                         " rows written";
+        report.message = std::to_string(named.keys.size()) + " keys: " + std::to_string(written) + " inserted, " +
+                         std::to_string(updated) + " updated, " + std::to_string(deleted) + " deleted";
         if (job.verify) {
             const std::string replayed = report.message;
             CompareTable(source, target, report);
@@ -236,14 +279,35 @@ CopyReport RunSync(const SyncJob& job) {
     }
     settings.SetSchema(ownSchema);
 
-    for (const TableName& t : tables) {
-        if (failedSchema.count(t.schema)) continue;
-        const std::u16string since = StartMark(marks[t], job.overlapSeconds);
-        std::vector<zv::HistoryEntry> entries;
-        for (const zv::HistoryEntry& e : history[t.schema])
-            if (e.table == t.name && (since.empty() || e.timemark >= since)) entries.push_back(e);
-        report.tables.push_back(SyncTable(*source, *target, t, entries, job, progress));
+    // Referenced tables first, so that new rows find the rows they refer
+    // to. What that order cannot serve (a deleted row that rows of a later
+    // table still refer to, tables in a cycle) fails; the transaction is
+    // rolled back and the table tried again after the others, for as long
+    // as a round brings a table through.
+    std::vector<TableName> pending;
+    for (const TableName& t : tables)
+        if (!failedSchema.count(t.schema)) pending.push_back(t);
+    std::map<TableName, TableReport> last;
+    for (bool progressMade = true; progressMade && !pending.empty();) {
+        progressMade = false;
+        std::vector<TableName> again;
+        for (const TableName& t : pending) {
+            const std::u16string since = StartMark(marks[t], job.overlapSeconds);
+            std::vector<zv::HistoryEntry> entries;
+            for (const zv::HistoryEntry& e : history[t.schema])
+                if (e.table == t.name && (since.empty() || e.timemark >= since)) entries.push_back(e);
+            TableReport r = SyncTable(*source, *target, t, entries, job, progress);
+            if (r.outcome == TableOutcome::kFailed) {
+                again.push_back(t);
+            } else {
+                progressMade = true;
+            }
+            last[t] = std::move(r);
+        }
+        pending = std::move(again);
     }
+    for (const TableName& t : tables)
+        if (last.count(t)) report.tables.push_back(std::move(last[t]));
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return report;
 }
