@@ -253,8 +253,25 @@ void CompareTable(CZVMSSQLAzureDatabaseConnection& source, CZVMSSQLAzureDatabase
         report.message = "columns differ:" + columnsDiffer;
         return;
     }
-    const ContentSum a = SumOf(source, report.table, sourceColumns);
-    const ContentSum b = SumOf(target, report.table, sourceColumns);
+    // Both servers compute at once: the source's sum on a thread of its
+    // own (its connection used by that thread alone until it ends).
+    ContentSum a, b;
+    std::exception_ptr sourceFailure;
+    std::thread sourceSum([&] {
+        try {
+            a = SumOf(source, report.table, sourceColumns);
+        } catch (...) {
+            sourceFailure = std::current_exception();
+        }
+    });
+    try {
+        b = SumOf(target, report.table, sourceColumns);
+    } catch (...) {
+        sourceSum.join();
+        throw;
+    }
+    sourceSum.join();
+    if (sourceFailure) std::rethrow_exception(sourceFailure);
     report.rows = a.rows;
     report.targetRows = b.rows;
     if (a.rows != b.rows) {

@@ -128,6 +128,13 @@ std::u16string Digest64(const std::u16string& input) {
 std::u16string ContentPart(const ColumnFact& column) {
     if (TypeIs(column, {u"timestamp", u"rowversion"})) return {};
     const std::u16string c = zv::BracketName(column.name);
+    // Texts may hold any character: their length goes first. The other
+    // forms never hold "|" or "~".
+    if (TypeIs(column, {u"char", u"varchar", u"nchar", u"nvarchar", u"text", u"ntext", u"xml"})) {
+        const std::u16string text = TypeIs(column, {u"text"}) ? u"CAST(CAST(" + c + u" AS VARCHAR(MAX)) AS NVARCHAR(MAX))"
+                                                             : u"CAST(" + c + u" AS NVARCHAR(MAX))";
+        return u"ISNULL(CAST(DATALENGTH(" + text + u") AS NVARCHAR(20)) + N':' + " + text + u", N'~') + N'|'";
+    }
     std::u16string text;
     if (TypeIs(column, {u"binary", u"varbinary", u"image", u"geometry", u"geography", u"hierarchyid", u"sql_variant"})) {
         // Bytes as their length and a 64-bit digest: a text form of bytes
@@ -138,18 +145,18 @@ std::u16string ContentPart(const ColumnFact& column) {
                u" AS NVARCHAR(20))";
         if (TypeIs(column, {u"sql_variant"}))
             text = u"CAST(SQL_VARIANT_PROPERTY(" + c + u", 'BaseType') AS NVARCHAR(128)) + N'.' + " + text;
-    } else if (TypeIs(column, {u"float", u"real"})) {
-        text = u"CONVERT(NVARCHAR(64), " + c + u", 3)";  // 17 (9) significant digits: the value exactly
+    } else if (TypeIs(column, {u"float"})) {
+        text = u"CAST(CAST(CAST(" + c + u" AS BINARY(8)) AS BIGINT) AS NVARCHAR(20))";  // its bits: the value exactly
+    } else if (TypeIs(column, {u"real"})) {
+        text = u"CAST(CAST(CAST(" + c + u" AS BINARY(4)) AS INT) AS NVARCHAR(20))";
     } else if (TypeIs(column, {u"money", u"smallmoney"})) {
         text = u"CONVERT(NVARCHAR(64), " + c + u", 2)";  // four decimals, where the default shows two
     } else if (TypeIs(column, {u"datetime", u"smalldatetime", u"datetime2", u"date", u"time", u"datetimeoffset"})) {
         text = u"CONVERT(NVARCHAR(64), " + c + u", 121)";  // every fraction digit (and the offset)
-    } else if (TypeIs(column, {u"text"})) {
-        text = u"CAST(CAST(" + c + u" AS VARCHAR(MAX)) AS NVARCHAR(MAX))";
     } else {
-        text = u"CAST(" + c + u" AS NVARCHAR(MAX))";  // numbers, bit, text, xml, uniqueidentifier
+        text = u"CAST(" + c + u" AS NVARCHAR(100))";  // integers, decimals, bit, uniqueidentifier
     }
-    return u"ISNULL(CAST(DATALENGTH(" + text + u") AS NVARCHAR(20)) + N':' + " + text + u", N'-')";
+    return u"ISNULL(" + text + u", N'~') + N'|'";
 }
 
 std::u16string ContentSumQuery(const std::u16string& schema, const std::u16string& table,

@@ -45,14 +45,14 @@ struct ColumnFact {
 // COLUMN_NAME, DATA_TYPE, IsComputed of the table, in column order.
 std::u16string ColumnFactsQuery(const std::u16string& schema, const std::u16string& table);
 
-// One column's part of the canonical row form, as NVARCHAR: "-" for NULL,
-// otherwise the length of a text form of the value, ":" and the text form,
-// so that no two different rows give the same form ("ab","c" against
-// "a","bc"; NULL against empty). The text form keeps every distinction the
-// type can hold: floats with 17 significant digits, money with 4 decimals,
-// date and time types with all their fraction digits, text with its case
-// and blanks, bytes as their length and a 64-bit digest of them. Empty for a
-// row version, which the server writes itself.
+// One column's part of the canonical row form, as NVARCHAR ending in "|":
+// "~" for NULL, else a text form of the value that keeps every distinction
+// the type can hold: floats as their bits, money with 4 decimals, date and
+// time types with all their fraction digits, bytes as their length and a
+// 64-bit digest of them. A text goes as its length, ":" and the text itself
+// (case and blanks count), so that no two different rows give the same form
+// ("ab","c" against "a","bc"; NULL against empty). Empty for a row version,
+// which the server writes itself.
 std::u16string ContentPart(const ColumnFact& column);
 
 // SELECT COUNT_BIG(*), SUM(h) over the rows of the table, where h is the

@@ -52,36 +52,32 @@ TEST(CopySelection, SchemasIncludeAndExcludeCombine) {
 
 struct PartCase {
     const char16_t* type;
-    const char16_t* text;  // the text form inside the part; empty: no part
+    const char16_t* part;  // empty: no part
 };
 
 TEST(CopyContentSum, EachTypeHasATextFormThatKeepsItsDistinctions) {
     const PartCase cases[] = {
-        {u"int", u"CAST([c] AS NVARCHAR(MAX))"},
-        {u"nvarchar", u"CAST([c] AS NVARCHAR(MAX))"},
-        {u"decimal", u"CAST([c] AS NVARCHAR(MAX))"},
-        {u"float", u"CONVERT(NVARCHAR(64), [c], 3)"},
-        {u"REAL", u"CONVERT(NVARCHAR(64), [c], 3)"},
-        {u"money", u"CONVERT(NVARCHAR(64), [c], 2)"},
-        {u"datetime2", u"CONVERT(NVARCHAR(64), [c], 121)"},
-        {u"datetimeoffset", u"CONVERT(NVARCHAR(64), [c], 121)"},
-        {u"text", u"CAST(CAST([c] AS VARCHAR(MAX)) AS NVARCHAR(MAX))"},
+        {u"int", u"ISNULL(CAST([c] AS NVARCHAR(100)), N'~') + N'|'"},
+        {u"decimal", u"ISNULL(CAST([c] AS NVARCHAR(100)), N'~') + N'|'"},
+        {u"uniqueidentifier", u"ISNULL(CAST([c] AS NVARCHAR(100)), N'~') + N'|'"},
+        {u"float", u"ISNULL(CAST(CAST(CAST([c] AS BINARY(8)) AS BIGINT) AS NVARCHAR(20)), N'~') + N'|'"},
+        {u"REAL", u"ISNULL(CAST(CAST(CAST([c] AS BINARY(4)) AS INT) AS NVARCHAR(20)), N'~') + N'|'"},
+        {u"money", u"ISNULL(CONVERT(NVARCHAR(64), [c], 2), N'~') + N'|'"},
+        {u"datetime2", u"ISNULL(CONVERT(NVARCHAR(64), [c], 121), N'~') + N'|'"},
+        {u"datetimeoffset", u"ISNULL(CONVERT(NVARCHAR(64), [c], 121), N'~') + N'|'"},
+        {u"nvarchar",
+         u"ISNULL(CAST(DATALENGTH(CAST([c] AS NVARCHAR(MAX))) AS NVARCHAR(20)) + N':' + CAST([c] AS NVARCHAR(MAX)), "
+         u"N'~') + N'|'"},
+        {u"text",
+         u"ISNULL(CAST(DATALENGTH(CAST(CAST([c] AS VARCHAR(MAX)) AS NVARCHAR(MAX))) AS NVARCHAR(20)) + N':' + "
+         u"CAST(CAST([c] AS VARCHAR(MAX)) AS NVARCHAR(MAX)), N'~') + N'|'"},
         {u"varbinary",
-         u"CAST(DATALENGTH(CAST([c] AS VARBINARY(MAX))) AS NVARCHAR(20)) + N'.' + CAST(CAST(CAST(HASHBYTES('SHA2_256', "
-         u"CAST([c] AS VARBINARY(MAX))) AS BINARY(8)) AS BIGINT) AS NVARCHAR(20))"},
+         u"ISNULL(CAST(DATALENGTH(CAST([c] AS VARBINARY(MAX))) AS NVARCHAR(20)) + N'.' + CAST(CAST(CAST(HASHBYTES("
+         u"'SHA2_256', CAST([c] AS VARBINARY(MAX))) AS BINARY(8)) AS BIGINT) AS NVARCHAR(20)), N'~') + N'|'"},
         {u"timestamp", u""},
         {u"rowversion", u""},
     };
-    for (const PartCase& c : cases) {
-        const std::u16string part = sql::ContentPart({u"c", c.type});
-        const std::u16string text = c.text;
-        if (text.empty()) {
-            EXPECT_TRUE(part.empty()) << zv::ToUtf8(c.type);
-            continue;
-        }
-        EXPECT_EQ(part, u"ISNULL(CAST(DATALENGTH(" + text + u") AS NVARCHAR(20)) + N':' + " + text + u", N'-')")
-            << zv::ToUtf8(c.type);
-    }
+    for (const PartCase& c : cases) EXPECT_EQ(sql::ContentPart({u"c", c.type}), c.part) << zv::ToUtf8(c.type);
     EXPECT_NE(sql::ContentPart({u"v", u"sql_variant"}).find(u"SQL_VARIANT_PROPERTY([v], 'BaseType')"),
               std::u16string::npos);
 }
