@@ -186,7 +186,7 @@ Reader::Outcome Reader::Next(Record& r, std::string& error) {
             // "x"y: the text after the closing quote would silently join
             // the field.
             if (stray.empty())
-                stray = "column " + std::to_string(r.fields.size()) + ": text after the closing quote of a quoted field";
+                stray = Column(r.fields.size() - 1) + ": text after the closing quote of a quoted field";
         } else if (c == '"' && r.fields.back().empty() && !r.quoted.back()) {
             inQuotes = true;
             r.quoted.back() = true;
@@ -201,10 +201,16 @@ Reader::Outcome Reader::Next(Record& r, std::string& error) {
     return Convert(r, error) ? Outcome::kRecord : Outcome::kRefused;
 }
 
+std::string Reader::Column(std::size_t index) const {
+    std::string text = "column " + std::to_string(index + 1);
+    if (index < m_names.size()) text += " (" + m_names[index] + ")";
+    return text;
+}
+
 bool Reader::Convert(Record& r, std::string& error) const {
     for (std::size_t f = 0; f < r.fields.size(); ++f) {
         std::string& field = r.fields[f];
-        const std::string column = "column " + std::to_string(f + 1);
+        const std::string column = Column(f);
         if (m_charset == csUTF8) {
             for (std::size_t at = 0; at < field.size();) {
                 const std::size_t n = Utf8Sequence(field, at);

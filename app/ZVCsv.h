@@ -59,15 +59,20 @@ public:
 
     Outcome Next(Record& record, std::string& error);
 
+    // Names the columns in messages from the next record on ("column 3 (t)").
+    void SetNames(std::vector<std::string> names) { m_names = std::move(names); }
+
     // The line the next record starts on.
     long long Line() const { return m_line; }
 
 private:
     bool Convert(Record& record, std::string& error) const;
+    std::string Column(std::size_t index) const;
 
     std::istream& m_in;
     int m_charset;
     long long m_line = 1;
+    std::vector<std::string> m_names;
 };
 
 }  // namespace zvapp::csv
