@@ -89,13 +89,17 @@ void InstallTracking(CZVMSSQLAzureDatabaseConnection& c, const std::u16string& n
     table.CreateDeleteTrigger(names[2], table.IsExistTrigger(names[2]));
 }
 
-void RemoveTracking(CZVMSSQLAzureDatabaseConnection& c, const std::u16string& name) {
+bool RemoveTracking(CZVMSSQLAzureDatabaseConnection& c, const std::u16string& name) {
     CZVMSSQLAzureTable table;
     LoadTable(c, name, table);
+    bool tracked = false;
     for (const char16_t* format : {u"after_insert_%s", u"after_update_%s", u"after_drop_%s"}) {
         std::u16string trigger = Format(format, name);
+        if (!table.IsExistTrigger(trigger)) continue;
+        tracked = true;
         table.DropTrigger(trigger);
     }
+    return tracked;
 }
 
 std::vector<HistoryEntry> ReadHistory(CZVMSSQLAzureDatabaseConnection& c, const std::u16string& since,

@@ -25,8 +25,9 @@ ZV_EXPORT bool EnsureHistoryStore(CZVMSSQLAzureDatabaseConnection& connection);
 // of the settings' schema. Throws CZVMSSQLAzureException, before any trigger
 // is sent, when there is no such table or it cannot be tracked.
 ZV_EXPORT void InstallTracking(CZVMSSQLAzureDatabaseConnection& connection, const std::u16string& table);
-// Drops the three triggers of the table (those that exist).
-ZV_EXPORT void RemoveTracking(CZVMSSQLAzureDatabaseConnection& connection, const std::u16string& table);
+// Drops the three triggers of the table (those that exist); false when it
+// had none of them (the table was not tracked).
+ZV_EXPORT bool RemoveTracking(CZVMSSQLAzureDatabaseConnection& connection, const std::u16string& table);
 
 // One entry of the history store.
 struct HistoryEntry {

@@ -45,7 +45,7 @@ TEST_F(TrackToolServerTest, InstallShowAndDrop) {
     ToolRun install = Tool("track install orders nokey");
     EXPECT_EQ(install.rc, 1) << "one table could not be tracked\n" << install.out;
     EXPECT_NE(install.out.find("created the history store"), std::string::npos) << install.out;
-    EXPECT_NE(install.out.find("tracking orders"), std::string::npos) << install.out;
+    EXPECT_NE(install.out.find("tracking " + zv::ToUtf8(Q(s, u"orders"))), std::string::npos) << install.out;
     EXPECT_NE(install.out.find("has no primary key and no unique index"), std::string::npos) << install.out;
 
     Run(u"INSERT INTO " + Q(s, u"orders") + u" (id, v) VALUES (7, 1), (8, 1)");
