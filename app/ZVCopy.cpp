@@ -1,9 +1,12 @@
 // zvmssql copy's engine: structure, rows in parallel through the table recordset and AddBulk, server-side verification, resumable state.
 #include "app/ZVCopy.h"
 
+#include "app/ZVAppCommand.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <iomanip>
 #include <iostream>
@@ -48,14 +51,6 @@ bool AnyRow(CZVMSSQLAzureDatabaseConnection& connection, const std::u16string& s
 std::string Utf8(const std::u16string& s) { return zv::ToUtf8(s); }
 
 }  // namespace
-
-std::string DescribeFailure(CZVException& e) {
-    if (auto* m = dynamic_cast<CZVMSSQLAzureException*>(&e)) {
-        for (const auto& r : m->GetDiagnostics())
-            if (r.sqlState.rfind(u"01", 0) != 0 && !r.message.empty()) return Utf8(r.message);
-    }
-    return Utf8(e.GetErrMessage());
-}
 
 std::vector<std::vector<std::u16string>> QueryRows(CZVMSSQLAzureDatabaseConnection& connection,
                                                    const std::u16string& statement) {
@@ -225,9 +220,8 @@ ContentSum SumOf(CZVMSSQLAzureDatabaseConnection& connection, const TableName& t
     return sum;
 }
 
-void CompareTable(CZVMSSQLAzureDatabaseConnection& source, CZVMSSQLAzureDatabaseConnection& target,
-                  TableReport& report) {
-    const auto sourceColumns = ColumnFacts(source, report.table);
+void JudgeTable(CZVMSSQLAzureDatabaseConnection& target, const std::vector<copysql::ColumnFact>& sourceColumns,
+                const std::function<ContentSum()>& sourceSum, TableReport& report) {
     const auto targetColumns = ColumnFacts(target, report.table);
     report.outcome = TableOutcome::kDifferent;
     if (sourceColumns.empty()) {
@@ -253,25 +247,8 @@ void CompareTable(CZVMSSQLAzureDatabaseConnection& source, CZVMSSQLAzureDatabase
         report.message = "columns differ:" + columnsDiffer;
         return;
     }
-    // Both servers compute at once: the source's sum on a thread of its
-    // own (its connection used by that thread alone until it ends).
-    ContentSum a, b;
-    std::exception_ptr sourceFailure;
-    std::thread sourceSum([&] {
-        try {
-            a = SumOf(source, report.table, sourceColumns);
-        } catch (...) {
-            sourceFailure = std::current_exception();
-        }
-    });
-    try {
-        b = SumOf(target, report.table, sourceColumns);
-    } catch (...) {
-        sourceSum.join();
-        throw;
-    }
-    sourceSum.join();
-    if (sourceFailure) std::rethrow_exception(sourceFailure);
+    const ContentSum b = SumOf(target, report.table, sourceColumns);
+    const ContentSum a = sourceSum();
     report.rows = a.rows;
     report.targetRows = b.rows;
     if (a.rows != b.rows) {
@@ -282,6 +259,37 @@ void CompareTable(CZVMSSQLAzureDatabaseConnection& source, CZVMSSQLAzureDatabase
         report.outcome = TableOutcome::kEqual;
         report.message.clear();
     }
+}
+
+void CompareTable(CZVMSSQLAzureDatabaseConnection& source, CZVMSSQLAzureDatabaseConnection& target,
+                  TableReport& report) {
+    const auto sourceColumns = ColumnFacts(source, report.table);
+    // Both servers compute at once: the source's sum on a thread of its
+    // own (its connection used by that thread alone until it ends).
+    ContentSum a;
+    std::exception_ptr failure;
+    std::thread sourceSum;
+    if (!sourceColumns.empty()) {
+        sourceSum = std::thread([&] {
+            try {
+                a = SumOf(source, report.table, sourceColumns);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+    }
+    auto joined = [&] {
+        if (sourceSum.joinable()) sourceSum.join();
+        if (failure) std::rethrow_exception(failure);
+        return a;
+    };
+    try {
+        JudgeTable(target, sourceColumns, joined, report);
+    } catch (...) {
+        if (sourceSum.joinable()) sourceSum.join();
+        throw;
+    }
+    if (sourceSum.joinable()) joined();
 }
 
 std::vector<copysql::ForeignKeyFact> ForeignKeys(CZVMSSQLAzureDatabaseConnection& connection,
@@ -371,6 +379,18 @@ std::vector<CZVVariant>& BulkWriter::NextRow() {
     if (m_impl->used == m_impl->rows.size())
         m_impl->rows.emplace_back(static_cast<std::size_t>(m_columns));
     return m_impl->rows[m_impl->used++];
+}
+
+std::size_t BulkWriter::Write(std::vector<std::vector<CZVVariant>>& rows) {
+    if (rows.empty()) return 0;
+    std::vector<CZVVariant> scratch(static_cast<std::size_t>(m_columns));
+    m_impl->rs.AddBulk(scratch.data());
+    std::vector<CZVVariant*> pointers;
+    pointers.reserve(rows.size());
+    for (auto& row : rows) pointers.push_back(row.data());
+    m_impl->rs.SetBulkRows(pointers);
+    m_impl->rs.Update(1);
+    return rows.size();
 }
 
 std::size_t BulkWriter::FlushIfFull() { return m_impl->used >= m_impl->batch ? Flush() : 0; }
@@ -526,7 +546,7 @@ void CreateStructure(CZVMSSQLAzureDatabaseConnection& source, CZVMSSQLAzureDatab
                 it = pending.erase(it);
                 progressMade = true;
             } catch (CZVException& e) {
-                lastError[it->second] = DescribeFailure(e);
+                lastError[it->second] = ErrorLine(e);
                 ++it;
             }
         }
@@ -535,6 +555,66 @@ void CreateStructure(CZVMSSQLAzureDatabaseConnection& source, CZVMSSQLAzureDatab
         report.failures.push_back("view " + Utf8(sql::TwoPartName(schema, view->GetName())) + ": " + lastError[view]);
     targetSettings.SetSchema(targetSchema);
 }
+
+using RowBatch = std::vector<std::vector<CZVVariant>>;
+
+// Batches of rows from the reading thread to the writing one: a queue of a
+// few batches (the reader waits when it is full), closed at the end of the
+// rows, failed with the reader's exception, or stopped by the writer.
+class RowPipe {
+public:
+    // False when the writer stopped.
+    bool Push(RowBatch batch) {
+        std::unique_lock<std::mutex> g(m_lock);
+        m_changed.wait(g, [&] { return m_queue.size() < kQueued || m_stopped; });
+        if (m_stopped) return false;
+        m_queue.push_back(std::move(batch));
+        m_changed.notify_all();
+        return true;
+    }
+    void Close() {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_closed = true;
+        m_changed.notify_all();
+    }
+    void Fail(std::exception_ptr error) {
+        std::lock_guard<std::mutex> g(m_lock);
+        if (!m_error) m_error = error;
+        m_closed = true;
+        m_changed.notify_all();
+    }
+    void Stop() {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_stopped = true;
+        m_changed.notify_all();
+    }
+    bool Stopped() {
+        std::lock_guard<std::mutex> g(m_lock);
+        return m_stopped;
+    }
+    // The next batch; false at the end of the rows (or after a failure).
+    bool Pop(RowBatch& out) {
+        std::unique_lock<std::mutex> g(m_lock);
+        m_changed.wait(g, [&] { return !m_queue.empty() || m_closed; });
+        if (m_queue.empty() || m_error) return false;
+        out = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_changed.notify_all();
+        return true;
+    }
+    void Rethrow() {
+        std::lock_guard<std::mutex> g(m_lock);
+        if (m_error) std::rethrow_exception(m_error);
+    }
+
+private:
+    static constexpr std::size_t kQueued = 4;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<RowBatch> m_queue;
+    bool m_closed = false, m_stopped = false;
+    std::exception_ptr m_error;
+};
 
 // Copies one table's rows (the target table emptied first) and verifies it.
 TableReport CopyTable(ConnectionPair& pair, const TableName& name, const CopyJob& job, Progress& progress) {
@@ -561,27 +641,66 @@ TableReport CopyTable(ConnectionPair& pair, const TableName& name, const CopyJob
             if (into.back() < 0)
                 throw CZVMSSQLAzureException(u"The target table has no column " + zv::BracketName(table.GetFieldName(c)), 1);
         }
-        CZVMSSQLAzureRecordset rs;
-        rs.SetQuantizationParameters(std::max(2u, job.pageRows));
-        long long rows = 0;
-        for (int more = 1; more;) {
-            more = rs.GetNextRecordset(&table, nullptr, 1);
-            for (; !rs.GetEOF(); rs.MoveNext()) {
-                std::vector<CZVVariant>& row = writer.NextRow();
-                for (int c = 0; c < columns; ++c) {
-                    CZVVariant* v = rs.GetFieldValue(c);
-                    row[into[c]] = v ? *v : CZVVariant();
+        const std::vector<copysql::ColumnFact> sourceColumns = ColumnFacts(source, name);
+        // The source is read on a thread of its own while this one writes:
+        // each connection is used by one thread. Batches wait in a short
+        // queue, so memory stays flat whatever the table's size; when the
+        // rows are read, that thread computes the source's content sum
+        // while the last batches are still being written.
+        RowPipe pipe;
+        ContentSum sourceSum;
+        std::thread reader([&] {
+            try {
+                CZVMSSQLAzureRecordset rs;
+                rs.SetQuantizationParameters(std::max(2u, job.pageRows));
+                RowBatch batch;
+                for (int more = 1; more && !pipe.Stopped();) {
+                    more = rs.GetNextRecordset(&table, nullptr, 1);
+                    for (; !rs.GetEOF(); rs.MoveNext()) {
+                        std::vector<CZVVariant> row(static_cast<std::size_t>(writer.ColumnCount()));
+                        for (int c = 0; c < columns; ++c) {
+                            CZVVariant* v = rs.GetFieldValue(c);
+                            row[into[c]] = v ? *v : CZVVariant();
+                        }
+                        batch.push_back(std::move(row));
+                        if (batch.size() < job.batchRows) continue;
+                        if (!pipe.Push(std::move(batch))) return;
+                        batch = RowBatch();
+                    }
                 }
-                if (const std::size_t n = writer.FlushIfFull()) {
-                    rows += static_cast<long long>(n);
-                    progress.Rows(name, rows);
-                }
+                if (!batch.empty()) pipe.Push(std::move(batch));
+                pipe.Close();
+                sourceSum = SumOf(source, name, sourceColumns);
+            } catch (...) {
+                pipe.Fail(std::current_exception());
             }
+        });
+        long long rows = 0;
+        try {
+            for (RowBatch batch; pipe.Pop(batch);) {
+                rows += static_cast<long long>(writer.Write(batch));
+                progress.Rows(name, rows);
+            }
+            pipe.Rethrow();  // the reader's failure ends the table
+        } catch (...) {
+            pipe.Stop();
+            reader.join();
+            throw;
         }
-        rows += static_cast<long long>(writer.Flush());
-        progress.Rows(name, rows);
-
-        CompareTable(source, target, report);
+        try {
+            JudgeTable(target, sourceColumns,
+                       [&] {
+                           reader.join();
+                           pipe.Rethrow();
+                           return sourceSum;
+                       },
+                       report);
+        } catch (...) {
+            if (reader.joinable()) reader.join();
+            throw;
+        }
+        if (reader.joinable()) reader.join();
+        pipe.Rethrow();
         report.seconds = SecondsSince(start);
         if (report.outcome == TableOutcome::kEqual) {
             report.outcome = TableOutcome::kCopied;
@@ -590,7 +709,7 @@ TableReport CopyTable(ConnectionPair& pair, const TableName& name, const CopyJob
         }
     } catch (CZVException& e) {
         report.outcome = TableOutcome::kFailed;
-        report.message = DescribeFailure(e);
+        report.message = ErrorLine(e);
         pair.Reset();
     }
     report.seconds = SecondsSince(start);
@@ -610,7 +729,7 @@ void AddForeignKeys(CZVMSSQLAzureDatabaseConnection& target, const std::vector<c
             ++added;
         } catch (CZVException& e) {
             report.failures.push_back("foreign key " + Utf8(zv::BracketName(key.name)) + " of " +
-                                      Utf8(sql::TwoPartName(key.schema, key.table)) + ": " + DescribeFailure(e));
+                                      Utf8(sql::TwoPartName(key.schema, key.table)) + ": " + ErrorLine(e));
         }
     }
     if (added) progress.Note("added " + std::to_string(added) + " foreign keys");
@@ -658,7 +777,7 @@ CopyReport RunCopy(const CopyJob& job) {
                     CompareTable(*pair.source, *pair.target, r);
                 } catch (CZVException& e) {
                     r.outcome = TableOutcome::kFailed;
-                    r.message = DescribeFailure(e);
+                    r.message = ErrorLine(e);
                     pair.Reset();
                 }
                 r.seconds = SecondsSince(began);

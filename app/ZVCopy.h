@@ -134,9 +134,6 @@ void PrintSummary(std::ostream& out, const CopyReport& report, const char* verb)
 std::vector<std::vector<std::u16string>> QueryRows(CZVMSSQLAzureDatabaseConnection& connection,
                                                    const std::u16string& statement);
 
-// A failure as one line: the server's own message when it sent one (the
-// driver's prefixes dropped), else the library's text.
-std::string DescribeFailure(CZVException& error);
 
 // An open connection to the settings' database (the login goes straight
 // into it).
@@ -166,6 +163,10 @@ ContentSum SumOf(CZVMSSQLAzureDatabaseConnection& connection, const TableName& t
 // reason) and its row counts.
 void CompareTable(CZVMSSQLAzureDatabaseConnection& source, CZVMSSQLAzureDatabaseConnection& target,
                   TableReport& report);
+// The same with the source's columns known and its sum from `sourceSum`
+// (called once the target's sum is computed).
+void JudgeTable(CZVMSSQLAzureDatabaseConnection& target, const std::vector<copysql::ColumnFact>& sourceColumns,
+                const std::function<ContentSum()>& sourceSum, TableReport& report);
 
 // The foreign keys of the connection's database between the given tables.
 std::vector<copysql::ForeignKeyFact> ForeignKeys(CZVMSSQLAzureDatabaseConnection& connection,
@@ -196,6 +197,8 @@ public:
     // Writes when a batch is full; returns the rows written by this call.
     std::size_t FlushIfFull();
     std::size_t Flush();
+    // Writes these rows (one value per column each) as one bulk insert.
+    std::size_t Write(std::vector<std::vector<CZVVariant>>& rows);
 
 private:
     struct Impl;

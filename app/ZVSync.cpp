@@ -1,6 +1,8 @@
 // zvmssql sync's engine: the keys the history store names since the last mark, replayed per table in one transaction of the target.
 #include "app/ZVSync.h"
 
+#include "app/ZVAppCommand.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -197,7 +199,7 @@ TableReport SyncTable(CZVMSSQLAzureDatabaseConnection& source, CZVMSSQLAzureData
         }
     } catch (CZVException& e) {
         report.outcome = TableOutcome::kFailed;
-        report.message = DescribeFailure(e);
+        report.message = ErrorLine(e);
     }
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     progress.Finished(report);
@@ -274,7 +276,7 @@ CopyReport RunSync(const SyncJob& job) {
         } catch (CZVException& e) {
             failedSchema[t.schema] = true;
             report.failures.push_back("history store of the schema " + Utf8(zv::BracketName(t.schema)) + ": " +
-                                      DescribeFailure(e));
+                                      ErrorLine(e));
         }
     }
     settings.SetSchema(ownSchema);
