@@ -28,13 +28,6 @@ namespace {
 
 using zvtest::ToolRun;
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A TCP forwarder between the tool and the server that cuts every
 // connection once `cutAfter` bytes went the chosen way: a connection that
 // is lost in the middle of the work.
@@ -245,7 +238,7 @@ TEST_F(ToolServerTest, ScriptsAreSplitOnGoLinesFromAFileOrStandardInput) {
     EXPECT_NE(Tool("query -- " + zvtest::ShellQuoted("--note\nSELECT 5 AS five")).out.find("five"), std::string::npos);
     EXPECT_NE(Tool("query " + zvtest::ShellQuoted("-- note\nSELECT 6 AS six")).out.find("six"), std::string::npos);
     EXPECT_NE(Tool("query -Q 'SELECT 7 AS seven' -o '" + m_dir + "/out.txt'").rc, 1);
-    EXPECT_NE(Slurp(m_dir + "/out.txt").find("seven"), std::string::npos);
+    EXPECT_NE(zvtest::FileText(m_dir + "/out.txt").find("seven"), std::string::npos);
 }
 
 TEST_F(ToolServerTest, QueryTimeOutEndsTheCommandAfterItsSeconds) {
@@ -272,7 +265,7 @@ TEST_F(ToolServerTest, ExportThenImportKeepsNullEmptyTextAndBytes) {
     ToolRun out = Tool("export " + zv::ToUtf8(from) + " -o '" + csv + "'");
     ASSERT_EQ(out.rc, 0) << out.out;
     EXPECT_NE(out.out.find("4 rows exported to " + csv), std::string::npos) << out.out;
-    EXPECT_EQ(Slurp(csv), "id,t,v,b\r\n1,\"\",\"\",0x\r\n2,,,\r\n3,\"a,\"\"b\"\"\",x y ,0x00FF\r\n4, , ,0x00\r\n");
+    EXPECT_EQ(zvtest::FileText(csv), "id,t,v,b\r\n1,\"\",\"\",0x\r\n2,,,\r\n3,\"a,\"\"b\"\"\",x y ,0x00FF\r\n4, , ,0x00\r\n");
     ToolRun in = Tool("import " + zv::ToUtf8(to) + " '" + csv + "'");
     ASSERT_EQ(in.rc, 0) << in.out;
     // The server compares, text and bytes as VARBINARY so case and blanks count.
@@ -332,7 +325,7 @@ TEST_F(ToolServerTest, ImportRefusesBrokenLinesAndNamesCutsAndKeys) {
     EXPECT_NE(r.out.find("line 5 refused: code has 4 characters, the column holds 3"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("line 6: t has 7 characters, the column holds 4"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("3 rows written, 3 rows refused, 1 value cut"), std::string::npos) << r.out;
-    EXPECT_EQ(Slurp(reject), "id,code,t\r\n2,bb,\"x\"y\r\n3,cc,\xff\xfe\r\n4,dddd,t\r\n");
+    EXPECT_EQ(zvtest::FileText(reject), "id,code,t\r\n2,bb,\"x\"y\r\n3,cc,\xff\xfe\r\n4,dddd,t\r\n");
     // The file's identity values were kept.
     EXPECT_EQ(Count(u"SELECT COUNT(*) FROM [dbo]." + zv::BracketName(t) + u" WHERE id IN (1, 5, 6)"), 3);
 
@@ -405,7 +398,7 @@ TEST_F(ToolServerTest, ALostConnectionStopsExportAndImportAndSaysHowToResume) {
         EXPECT_NE(r.out.find("the connection to the server was lost"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("was left as it was"), std::string::npos) << r.out;
     }
-    EXPECT_EQ(Slurp(out), "old content\r\n");
+    EXPECT_EQ(zvtest::FileText(out), "old content\r\n");
 }
 
 }  // namespace
