@@ -10,6 +10,8 @@
 #include "frame/ZVOleDate.h"
 #include "frame/ZVSqlQuote.h"
 #include "frame/ZVString.h"
+#include "dialect/CZVMSSQLAzureFieldInfo.h"
+#include "dialect/CZVMSSQLAzureIndexInfo.h"
 #include "model/CZVFieldInfo.h"
 #include "model/CZVIndexInfo.h"
 #include "model/CZVTableInfo.h"
@@ -93,7 +95,16 @@ std::u16string KeyElement(const CZVFieldInfo& field, std::u16string_view alias) 
     } else {
         value = u"CAST (" + column + u" AS NVARCHAR(400))";
     }
-    return Format(u"N'<%s>'+ISNULL(%s,N'')+N'</%s>'", literalName, value, literalName);
+    // NULL has an element of its own, <c/>, which no <c>value</c> can be:
+    // with an empty element a unique key (id, c) gave (7, NULL) and (7, '')
+    // one entry. CASE rather than ISNULL around the concatenation, so that
+    // the text does not hang on the session's CONCAT_NULL_YIELDS_NULL.
+    return Format(u"CASE WHEN %s IS NULL THEN N'<%s/>' ELSE N'<%s>'+%s+N'</%s>' END", column, literalName,
+                  literalName, value, literalName);
+}
+
+bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
 }
 
 // The parts of the statements that every trigger shares.
@@ -139,7 +150,60 @@ std::u16string TrackingKeyExpression(const TrackedTable& table, std::u16string_v
         if (!out.empty()) out += u"+";
         out += KeyElement(*field, alias);
     }
+    // Explicit, so that every comparison with the store's column (IN, =,
+    // <>) is binary even where a text part carries DATABASE_DEFAULT.
+    if (table.binaryKeys) out = u"(" + out + u") COLLATE " + kHistoryKeyCollation;
     return out;
+}
+
+std::vector<TrackingKeyPart> ParseTrackingKey(std::u16string_view text, const std::vector<std::u16string>& columns) {
+    auto refuse = [&] {
+        std::u16string names;
+        for (const std::u16string& c : columns) names += (names.empty() ? u"" : u", ") + c;
+        Refuse(Format(u"\"%s\" is not a key text of the columns (%s)", text, names));
+    };
+    std::vector<TrackingKeyPart> out;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const std::u16string& name = columns[i];
+        const std::u16string open = u"<" + name + u">";
+        const std::u16string null = u"<" + name + u"/>";
+        const std::u16string close = u"</" + name + u">";
+        if (StartsWith(text.substr(at), null)) {
+            out.push_back(TrackingKeyPart{name, std::nullopt});
+            at += null.size();
+            continue;
+        }
+        if (!StartsWith(text.substr(at), open)) refuse();
+        at += open.size();
+        std::size_t end = std::u16string_view::npos;
+        if (i + 1 == columns.size()) {
+            if (text.size() >= at + close.size() && text.substr(text.size() - close.size()) == close)
+                end = text.size() - close.size();
+        } else {
+            // The first </c> that the next column's element follows.
+            const std::u16string nextOpen = u"<" + columns[i + 1] + u">";
+            const std::u16string nextNull = u"<" + columns[i + 1] + u"/>";
+            for (std::size_t p = text.find(close, at); p != std::u16string_view::npos; p = text.find(close, p + 1)) {
+                const std::u16string_view rest = text.substr(p + close.size());
+                if (StartsWith(rest, nextOpen) || StartsWith(rest, nextNull)) {
+                    end = p;
+                    break;
+                }
+            }
+        }
+        if (end == std::u16string_view::npos) refuse();
+        out.push_back(TrackingKeyPart{name, std::u16string(text.substr(at, end - at))});
+        at = end + close.size();
+    }
+    if (at != text.size()) refuse();
+    return out;
+}
+
+std::vector<TrackingKeyPart> ParseTrackingKey(std::u16string_view text, const TrackedTable& table) {
+    std::vector<std::u16string> names;
+    for (CZVFieldInfo* field : TrackingKeyColumns(table)) names.push_back(field->GetName());
+    return ParseTrackingKey(text, names);
 }
 
 std::u16string TrackingKeyJoin(const TrackedTable& table) {
@@ -195,13 +259,43 @@ std::optional<long> MaxKeyTextLength(const TrackedTable& table) {
     return total;
 }
 
-std::u16string HistoryStoreWidthsSQL(std::u16string_view schema) {
+std::u16string HistoryStoreFactsSQL(std::u16string_view schema) {
     const std::u16string store = TextLiteral(HistoryName(schema), true);
-    return Format(u"SELECT COL_LENGTH(%s, N'%s'), COL_LENGTH(%s, N'%s'), COL_LENGTH(%s, N'%s')", store,
-                  kHistoryTableName, store, kHistoryKeySrc, store, kHistoryKeyDest);
+    return Format(u"SELECT COL_LENGTH(%s, N'%s'), COL_LENGTH(%s, N'%s'), COL_LENGTH(%s, N'%s'), (SELECT "
+                  u"collation_name FROM sys.columns WHERE object_id = OBJECT_ID(%s) AND name = N'%s')",
+                  store, kHistoryTableName, store, kHistoryKeySrc, store, kHistoryKeyDest, store, kHistoryKeySrc);
 }
 
-void CheckTrackable(const TrackedTable& table, const HistoryStoreWidths& store) {
+bool IsBinaryCollation(std::u16string_view name) {
+    const std::u16string upper = ToUpper(Trim(name));
+    auto endsWith = [&](std::u16string_view tail) {
+        return upper.size() >= tail.size() && std::u16string_view(upper).substr(upper.size() - tail.size()) == tail;
+    };
+    return endsWith(u"_BIN") || endsWith(u"_BIN2");
+}
+
+std::u16string HistoryStoreSQL(std::u16string_view schema, CZVTableInfo& store) {
+    std::u16string clauses;
+    std::u16string indexes;
+    for (CZVFieldInfo* field : store.fields) {
+        auto* azure = dynamic_cast<CZVMSSQLAzureFieldInfo*>(field);
+        if (azure == nullptr) Refuse(u"The history store's columns must be SQL Server column descriptions");
+        std::u16string clause = BracketName(field->GetName()) + u" " + ToUpper(azure->BuildTypeString());
+        if (EqualsNoCase(field->GetName(), kHistoryKeySrc) || EqualsNoCase(field->GetName(), kHistoryKeyDest))
+            clause += std::u16string(u" COLLATE ") + kHistoryKeyCollation;
+        clause += field->GetNULLable() ? u" NULL" : u" NOT NULL";
+        clauses += (clauses.empty() ? u"" : u", ") + clause;
+    }
+    for (CZVIndexInfo* index : store.indexes) {
+        auto* azure = dynamic_cast<CZVMSSQLAzureIndexInfo*>(index);
+        if (azure == nullptr || !index->GetPrimaryKey())
+            Refuse(u"The history store's one index is its primary key, an SQL Server index description");
+        clauses += u", " + azure->BuildIndexInfo();
+    }
+    return Format(u"CREATE TABLE %s (%s)", FullName(schema, store.GetName()), clauses);
+}
+
+void CheckTrackable(const TrackedTable& table, const HistoryStoreFacts& store) {
     const std::u16string full = FullName(table.schema, table.name);
     const std::u16string history = HistoryName(table.schema);
     if (store.tableName == 0 || store.keySrc == 0 || store.keyDest == 0)

@@ -72,7 +72,11 @@ bool EnsureHistoryStore(CZVMSSQLAzureDatabaseConnection& c) {
         key->fields.push_back(entry);
     }
     store->AddIndex(key);
-    c.GetTableSet()->AddTableEx(store.get(), 0);
+    // Sent as its own statement, not through AddTableEx: the key text
+    // columns need their binary collation, which column descriptions do not
+    // carry.
+    if (c.RunSQL(HistoryStoreSQL(SettingsSchema(&c), *store)) == 0)
+        throw CZVMSSQLAzureException(Format(u"The history store %s could not be created", HistoryStore(c)), 1);
     return true;
 }
 

@@ -17,8 +17,11 @@ class CZVMSSQLAzureDatabaseConnection;
 namespace zv {
 
 // Creates [schema].[history_store] from the connection's descriptions, its
-// primary key over (table_name, pk_date_src), when the schema has none.
-// True when it was created.
+// primary key over (table_name, pk_date_src) and its key text columns in a
+// binary collation, when the schema has none. True when it was created. A
+// store that exists is left as it is: one made before its key columns were
+// binary keeps working, its triggers comparing keys as before (in the
+// database's default collation).
 ZV_EXPORT bool EnsureHistoryStore(CZVMSSQLAzureDatabaseConnection& connection);
 
 // Creates (or replaces) the insert, update and delete triggers of the table

@@ -120,7 +120,7 @@ TEST_F(TrackingServerTest, CompositeKeyWithANullPartDatetimeAndUniqueidentifierK
     zv::EnsureHistoryStore(*c);
     for (const char16_t* t : {u"t2", u"t3", u"t4"}) zv::InstallTracking(*c, t);
 
-    const std::u16string k1 = u"<a>1</a><b></b>";
+    const std::u16string k1 = u"<a>1</a><b/>";
     const std::u16string k2 = u"<a>2</a><b>x</b>";
     Run(u"INSERT INTO " + Q(u"t2") + u" (a, b, v) VALUES (1, NULL, 0), (2, N'x', 0)");
     EXPECT_EQ(History(u"t2"), (Entries{{1, k1, k1}, {1, k2, k2}})) << Show(History(u"t2"));
@@ -143,6 +143,109 @@ TEST_F(TrackingServerTest, CompositeKeyWithANullPartDatetimeAndUniqueidentifierK
     ASSERT_EQ(guids.size(), 1u);
     EXPECT_TRUE(zv::EqualsNoCase(std::get<1>(guids[0]), u"<g>{6F9619FF-8B86-D011-B42D-00C04FC964FF}</g>"))
         << Show(guids);
+}
+
+// A unique key (id, c) holds (7, NULL) and (7, ''): the store keeps one
+// entry for each, whatever the statement does to them.
+TEST_F(TrackingServerTest, NullAndEmptyTextKeyPartsAreTwoKeys) {
+    Run(u"CREATE TABLE " + Q(u"tn") + u" (id int NOT NULL, c nvarchar(10) NULL, v int, CONSTRAINT " +
+        zv::BracketName(schema + u"_uqn") + u" UNIQUE (id, c))");
+    EXPECT_TRUE(zv::EnsureHistoryStore(*c));
+    zv::InstallTracking(*c, u"tn");
+    auto k = [](int id, const char16_t* text) {
+        const std::u16string c = text ? u"<c>" + std::u16string(text) + u"</c>" : u"<c/>";
+        return u"<id>" + zv::FromUtf8(std::to_string(id)) + u"</id>" + c;
+    };
+    auto rows = [&](const std::u16string& where) {
+        return zvtest::Scalar(*c, u"SELECT COUNT(*) FROM " + Q(u"tn") + u" WHERE " + where);
+    };
+
+    Run(u"INSERT INTO " + Q(u"tn") + u" (id, c, v) VALUES (7, NULL, 0), (7, N'', 0), (8, N'x', 0)");
+    EXPECT_EQ(rows(u"1 = 1"), u"3") << "the user's rows are all there";
+    EXPECT_EQ(History(u"tn"), (Entries{{1, k(7, nullptr), k(7, nullptr)}, {1, k(7, u""), k(7, u"")},
+                                       {1, k(8, u"x"), k(8, u"x")}}))
+        << Show(History(u"tn"));
+
+    ClearHistory();
+    Run(u"UPDATE " + Q(u"tn") + u" SET v = 1");
+    EXPECT_EQ(History(u"tn"), (Entries{{2, k(7, nullptr), k(7, nullptr)}, {2, k(7, u""), k(7, u"")},
+                                       {2, k(8, u"x"), k(8, u"x")}}))
+        << Show(History(u"tn"));
+
+    // One row's key part becomes NULL: its entry follows it.
+    ClearHistory();
+    Run(u"UPDATE " + Q(u"tn") + u" SET c = NULL WHERE id = 8");
+    EXPECT_EQ(History(u"tn"), (Entries{{2, k(8, nullptr), k(8, u"x")}})) << Show(History(u"tn"));
+
+    // Several keys change at once: the NULL and the '' row each leave a
+    // delete of the old key and an insert of the new one.
+    ClearHistory();
+    Run(u"UPDATE " + Q(u"tn") + u" SET id = id + 10 WHERE id = 7");
+    EXPECT_EQ(History(u"tn"), (Entries{{1, k(17, nullptr), k(17, nullptr)}, {1, k(17, u""), k(17, u"")},
+                                       {3, k(7, nullptr), k(7, nullptr)}, {3, k(7, u""), k(7, u"")}}))
+        << Show(History(u"tn"));
+
+    // Deleting the NULL row removes its own entry only: the '' row's stays.
+    Run(u"DELETE FROM " + Q(u"tn") + u" WHERE id = 17 AND c IS NULL");
+    EXPECT_EQ(rows(u"id = 17 AND c = N''"), u"1");
+    EXPECT_EQ(History(u"tn"), (Entries{{1, k(17, u""), k(17, u"")}, {3, k(7, nullptr), k(7, nullptr)},
+                                       {3, k(7, u""), k(7, u"")}}))
+        << Show(History(u"tn"));
+    Run(u"DELETE FROM " + Q(u"tn") + u" WHERE id = 8");
+    EXPECT_EQ(History(u"tn"), (Entries{{1, k(17, u""), k(17, u"")}, {3, k(7, nullptr), k(7, nullptr)},
+                                       {3, k(7, u""), k(7, u"")}, {3, k(8, nullptr), k(8, nullptr)}}))
+        << Show(History(u"tn"));
+
+    // The server agrees: every entry is a distinct key text, byte for byte.
+    EXPECT_EQ(zvtest::Scalar(*c, u"SELECT COUNT(DISTINCT CAST(pk_date_src AS VARBINARY(800))) FROM " +
+                                     Q(u"history_store") + u" WHERE table_name = N'tn'"),
+              u"4");
+}
+
+// Under a case-sensitive key 'B' and 'b' are two rows, and the store keeps
+// an entry for each: no entry of one is taken for the other's.
+TEST_F(TrackingServerTest, CaseTwinsOfACaseSensitiveKeyAreTwoKeys) {
+    Run(u"CREATE TABLE " + Q(u"tc") + u" (k nvarchar(10) COLLATE Latin1_General_CS_AS PRIMARY KEY, v int)");
+    zv::EnsureHistoryStore(*c);
+    zv::InstallTracking(*c, u"tc");
+    auto k = [](const char16_t* text) { return u"<k>" + std::u16string(text) + u"</k>"; };
+
+    Run(u"INSERT INTO " + Q(u"tc") + u" (k, v) VALUES (N'B', 0), (N'b', 0)");
+    Run(u"INSERT INTO " + Q(u"tc") + u" (k, v) VALUES (N'A', 0)");
+    Run(u"INSERT INTO " + Q(u"tc") + u" (k, v) VALUES (N'a', 0)");
+    EXPECT_EQ(History(u"tc"), (Entries{{1, k(u"A"), k(u"A")}, {1, k(u"B"), k(u"B")}, {1, k(u"a"), k(u"a")},
+                                       {1, k(u"b"), k(u"b")}}))
+        << Show(History(u"tc"));
+    // The server compares the bytes: one entry per row of the table.
+    EXPECT_EQ(zvtest::Scalar(*c, u"SELECT COUNT(*) FROM " + Q(u"tc") + u" AS t WHERE NOT EXISTS (SELECT * FROM " +
+                                     Q(u"history_store") + u" AS h WHERE h.table_name = N'tc' AND "
+                                     u"CAST(h.pk_date_src AS VARBINARY(800)) = CAST(N'<k>' + t.k + N'</k>' AS "
+                                     u"VARBINARY(800)))"),
+              u"0");
+
+    ClearHistory();
+    Run(u"DELETE FROM " + Q(u"tc") + u" WHERE k = N'a'");
+    Run(u"UPDATE " + Q(u"tc") + u" SET v = 1 WHERE k IN (N'A', N'b')");
+    EXPECT_EQ(History(u"tc"), (Entries{{2, k(u"A"), k(u"A")}, {2, k(u"b"), k(u"b")}, {3, k(u"a"), k(u"a")}}))
+        << Show(History(u"tc"));
+
+    // A single row changes only the case of its key, onto the key whose
+    // delete is recorded: the old key is deleted, the new one inserted.
+    Run(u"UPDATE " + Q(u"tc") + u" SET k = N'a' WHERE k = N'A'");
+    EXPECT_EQ(History(u"tc"), (Entries{{1, k(u"a"), k(u"a")}, {2, k(u"b"), k(u"b")}, {3, k(u"A"), k(u"A")}}))
+        << Show(History(u"tc"));
+    // One row moves to a key of other case that has no entry: its entry follows it.
+    Run(u"UPDATE " + Q(u"tc") + u" SET k = N'c' WHERE k = N'b'");
+    EXPECT_EQ(History(u"tc"), (Entries{{1, k(u"a"), k(u"a")}, {2, k(u"c"), k(u"b")}, {3, k(u"A"), k(u"A")}}))
+        << Show(History(u"tc"));
+
+    // Several rows change the case of their keys at once; B keeps its key.
+    ClearHistory();
+    Run(u"UPDATE " + Q(u"tc") + u" SET k = UPPER(k)");
+    EXPECT_EQ(zvtest::Scalar(*c, u"SELECT COUNT(*) FROM " + Q(u"tc")), u"3");
+    EXPECT_EQ(History(u"tc"), (Entries{{1, k(u"A"), k(u"A")}, {1, k(u"C"), k(u"C")}, {2, k(u"B"), k(u"B")},
+                                       {3, k(u"a"), k(u"a")}, {3, k(u"c"), k(u"c")}}))
+        << Show(History(u"tc"));
 }
 
 TEST_F(TrackingServerTest, TablesThatCannotBeTrackedGetNoTriggers) {
