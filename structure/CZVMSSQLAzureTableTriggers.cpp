@@ -1,5 +1,8 @@
 // Change-tracking triggers of the live table: checks, statements and their sending.
 
+#include <string>
+#include <vector>
+
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"
 #include "connection/CZVMSSQLAzureRecordsetQuery.h"
 #include "dialect/CZVMSSQLAzureTableInfo.h"
@@ -35,6 +38,24 @@ zv::HistoryStoreFacts ReadStoreFacts(CZVMSSQLAzureDatabaseConnection& c, const s
     return f;
 }
 
+std::vector<zv::ColumnCollation> ReadCollations(CZVMSSQLAzureDatabaseConnection& c, const std::u16string& schema,
+                                                const std::u16string& table) {
+    CZVMSSQLAzureRecordsetQuery q;
+    q.Create(&c, zv::ColumnCollationsSQL(schema, table), CZVMSSQLAzureRecordsetQuery::cadoOpenStatement);
+    std::vector<zv::ColumnCollation> out;
+    for (; !q.GetEOF(); q.MoveNext()) {
+        // Each value is read before the next: the cursor hands out one.
+        CZVVariant* name = q.GetFieldValue(0);
+        if (name == nullptr) continue;
+        zv::ColumnCollation entry{name->GetStringValue(), std::u16string()};
+        CZVVariant* collation = q.GetFieldValue(1);
+        if (collation == nullptr || collation->IsNull()) continue;
+        entry.collation = collation->GetStringValue();
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
 std::u16string ReadTimeExpression(CZVMSSQLAzureDatabaseConnection& c) {
     CZVMSSQLAzureRecordsetQuery q;
     q.Create(&c, u"select getdate()", CZVMSSQLAzureRecordsetQuery::cadoOpenStatement);
@@ -56,7 +77,7 @@ Prepared Prepare(CZVMSSQLAzureTable& table) {
     p.table = zv::TrackedTable{table.GetSchema(), table.GetTableName(),
                                static_cast<CZVMSSQLAzureTableInfo*>(table.GetTableInfo())};
     const zv::HistoryStoreFacts store = ReadStoreFacts(c, p.table.schema);
-    zv::CheckTrackable(p.table, store);
+    zv::CheckTrackable(p.table, store, ReadCollations(c, p.table.schema, p.table.name));
     p.table.binaryKeys = zv::IsBinaryCollation(store.keyCollation);
     p.timeExpression = ReadTimeExpression(c);
     return p;

@@ -295,7 +295,14 @@ std::u16string HistoryStoreSQL(std::u16string_view schema, CZVTableInfo& store) 
     return Format(u"CREATE TABLE %s (%s)", FullName(schema, store.GetName()), clauses);
 }
 
-void CheckTrackable(const TrackedTable& table, const HistoryStoreFacts& store) {
+std::u16string ColumnCollationsSQL(std::u16string_view schema, std::u16string_view table) {
+    return Format(u"SELECT name, collation_name FROM sys.columns WHERE object_id = OBJECT_ID(%s) AND collation_name "
+                  u"IS NOT NULL",
+                  TextLiteral(FullName(schema, table), true));
+}
+
+void CheckTrackable(const TrackedTable& table, const HistoryStoreFacts& store,
+                    const std::vector<ColumnCollation>& collations) {
     const std::u16string full = FullName(table.schema, table.name);
     const std::u16string history = HistoryName(table.schema);
     if (store.tableName == 0 || store.keySrc == 0 || store.keyDest == 0)
@@ -314,6 +321,23 @@ void CheckTrackable(const TrackedTable& table, const HistoryStoreFacts& store) {
             Refuse(Format(u"The key column %s of %s has the type %s, whose values have no bounded text form: "
                           u"the table cannot be tracked",
                           field->GetName(), full, field->GetSQLType()));
+    }
+    // A store made before its key texts were binary compares them in its own
+    // collation: a key column that tells apart more (Latin1_General_CS_AS
+    // keeps 'A' and 'a') would give it two rows whose entries are one, and
+    // the second row's insert would fail on the store's unique key.
+    if (!IsBinaryCollation(store.keyCollation)) {
+        for (CZVFieldInfo* field : TrackingKeyColumns(table)) {
+            for (const ColumnCollation& c : collations) {
+                if (!EqualsNoCase(c.column, field->GetName()) || EqualsNoCase(c.collation, store.keyCollation))
+                    continue;
+                Refuse(Format(u"The key column %s of %s compares in the collation %s, but %s compares key texts "
+                              u"in %s: keys the table keeps apart could become one entry and fail its users' "
+                              u"statements. Give the store's pk_date_src and pk_date_dest the collation %s (or "
+                              u"create the store anew) to track this table",
+                              field->GetName(), full, c.collation, history, store.keyCollation, kHistoryKeyCollation));
+            }
+        }
     }
     long limit = std::min(kTriggerKeyWidth, kHistoryIndexKeyBytes / 2 - nameLength);
     if (store.keySrc != -1) limit = std::min(limit, store.keySrc);

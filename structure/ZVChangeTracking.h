@@ -106,12 +106,23 @@ ZV_EXPORT std::u16string HistoryStoreFactsSQL(std::u16string_view schema);
 // A binary collation: its name ends in _BIN or _BIN2 (Latin1_General_BIN2;
 // the local stand-in server reports it as bbf_unicode_bin2).
 ZV_EXPORT bool IsBinaryCollation(std::u16string_view name);
+// The collation of one text column of the tracked table.
+struct ColumnCollation {
+    std::u16string column;
+    std::u16string collation;
+};
+// The statement that reads them: one row (name, collation_name) per text
+// column of [schema].[table].
+ZV_EXPORT std::u16string ColumnCollationsSQL(std::u16string_view schema, std::u16string_view table);
 // Throws CZVMSSQLAzureException unless every change of the table can be
 // recorded whole: the store exists, its table_name column holds the name,
-// and the longest key text fits the key columns, the triggers' variables and
-// the store's index key. Checked before any trigger is sent, so a table
-// never gets triggers that would fail its users' statements.
-ZV_EXPORT void CheckTrackable(const TrackedTable& table, const HistoryStoreFacts& store);
+// the longest key text fits the key columns, the triggers' variables and
+// the store's index key, and the store keeps apart what the key keeps apart
+// (it compares binary, or every text key column is in the store's own
+// collation). Checked before any trigger is sent, so a table never gets
+// triggers that would fail its users' statements.
+ZV_EXPORT void CheckTrackable(const TrackedTable& table, const HistoryStoreFacts& store,
+                              const std::vector<ColumnCollation>& collations);
 
 // CREATE TABLE of the history store from its descriptions (the
 // connection's CreateHistoryStoreTableInfo, its columns and its primary-key

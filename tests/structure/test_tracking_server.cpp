@@ -11,6 +11,7 @@
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"
 #include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
 #include "connection/CZVMSSQLAzureRecordsetQuery.h"
+#include "dialect/CZVMSSQLAzureTableInfo.h"
 #include "frame/CZVMSSQLAzureException.h"
 #include "frame/ZVModule.h"
 #include "frame/ZVSqlQuote.h"
@@ -20,6 +21,7 @@
 #include "structure/CZVMSSQLAzureQuerySet.h"
 #include "structure/CZVMSSQLAzureTable.h"
 #include "structure/CZVMSSQLAzureTableSet.h"
+#include "structure/ZVChangeTracking.h"
 #include "structure/ZVTracking.h"
 #include "structure/SchemaServerFixture.h"
 #include "support/ServerEnv.h"
@@ -246,6 +248,55 @@ TEST_F(TrackingServerTest, CaseTwinsOfACaseSensitiveKeyAreTwoKeys) {
     EXPECT_EQ(History(u"tc"), (Entries{{1, k(u"A"), k(u"A")}, {1, k(u"C"), k(u"C")}, {2, k(u"B"), k(u"B")},
                                        {3, k(u"a"), k(u"a")}, {3, k(u"c"), k(u"c")}}))
         << Show(History(u"tc"));
+}
+
+// A store the host made from the connection's descriptions with AddTableEx,
+// as every store was made before its key texts were binary: it is kept as
+// it is, and tracks as before every table whose key it compares as the
+// table does; a case-sensitive key gets no triggers rather than ones that
+// would fail its users' statements.
+TEST_F(TrackingServerTest, AStoreMadeBeforeKeepsWorking) {
+    std::unique_ptr<CZVTableInfo> store(c->CreateHistoryStoreTableInfo());
+    for (auto make : {&CZVMSSQLAzureDatabaseConnection::CreateTimeMarkFieldInfo,
+                      &CZVMSSQLAzureDatabaseConnection::CreateRecordStateFieldInfo,
+                      &CZVMSSQLAzureDatabaseConnection::CreateTableNameFieldInfo,
+                      &CZVMSSQLAzureDatabaseConnection::CreatePrimaryKeySrcDataFieldInfo,
+                      &CZVMSSQLAzureDatabaseConnection::CreatePrimaryKeyDestDataFieldInfo})
+        store->AddField((c.get()->*make)());
+    CZVIndexInfo* key = c->CreatePrimaryKeyIndexInfo();
+    for (const char16_t* column : {u"table_name", u"pk_date_src"}) {
+        CZVIndexFieldInfo* entry = c->CreateIndexFieldInfo();
+        entry->FieldName = column;
+        entry->SetFieldID(store->GetFieldByName(column)->GetID());
+        key->fields.push_back(entry);
+    }
+    store->AddIndex(key);
+    ASSERT_EQ(c->GetTableSet()->AddTableEx(store.get(), 0), 1);
+    const std::u16string collation = u"SELECT collation_name FROM sys.columns WHERE object_id = OBJECT_ID(" +
+                                     zv::TextLiteral(Q(u"history_store"), true) + u") AND name = N'pk_date_src'";
+    const std::u16string before = zvtest::Scalar(*c, collation);
+    EXPECT_FALSE(zv::EnsureHistoryStore(*c));
+    EXPECT_EQ(zvtest::Scalar(*c, collation), before) << "the store is left as it was";
+
+    Run(u"CREATE TABLE " + Q(u"ti") + u" (k nvarchar(10) PRIMARY KEY, v int)");
+    Run(u"CREATE TABLE " + Q(u"tn") + u" (id int NOT NULL, c nvarchar(10) NULL, CONSTRAINT " +
+        zv::BracketName(schema + u"_uqo") + u" UNIQUE (id, c))");
+    Run(u"CREATE TABLE " + Q(u"tcs") + u" (k nvarchar(10) COLLATE Latin1_General_CS_AS PRIMARY KEY)");
+    zv::InstallTracking(*c, u"ti");
+    zv::InstallTracking(*c, u"tn");
+    EXPECT_THROW(zv::InstallTracking(*c, u"tcs"), CZVMSSQLAzureException);
+    EXPECT_EQ(TriggerCount(u"tcs"), 0);
+    Run(u"INSERT INTO " + Q(u"tcs") + u" (k) VALUES (N'B'), (N'b')");
+
+    Run(u"INSERT INTO " + Q(u"ti") + u" (k, v) VALUES (N'A', 0), (N'b', 0)");
+    Run(u"UPDATE " + Q(u"ti") + u" SET v = 1 WHERE k = N'b'");
+    Run(u"DELETE FROM " + Q(u"ti") + u" WHERE k = N'A'");
+    EXPECT_EQ(History(u"ti"), (Entries{{1, u"<k>b</k>", u"<k>b</k>"}})) << Show(History(u"ti"));
+    // NULL and '' are two keys in this store too.
+    Run(u"INSERT INTO " + Q(u"tn") + u" (id, c) VALUES (7, NULL), (7, N'')");
+    EXPECT_EQ(History(u"tn"), (Entries{{1, u"<id>7</id><c/>", u"<id>7</id><c/>"},
+                                       {1, u"<id>7</id><c></c>", u"<id>7</id><c></c>"}}))
+        << Show(History(u"tn"));
 }
 
 TEST_F(TrackingServerTest, TablesThatCannotBeTrackedGetNoTriggers) {

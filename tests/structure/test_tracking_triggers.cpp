@@ -258,6 +258,7 @@ struct StoreCase {
     long keyLength;
     zv::HistoryStoreFacts store;
     bool trackable;
+    std::vector<zv::ColumnCollation> collations = {};
 };
 
 class TrackableTest : public ::testing::TestWithParam<StoreCase> {};
@@ -269,9 +270,9 @@ TEST_P(TrackableTest, RefusedUnlessEveryKeyFitsTheStore) {
     AddIndex(&info, u"PK", {u"ID"}, 1, 1);
     const zv::TrackedTable t{u"dbo", c.table, &info};
     if (c.trackable) {
-        EXPECT_NO_THROW(zv::CheckTrackable(t, c.store));
+        EXPECT_NO_THROW(zv::CheckTrackable(t, c.store, c.collations));
     } else {
-        EXPECT_THROW(zv::CheckTrackable(t, c.store), CZVMSSQLAzureException);
+        EXPECT_THROW(zv::CheckTrackable(t, c.store, c.collations), CZVMSSQLAzureException);
     }
 }
 
@@ -292,7 +293,17 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCase{"TheHistoryStoreItself", u"History_Store", u"INT", 0, {128, 400, 400, u""}, false},
         StoreCase{"LongestNameWithAnIntKey", kLongName.c_str(), u"INT", 0, {128, 400, 400, u""}, true},
         // 128 name characters leave 322 of the 900-byte index key for the key text.
-        StoreCase{"LongestNameWithALongTextKey", kLongName.c_str(), u"NVARCHAR", 320, {128, 400, 400, u""}, false}),
+        StoreCase{"LongestNameWithALongTextKey", kLongName.c_str(), u"NVARCHAR", 320, {128, 400, 400, u""}, false},
+        // A store made before its key texts were binary tracks the keys it
+        // compares as the table does, and no others.
+        StoreCase{"KeyInTheOldStoresCollation", u"T", u"NVARCHAR", 20, {128, 400, 400, u"SQL_Latin1_General_CP1_CI_AS"},
+                  true, {{u"id", u"sql_latin1_general_cp1_ci_as"}}},
+        StoreCase{"CaseSensitiveKeyInAnOldStore", u"T", u"NVARCHAR", 20, {128, 400, 400, u"SQL_Latin1_General_CP1_CI_AS"},
+                  false, {{u"ID", u"Latin1_General_CS_AS"}}},
+        StoreCase{"CaseSensitiveKeyInABinaryStore", u"T", u"NVARCHAR", 20, {128, 400, 400, u"bbf_unicode_bin2"}, true,
+                  {{u"ID", u"Latin1_General_CS_AS"}}},
+        StoreCase{"OnlyKeyColumnsCount", u"T", u"NVARCHAR", 20, {128, 400, 400, u"SQL_Latin1_General_CP1_CI_AS"}, true,
+                  {{u"NOTE", u"Latin1_General_CS_AS"}}}),
     [](const ::testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
 
 TEST(TrackingClock, OffsetIsLocalMinusServerInWholeSeconds) {
