@@ -295,6 +295,51 @@ std::u16string HistoryStoreSQL(std::u16string_view schema, CZVTableInfo& store) 
     return Format(u"CREATE TABLE %s (%s)", FullName(schema, store.GetName()), clauses);
 }
 
+std::vector<CZVVariant> TrackingKeyValues(std::u16string_view text, const TrackedTable& table) {
+    const std::vector<CZVFieldInfo*> columns = TrackingKeyColumns(table);
+    const std::vector<TrackingKeyPart> parts = ParseTrackingKey(text, table);
+    std::vector<CZVVariant> out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const DataTypes type = columns[i]->GetDataType();
+        CZVVariant value;
+        value.SetType(type);
+        if (!parts[i].value) {
+            out.push_back(value);
+            continue;
+        }
+        const std::u16string& part = *parts[i].value;
+        if (type == dtBinary) {
+            // CONVERT style 1 wrote 0x and two hex digits a byte.
+            auto digit = [](char16_t c) -> int {
+                if (c >= u'0' && c <= u'9') return c - u'0';
+                if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+                if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+                return -1;
+            };
+            std::vector<unsigned char> bytes;
+            bool hex = part.size() >= 2 && part.size() % 2 == 0 && (part[0] == u'0') && (part[1] == u'x' || part[1] == u'X');
+            for (std::size_t p = 2; hex && p < part.size(); p += 2) {
+                const int hi = digit(part[p]);
+                const int lo = digit(part[p + 1]);
+                if (hi < 0 || lo < 0) hex = false;
+                else bytes.push_back(static_cast<unsigned char>(hi * 16 + lo));
+            }
+            if (!hex)
+                Refuse(Format(u"The key part \"%s\" of the column %s is no binary value (0x...)", part,
+                              columns[i]->GetName()));
+            out.emplace_back(bytes.data(), static_cast<int>(bytes.size()), dtBinary);
+        } else if (type == dtDateTime) {
+            // CONVERT style 126 writes 2024-01-02T03:04:05.123.
+            std::u16string date = part;
+            if (date.size() > 10 && date[10] == u'T') date[10] = u' ';
+            out.emplace_back(date, dtDateTime);
+        } else {
+            out.emplace_back(part, type);
+        }
+    }
+    return out;
+}
+
 std::u16string ColumnCollationsSQL(std::u16string_view schema, std::u16string_view table) {
     return Format(u"SELECT name, collation_name FROM sys.columns WHERE object_id = OBJECT_ID(%s) AND collation_name "
                   u"IS NOT NULL",

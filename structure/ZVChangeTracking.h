@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/CZVVariant.h"
 #include "frame/ZVExport.h"
 
 class CZVTableInfo;
@@ -81,6 +82,12 @@ ZV_EXPORT std::vector<TrackingKeyPart> ParseTrackingKey(std::u16string_view text
                                                         const std::vector<std::u16string>& columns);
 // The same for the key columns of the table.
 ZV_EXPORT std::vector<TrackingKeyPart> ParseTrackingKey(std::u16string_view text, const TrackedTable& table);
+// The key's values, in key order, as a recordset's row takes them for the
+// single-row texts of a synchronisation (the DELETE of a deleted row): NULL
+// for a <c/> part, typed by the column's data type, the 0x text of a binary
+// column as its bytes and a date's ISO "T" as a blank. Throws as
+// ParseTrackingKey does, and for a binary part that is no 0x text.
+ZV_EXPORT std::vector<CZVVariant> TrackingKeyValues(std::u16string_view text, const TrackedTable& table);
 // deleted and inserted rows with the same key, NULL parts matching NULL.
 ZV_EXPORT std::u16string TrackingKeyJoin(const TrackedTable& table);
 

@@ -11,6 +11,7 @@
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"
 #include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
 #include "connection/CZVMSSQLAzureRecordsetQuery.h"
+#include "data/CZVMSSQLAzureRecordset.h"
 #include "dialect/CZVMSSQLAzureTableInfo.h"
 #include "frame/CZVMSSQLAzureException.h"
 #include "frame/ZVModule.h"
@@ -297,6 +298,47 @@ TEST_F(TrackingServerTest, AStoreMadeBeforeKeepsWorking) {
     EXPECT_EQ(History(u"tn"), (Entries{{1, u"<id>7</id><c/>", u"<id>7</id><c/>"},
                                        {1, u"<id>7</id><c></c>", u"<id>7</id><c></c>"}}))
         << Show(History(u"tn"));
+}
+
+// A synchronisation replays a delete from its history entry: the key text
+// read back gives the row its key values, NULL parts included, and the
+// recordset's DELETE text of that row removes it, and only it, from a copy.
+TEST_F(TrackingServerTest, DeleteTextsOfHistoryEntriesFindTheirRowsWithNullKeyParts) {
+    const std::u16string columns = u" (id int NOT NULL, c nvarchar(10) NULL, v int, CONSTRAINT ";
+    Run(u"CREATE TABLE " + Q(u"src") + columns + zv::BracketName(schema + u"_uqs") + u" UNIQUE (id, c))");
+    Run(u"CREATE TABLE " + Q(u"dst") + columns + zv::BracketName(schema + u"_uqd") + u" UNIQUE (id, c))");
+    const std::u16string rows = u" (id, c, v) VALUES (7, NULL, 1), (7, N'', 2), (8, N'x', 3), (8, NULL, 4)";
+    Run(u"INSERT INTO " + Q(u"src") + rows);
+    Run(u"INSERT INTO " + Q(u"dst") + rows);
+    zv::EnsureHistoryStore(*c);
+    zv::InstallTracking(*c, u"src");
+    Run(u"DELETE FROM " + Q(u"src") + u" WHERE (id = 7 AND c IS NULL) OR (id = 8 AND c = N'x')");
+
+    CZVMSSQLAzureTable source;
+    source.Create(c->GetTableSet(), u"src", schema, 0);
+    const zv::TrackedTable tracked{schema, u"src", source.GetTableInfo()};
+    CZVMSSQLAzureTable target;
+    target.Create(c->GetTableSet(), u"dst", schema, 0);
+    CZVMSSQLAzureRecordset rs;
+    rs.GetNextRecordset(&target, nullptr, 0);
+    const Entries entries = History(u"src");
+    ASSERT_EQ(entries.size(), 2u) << Show(entries);
+    for (const auto& [state, key, old] : entries) {
+        ASSERT_EQ(state, 3);
+        std::vector<CZVVariant> values = zv::TrackingKeyValues(key, tracked);
+        ASSERT_EQ(rs.AddNew(), 1);
+        for (int i = 0; i < 2; ++i) ASSERT_EQ(rs.SetFieldValue(i, &values[i]), 1) << zv::ToUtf8(key);
+        const std::u16string remove = rs.getDiffQuery(qtDelete);
+        rs.Update(0);
+        Run(remove);
+    }
+    // The server compares the two tables: the same rows, both ways.
+    for (const auto& [a, b] : {std::pair{u"src", u"dst"}, std::pair{u"dst", u"src"}})
+        EXPECT_EQ(zvtest::Scalar(*c, zv::Format(u"SELECT COUNT(*) FROM (SELECT id, CAST(c AS VARBINARY(20)) AS c, v "
+                                                u"FROM %s EXCEPT SELECT id, CAST(c AS VARBINARY(20)), v FROM %s) AS d",
+                                                Q(a), Q(b))),
+                  u"0");
+    EXPECT_EQ(zvtest::Scalar(*c, u"SELECT COUNT(*) FROM " + Q(u"dst")), u"2");
 }
 
 TEST_F(TrackingServerTest, TablesThatCannotBeTrackedGetNoTriggers) {

@@ -448,4 +448,41 @@ TEST(TrackingKeyRead, TheTableNamesItsKeyColumns) {
               (std::vector<zv::TrackingKeyPart>{{u"B", kNull}, {u"A", u"1"}}));
 }
 
+// The values a recordset's row takes for the key of a history entry.
+TEST(TrackingKeyRead, ValuesAreTypedByTheirColumnsAndNullStaysNull) {
+    CZVMSSQLAzureTableInfo info;
+    AddColumn(&info, u"ID", u"INT", 0, 0);
+    AddColumn(&info, u"C", u"NVARCHAR", 10, 1);
+    AddColumn(&info, u"B", u"VARBINARY", 8, 1);
+    AddColumn(&info, u"AT", u"DATETIME", 0, 1);
+    AddIndex(&info, u"UQ", {u"ID", u"C", u"B", u"AT"}, 0, 1);
+    const zv::TrackedTable t{u"dbo", u"T", &info};
+
+    std::vector<CZVVariant> v =
+        zv::TrackingKeyValues(u"<ID>7</ID><C/><B>0x0aFF</B><AT>2024-01-02T03:04:05.123</AT>", t);
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_FALSE(v[0].IsNull());
+    EXPECT_EQ(v[0].GetType(), dtNumber);
+    EXPECT_EQ(v[0].GetStringValue(), u"7");
+    EXPECT_TRUE(v[1].IsNull()) << "<C/> is NULL";
+    EXPECT_EQ(v[1].GetType(), dtString);
+    int length = 0;
+    const unsigned char* bytes = v[2].GetBinary(length);
+    ASSERT_EQ(length, 2);
+    EXPECT_EQ(bytes[0], 0x0a);
+    EXPECT_EQ(bytes[1], 0xff);
+    EXPECT_EQ(v[3].GetType(), dtDateTime);
+    EXPECT_EQ(v[3].GetStringValue(), u"2024-01-02 03:04:05.123");
+
+    v = zv::TrackingKeyValues(u"<ID>7</ID><C></C><B/><AT/>", t);
+    EXPECT_FALSE(v[1].IsNull()) << "<C></C> is the empty text";
+    EXPECT_EQ(v[1].GetStringValue(), u"");
+    EXPECT_TRUE(v[2].IsNull());
+    EXPECT_TRUE(v[3].IsNull());
+
+    for (const char16_t* bad : {u"<ID>7</ID><C/><B>0x0</B><AT/>", u"<ID>7</ID><C/><B>ab</B><AT/>",
+                                u"<ID>7</ID><C/><B>0xzz</B><AT/>", u"<ID>7</ID><C/><AT/>"})
+        EXPECT_THROW(zv::TrackingKeyValues(bad, t), CZVMSSQLAzureException) << zv::ToUtf8(bad);
+}
+
 }  // namespace
