@@ -341,6 +341,29 @@ TEST_F(TrackingServerTest, DeleteTextsOfHistoryEntriesFindTheirRowsWithNullKeyPa
     EXPECT_EQ(zvtest::Scalar(*c, u"SELECT COUNT(*) FROM " + Q(u"dst")), u"2");
 }
 
+// A table is named as the server names it: in a case-insensitive database
+// ORDERS is the table Orders, whose triggers and entries keep its spelling.
+TEST_F(TrackingServerTest, TablesAreFoundAsTheServerComparesTheirNames) {
+    Run(u"CREATE TABLE " + Q(u"Orders") + u" (id int PRIMARY KEY)");
+    Run(u"CREATE TABLE " + Q(u"other") + u" (id int PRIMARY KEY)");
+    zv::EnsureHistoryStore(*c);
+    if (zvtest::Scalar(*c, u"SELECT CASE WHEN N'a' = N'A' THEN 1 ELSE 0 END") != u"1")
+        GTEST_SKIP() << "the database compares names case-sensitively";
+    zv::InstallTracking(*c, u"ORDERS");
+    zv::InstallTracking(*c, u"other");
+    EXPECT_EQ(TriggerCount(u"Orders"), 3);
+    Run(u"INSERT INTO " + Q(u"Orders") + u" (id) VALUES (1)");
+    Run(u"INSERT INTO " + Q(u"other") + u" (id) VALUES (2)");
+    const std::vector<zv::HistoryEntry> entries = zv::ReadHistory(*c, u"", {u"orders"});
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].table, u"Orders");
+    EXPECT_EQ(entries[0].key, u"<id>1</id>");
+    EXPECT_EQ(zv::ReadHistory(*c, u"2000-01-01", {u"OTHER", u"orders"}).size(), 2u);
+    EXPECT_EQ(zv::RemoveTracking(*c, u"orders"), 3);
+    EXPECT_EQ(TriggerCount(u"Orders"), 0);
+    EXPECT_EQ(zv::RemoveTracking(*c, u"orders"), 0) << "no longer tracked";
+}
+
 TEST_F(TrackingServerTest, TablesThatCannotBeTrackedGetNoTriggers) {
     Run(u"CREATE TABLE " + Q(u"nokey") + u" (a int, b int)");
     Run(u"CREATE TABLE " + Q(u"wide") + u" (k nvarchar(450) PRIMARY KEY)");
