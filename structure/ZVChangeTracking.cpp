@@ -207,6 +207,13 @@ std::vector<TrackingKeyPart> ParseTrackingKey(std::u16string_view text, const Tr
 }
 
 std::u16string TrackingKeyJoin(const TrackedTable& table) {
+    // In a binary store the key text is the entry's identity, so rows pair
+    // when their texts are equal: under a case-insensitive key an update
+    // from 'a' to 'A' keeps the row but changes its text, and pairing it on
+    // the column would move its entry onto <k>A</k>, which may still hold
+    // the entry of a deleted row.
+    if (table.binaryKeys)
+        return TrackingKeyExpression(table, u"deleted") + u" = " + TrackingKeyExpression(table, u"inserted");
     std::u16string out;
     for (CZVFieldInfo* field : TrackingKeyColumns(table)) {
         const std::u16string c = BracketName(field->GetName());

@@ -88,7 +88,8 @@ ZV_EXPORT std::vector<TrackingKeyPart> ParseTrackingKey(std::u16string_view text
 // column as its bytes and a date's ISO "T" as a blank. Throws as
 // ParseTrackingKey does, and for a binary part that is no 0x text.
 ZV_EXPORT std::vector<CZVVariant> TrackingKeyValues(std::u16string_view text, const TrackedTable& table);
-// deleted and inserted rows with the same key, NULL parts matching NULL.
+// deleted and inserted rows with the same key, NULL parts matching NULL; in
+// a binary store, with the same key text.
 ZV_EXPORT std::u16string TrackingKeyJoin(const TrackedTable& table);
 
 // The longest text the value of one column can convert to in a key text;

@@ -251,6 +251,36 @@ TEST_F(TrackingServerTest, CaseTwinsOfACaseSensitiveKeyAreTwoKeys) {
         << Show(History(u"tc"));
 }
 
+// Under a case-insensitive key 'a' and 'A' are one row, but two key texts:
+// an update that changes only the case of keys records the new texts, also
+// onto a text whose entry is still recorded.
+TEST_F(TrackingServerTest, KeysTheTableHoldsEqualButWrittenOtherwiseMoveTheirEntries) {
+    Run(u"CREATE TABLE " + Q(u"ti") + u" (k nvarchar(10) COLLATE Latin1_General_CI_AS PRIMARY KEY, v int)");
+    zv::EnsureHistoryStore(*c);
+    zv::InstallTracking(*c, u"ti");
+    auto k = [](const char16_t* text) { return u"<k>" + std::u16string(text) + u"</k>"; };
+
+    Run(u"INSERT INTO " + Q(u"ti") + u" (k, v) VALUES (N'a', 0), (N'b', 0), (N'c', 0)");
+    Run(u"UPDATE " + Q(u"ti") + u" SET k = UPPER(k) WHERE k IN (N'a', N'b')");
+    EXPECT_EQ(History(u"ti"), (Entries{{1, k(u"A"), k(u"A")}, {1, k(u"B"), k(u"B")}, {1, k(u"c"), k(u"c")}}))
+        << Show(History(u"ti"));
+
+    ClearHistory();
+    Run(u"DELETE FROM " + Q(u"ti") + u" WHERE k = N'A'");
+    Run(u"INSERT INTO " + Q(u"ti") + u" (k, v) VALUES (N'a', 1)");
+    EXPECT_EQ(History(u"ti"), (Entries{{1, k(u"a"), k(u"a")}, {3, k(u"A"), k(u"A")}})) << Show(History(u"ti"));
+    // One row back to the spelling whose delete is recorded, then several.
+    Run(u"UPDATE " + Q(u"ti") + u" SET k = N'A' WHERE k = N'a'");
+    EXPECT_EQ(History(u"ti"), (Entries{{1, k(u"A"), k(u"A")}})) << Show(History(u"ti"));
+    Run(u"UPDATE " + Q(u"ti") + u" SET k = LOWER(k)");
+    // The keys whose text changed are a delete of the old text and an insert
+    // of the new one; c kept its text.
+    EXPECT_EQ(History(u"ti"), (Entries{{1, k(u"a"), k(u"a")}, {1, k(u"b"), k(u"b")}, {2, k(u"c"), k(u"c")},
+                                       {3, k(u"B"), k(u"B")}}))
+        << Show(History(u"ti"));
+    EXPECT_EQ(zvtest::Scalar(*c, u"SELECT COUNT(*) FROM " + Q(u"ti")), u"3");
+}
+
 // A store the host made from the connection's descriptions with AddTableEx,
 // as every store was made before its key texts were binary: it is kept as
 // it is, and tracks as before every table whose key it compares as the

@@ -348,7 +348,7 @@ TEST(TrackingTriggerNames, TableAndTriggerNamesAreQuotedInTheStatements) {
 
 // Under a store whose key texts compare binary, every trigger is the same
 // statement with each key expression collated binary, so that 'A' and 'a'
-// of a case-sensitive key are two entries.
+// of a case-sensitive key are two entries, and rows pair on equal key texts.
 using TriggerBuilder = std::u16string (*)(const zv::TrackedTable&, std::u16string_view, int, std::u16string_view);
 
 class BinaryKeysTest : public TrackingTriggerTest, public ::testing::WithParamInterface<TriggerBuilder> {};
@@ -363,6 +363,9 @@ TEST_P(BinaryKeysTest, EveryKeyExpressionIsCollatedBinary) {
         EXPECT_EQ(zv::TrackingKeyExpression(binary, alias), u"(" + key + u") COLLATE Latin1_General_BIN2");
         expected = zv::ReplaceAll(expected, key, u"(" + key + u") COLLATE Latin1_General_BIN2");
     }
+    const std::u16string join = zv::TrackingKeyJoin(binary);
+    EXPECT_EQ(join, zv::TrackingKeyExpression(binary, u"deleted") + u" = " + zv::TrackingKeyExpression(binary, u"inserted"));
+    expected = zv::ReplaceAll(expected, zv::TrackingKeyJoin(Table()), join);
     ASSERT_NE(expected, plain);
     EXPECT_EQ(GetParam()(binary, u"tr", 0, kTime), expected);
 }
