@@ -1,4 +1,4 @@
-// Builds the change-tracking trigger statements and key texts of a table from its description.
+// Builds the change-tracking triggers, the history store and the key texts from descriptions, and reads key texts back.
 
 #include "structure/ZVChangeTracking.h"
 
@@ -6,12 +6,12 @@
 #include <cmath>
 #include <ctime>
 
+#include "dialect/CZVMSSQLAzureFieldInfo.h"
+#include "dialect/CZVMSSQLAzureIndexInfo.h"
 #include "frame/CZVMSSQLAzureException.h"
 #include "frame/ZVOleDate.h"
 #include "frame/ZVSqlQuote.h"
 #include "frame/ZVString.h"
-#include "dialect/CZVMSSQLAzureFieldInfo.h"
-#include "dialect/CZVMSSQLAzureIndexInfo.h"
 #include "model/CZVFieldInfo.h"
 #include "model/CZVIndexInfo.h"
 #include "model/CZVTableInfo.h"
@@ -105,6 +105,26 @@ std::u16string KeyElement(const CZVFieldInfo& field, std::u16string_view alias) 
 
 bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
+}
+
+// The bytes of "0x0aff" (CONVERT style 1); false for any other text.
+bool DecodeHex(std::u16string_view text, std::vector<unsigned char>& bytes) {
+    auto digit = [](char16_t c) -> int {
+        if (c >= u'0' && c <= u'9') return c - u'0';
+        if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+        if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+        return -1;
+    };
+    if (text.size() < 2 || text.size() % 2 != 0 || text[0] != u'0' || (text[1] != u'x' && text[1] != u'X'))
+        return false;
+    bytes.clear();
+    for (std::size_t p = 2; p < text.size(); p += 2) {
+        const int hi = digit(text[p]);
+        const int lo = digit(text[p + 1]);
+        if (hi < 0 || lo < 0) return false;
+        bytes.push_back(static_cast<unsigned char>(hi * 16 + lo));
+    }
+    return true;
 }
 
 // The parts of the statements that every trigger shares.
@@ -283,7 +303,6 @@ bool IsBinaryCollation(std::u16string_view name) {
 
 std::u16string HistoryStoreSQL(std::u16string_view schema, CZVTableInfo& store) {
     std::u16string clauses;
-    std::u16string indexes;
     for (CZVFieldInfo* field : store.fields) {
         auto* azure = dynamic_cast<CZVMSSQLAzureFieldInfo*>(field);
         if (azure == nullptr) Refuse(u"The history store's columns must be SQL Server column descriptions");
@@ -316,22 +335,8 @@ std::vector<CZVVariant> TrackingKeyValues(std::u16string_view text, const Tracke
         }
         const std::u16string& part = *parts[i].value;
         if (type == dtBinary) {
-            // CONVERT style 1 wrote 0x and two hex digits a byte.
-            auto digit = [](char16_t c) -> int {
-                if (c >= u'0' && c <= u'9') return c - u'0';
-                if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-                if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-                return -1;
-            };
             std::vector<unsigned char> bytes;
-            bool hex = part.size() >= 2 && part.size() % 2 == 0 && (part[0] == u'0') && (part[1] == u'x' || part[1] == u'X');
-            for (std::size_t p = 2; hex && p < part.size(); p += 2) {
-                const int hi = digit(part[p]);
-                const int lo = digit(part[p + 1]);
-                if (hi < 0 || lo < 0) hex = false;
-                else bytes.push_back(static_cast<unsigned char>(hi * 16 + lo));
-            }
-            if (!hex)
+            if (!DecodeHex(part, bytes))
                 Refuse(Format(u"The key part \"%s\" of the column %s is no binary value (0x...)", part,
                               columns[i]->GetName()));
             out.emplace_back(bytes.data(), static_cast<int>(bytes.size()), dtBinary);

@@ -1,12 +1,13 @@
 #pragma once
 
 // Change tracking: the statements that create, test for and drop the insert,
-// update and delete triggers of a table, and the key texts they write into
-// the schema's history store. Built from a table description alone, so that
-// the texts can be checked without a server.
+// update and delete triggers of a table, the history store they write into,
+// and the key texts they write, with their reading back. Built from
+// descriptions alone, so that the texts can be checked without a server.
 //
 //   zv::TrackedTable t{u"dbo", u"Orders", &info};
 //   connection.RunSQL(zv::InsertTriggerSQL(t, u"after_insert_Orders", 0, zv::TimeExpression(0)));
+//   zv::ParseTrackingKey(u"<id>7</id><c/>", t);   // id "7", c NULL
 
 #include <optional>
 #include <string>
