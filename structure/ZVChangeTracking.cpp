@@ -468,7 +468,10 @@ std::u16string UpdateTriggerSQL(const TrackedTable& table, std::u16string_view t
         kHistoryTableName, kHistoryKeySrc);
 
     // Several rows: rows whose key stayed are paired on the key and recorded
-    // as updates...
+    // as updates, their entries moved to the new text first. The insert asks
+    // for the new text: a key the table holds equal may be written otherwise
+    // ('b' updated to 'b ' in a store made before), and asking for the old
+    // text would add a second entry beside the moved one...
     std::u16string multi = Format(
         u"UPDATE %s SET [%s] = I.fTimeMark, [%s] = I.fValNew\tFROM ( \t\t\t\t\t\t SELECT @time_mark AS fTimeMark, "
         u"%s AS fValNew, %s AS fValOld FROM deleted, inserted \t\t\t\t\t\t WHERE %s) I \t\t\t\t\t\t WHERE [%s] = "
@@ -477,7 +480,7 @@ std::u16string UpdateTriggerSQL(const TrackedTable& table, std::u16string_view t
         u"NOT IN (SELECT [%s] FROM %s WHERE [%s] = @tbl_name);",
         h, kHistoryTimeMark, kHistoryKeySrc, keyIns, keyDel, join, kHistoryTableName, kHistoryKeySrc, h,
         kHistoryTimeMark, kHistoryTableName, kHistoryKeySrc, kHistoryKeyDest, kHistoryRecordState, keyIns, keyDel,
-        join, keyDel, kHistoryKeySrc, h, kHistoryTableName);
+        join, keyIns, kHistoryKeySrc, h, kHistoryTableName);
     // ...and a key that changed is a delete of the old key and an insert of
     // the new one (UPDATE T SET id = id + 10 must not go unrecorded): the
     // same entry moves as the delete and insert triggers move them.

@@ -323,6 +323,12 @@ TEST_F(TrackingServerTest, AStoreMadeBeforeKeepsWorking) {
     Run(u"UPDATE " + Q(u"ti") + u" SET v = 1 WHERE k = N'b'");
     Run(u"DELETE FROM " + Q(u"ti") + u" WHERE k = N'A'");
     EXPECT_EQ(History(u"ti"), (Entries{{1, u"<k>b</k>", u"<k>b</k>"}})) << Show(History(u"ti"));
+    // Keys the table holds equal but written otherwise (trailing blanks do
+    // not count in comparisons): the entries move to the new texts.
+    Run(u"INSERT INTO " + Q(u"ti") + u" (k, v) VALUES (N'c', 0)");
+    Run(u"UPDATE " + Q(u"ti") + u" SET k = k + N' '");
+    EXPECT_EQ(History(u"ti"), (Entries{{1, u"<k>b </k>", u"<k>b</k>"}, {1, u"<k>c </k>", u"<k>c</k>"}}))
+        << Show(History(u"ti"));
     // NULL and '' are two keys in this store too.
     Run(u"INSERT INTO " + Q(u"tn") + u" (id, c) VALUES (7, NULL), (7, N'')");
     EXPECT_EQ(History(u"tn"), (Entries{{1, u"<id>7</id><c/>", u"<id>7</id><c/>"},

@@ -118,8 +118,9 @@ TEST_F(TrackingTriggerTest, AlterFlagReplacesCreate) {
 }
 
 // The update trigger keeps the template's single-row and several-row blocks;
-// the several-row block pairs rows NULL-safely and records changed keys as a
-// delete of the old and an insert of the new key; a single row whose new key
+// the several-row block pairs rows NULL-safely, records changed keys as a
+// delete of the old and an insert of the new key, and inserts the entries of
+// paired rows whose new key text has none; a single row whose new key
 // already has an entry goes the several-row way.
 TEST_F(TrackingTriggerTest, UpdateTriggerIsTheTemplateWithItsMends) {
     const std::u16string sql = zv::UpdateTriggerSQL(Table(), u"after_update_T", 0, kTime);
@@ -151,6 +152,8 @@ TEST_F(TrackingTriggerTest, UpdateTriggerIsTheTemplateWithItsMends) {
     expected = zv::ReplaceAll(expected, u"SET @tbl_name = 'T';", u"SET @tbl_name = N'T';");
     expected = zv::ReplaceAll(expected, u"deleted.[ID] = inserted.[ID]", join);
     expected = zv::ReplaceAll(expected, u"If @rcount = 1 ", u"If @rcount = 1" + guard + u" ");
+    // The paired rows' insert asks whether the new key text has an entry.
+    expected = zv::ReplaceAll(expected, join + u" AND " + keyDel + u" NOT IN", join + u" AND " + keyIns + u" NOT IN");
     const std::u16string tail = u" \t\tEND \t\tEND";
     ASSERT_EQ(expected.substr(expected.size() - tail.size()), tail);
     expected.insert(expected.size() - tail.size(), keyChanges);
