@@ -59,6 +59,16 @@ protected:
     }
     void ClearHistory() { Run(u"DELETE FROM " + Q(u"history_store")); }
 
+    // A tracked table (k nvarchar(10) PRIMARY KEY, v int) whose key is in
+    // the given collation, in a store of the library's.
+    void TrackTextKeyTable(const std::u16string& table, const std::u16string& collation) {
+        Run(u"CREATE TABLE " + Q(table) + u" (k nvarchar(10) COLLATE " + collation + u" PRIMARY KEY, v int)");
+        zv::EnsureHistoryStore(*c);
+        zv::InstallTracking(*c, table);
+    }
+    // The key text of such a table's row.
+    static std::u16string K(const char16_t* text) { return u"<k>" + std::u16string(text) + u"</k>"; }
+
     int TriggerCount(const std::u16string& table) {
         CZVMSSQLAzureTable t;
         t.Create(c->GetTableSet(), table, schema, 1);
@@ -208,10 +218,8 @@ TEST_F(TrackingServerTest, NullAndEmptyTextKeyPartsAreTwoKeys) {
 // Under a case-sensitive key 'B' and 'b' are two rows, and the store keeps
 // an entry for each: no entry of one is taken for the other's.
 TEST_F(TrackingServerTest, CaseTwinsOfACaseSensitiveKeyAreTwoKeys) {
-    Run(u"CREATE TABLE " + Q(u"tc") + u" (k nvarchar(10) COLLATE Latin1_General_CS_AS PRIMARY KEY, v int)");
-    zv::EnsureHistoryStore(*c);
-    zv::InstallTracking(*c, u"tc");
-    auto k = [](const char16_t* text) { return u"<k>" + std::u16string(text) + u"</k>"; };
+    TrackTextKeyTable(u"tc", u"Latin1_General_CS_AS");
+    auto k = K;
 
     Run(u"INSERT INTO " + Q(u"tc") + u" (k, v) VALUES (N'B', 0), (N'b', 0)");
     Run(u"INSERT INTO " + Q(u"tc") + u" (k, v) VALUES (N'A', 0)");
@@ -255,10 +263,8 @@ TEST_F(TrackingServerTest, CaseTwinsOfACaseSensitiveKeyAreTwoKeys) {
 // an update that changes only the case of keys records the new texts, also
 // onto a text whose entry is still recorded.
 TEST_F(TrackingServerTest, KeysTheTableHoldsEqualButWrittenOtherwiseMoveTheirEntries) {
-    Run(u"CREATE TABLE " + Q(u"ti") + u" (k nvarchar(10) COLLATE Latin1_General_CI_AS PRIMARY KEY, v int)");
-    zv::EnsureHistoryStore(*c);
-    zv::InstallTracking(*c, u"ti");
-    auto k = [](const char16_t* text) { return u"<k>" + std::u16string(text) + u"</k>"; };
+    TrackTextKeyTable(u"ti", u"Latin1_General_CI_AS");
+    auto k = K;
 
     Run(u"INSERT INTO " + Q(u"ti") + u" (k, v) VALUES (N'a', 0), (N'b', 0), (N'c', 0)");
     Run(u"UPDATE " + Q(u"ti") + u" SET k = UPPER(k) WHERE k IN (N'a', N'b')");
