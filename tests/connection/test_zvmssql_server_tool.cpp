@@ -198,6 +198,12 @@ TEST_F(ToolServerTest, QueryShowsEveryResultCountMessageAndErrorInServerOrder) {
     EXPECT_NE(r.out.find("SQLSTATE 22012"), std::string::npos) << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 10) << "one line for the error\n" << r.out;
 
+    // FreeTDS drops the rest of a batch whose first statement fails.
+    r = Tool("query " + zvtest::ShellQuoted("SELECT 1/0; SELECT 3 AS z"));
+    EXPECT_EQ(r.rc, 1) << r.out;
+    EXPECT_NE(r.out.find("z\n-\n3\n(1 row)"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("zvmssql_batch_start"), std::string::npos) << r.out;
+
     const std::u16string t = Table(u"zvq_order", u"a int");
     r = Tool("query " + zvtest::ShellQuoted("PRINT 'first'; INSERT INTO " + zv::ToUtf8(t) +
                                             " VALUES (1), (2); SELECT a FROM " + zv::ToUtf8(t) +
@@ -220,11 +226,19 @@ TEST_F(ToolServerTest, ScriptsAreSplitOnGoLinesFromAFileOrStandardInput) {
                                "  GO 2  \n"
                                "SELECT * FROM zv_no_such_table_in_script\n"
                                "GO\n"
-                               "SELECT COUNT(*) AS n FROM " + table + "\n";
+                               "SELECT COUNT(*) AS n FROM " + table + "\n"
+                               "GO\n"
+                               "-- a view must begin its batch\n"
+                               "CREATE VIEW " + table + "_v AS SELECT a FROM " + table + "\n"
+                               "GO\n"
+                               "SELECT COUNT(*) AS v FROM " + table + "_v\n"
+                               "GO\n"
+                               "DROP VIEW " + table + "_v\n";
     const std::string file = File("script.sql", script);
     ToolRun r = Tool("query -i '" + file + "'");
     EXPECT_EQ(r.rc, 1) << r.out;
     EXPECT_NE(r.out.find("n\n-\n3\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("v\n-\n3\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("line 9 of " + file), std::string::npos) << "the script's line of the failure\n" << r.out;
     EXPECT_EQ(Count(u"SELECT COUNT(*) FROM " + t + u" WHERE s = N'one' + NCHAR(10) + N'GO' + NCHAR(10) + N'two'"), 1);
 
