@@ -19,13 +19,18 @@ struct {
     std::string action;
     std::vector<std::string> tables;
     std::string since;
+    const CLI::App* command = nullptr;
 } args;
 
 void Declare(CLI::App& app) {
     app.add_option("ACTION", args.action, "install, drop or show")
         ->required()
         ->check(CLI::IsMember({"install", "drop", "show"}));
-    app.add_option("TABLE", args.tables, "tables: name, schema.name or [schema].[name] (show: only these)");
+    // The tables are the arguments CLI11 leaves over: as a vector option it
+    // would read "[sales].[orders]" as a bracketed list of values and strip
+    // its outer brackets.
+    app.allow_extras();
+    args.command = &app;
     app.add_option("--since", args.since, "show: only the entries recorded since this time (YYYY-MM-DD [HH:MM:SS])");
 }
 
@@ -82,6 +87,13 @@ int Show(zvapp::Options& options, CZVMSSQLAzureDatabaseConnection& connection,
 
 int Track(zvapp::Options& options) {
     const std::string action = args.action;
+    for (const std::string& extra : args.command->remaining()) {
+        if (extra.size() > 1 && extra[0] == '-') {
+            std::cerr << "zvmssql: unexpected argument: " << extra << "\n(see zvmssql track --help)" << std::endl;
+            return 2;
+        }
+        args.tables.push_back(extra);
+    }
     if (action != "show" && args.tables.empty()) {
         std::cerr << "zvmssql: track " << action << " needs at least one TABLE" << std::endl;
         return 2;
@@ -131,6 +143,8 @@ const zvapp::RegisterCommand kTrack{{"track",
                                      "install or drop the change-tracking triggers of tables (install creates the "
                                      "schema's history store when missing), or print the history entries recorded "
                                      "since a time (of every schema's store unless --schema names one)",
-                                     zvapp::kConnects, &Declare, &Track}};
+                                     zvapp::kConnects, &Declare, &Track,
+                                     "Usage: zvmssql track ACTION [TABLE...] [OPTIONS]; each TABLE as name, "
+                                     "schema.name or [schema].[name] (show: only these tables)."}};
 
 }  // namespace

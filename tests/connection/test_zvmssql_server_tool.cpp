@@ -28,13 +28,6 @@ namespace {
 
 using zvtest::ToolRun;
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A TCP forwarder between the tool and the server that cuts every
 // connection once `cutAfter` bytes went the chosen way: a connection that
 // is lost in the middle of the work.
@@ -205,6 +198,12 @@ TEST_F(ToolServerTest, QueryShowsEveryResultCountMessageAndErrorInServerOrder) {
     EXPECT_NE(r.out.find("SQLSTATE 22012"), std::string::npos) << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 10) << "one line for the error\n" << r.out;
 
+    // FreeTDS drops the rest of a batch whose first statement fails.
+    r = Tool("query " + zvtest::ShellQuoted("SELECT 1/0; SELECT 3 AS z"));
+    EXPECT_EQ(r.rc, 1) << r.out;
+    EXPECT_NE(r.out.find("z\n-\n3\n(1 row)"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("zvmssql_batch_start"), std::string::npos) << r.out;
+
     const std::u16string t = Table(u"zvq_order", u"a int");
     r = Tool("query " + zvtest::ShellQuoted("PRINT 'first'; INSERT INTO " + zv::ToUtf8(t) +
                                             " VALUES (1), (2); SELECT a FROM " + zv::ToUtf8(t) +
@@ -227,11 +226,19 @@ TEST_F(ToolServerTest, ScriptsAreSplitOnGoLinesFromAFileOrStandardInput) {
                                "  GO 2  \n"
                                "SELECT * FROM zv_no_such_table_in_script\n"
                                "GO\n"
-                               "SELECT COUNT(*) AS n FROM " + table + "\n";
+                               "SELECT COUNT(*) AS n FROM " + table + "\n"
+                               "GO\n"
+                               "-- a view must begin its batch\n"
+                               "CREATE VIEW " + table + "_v AS SELECT a FROM " + table + "\n"
+                               "GO\n"
+                               "SELECT COUNT(*) AS v FROM " + table + "_v\n"
+                               "GO\n"
+                               "DROP VIEW " + table + "_v\n";
     const std::string file = File("script.sql", script);
     ToolRun r = Tool("query -i '" + file + "'");
     EXPECT_EQ(r.rc, 1) << r.out;
     EXPECT_NE(r.out.find("n\n-\n3\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("v\n-\n3\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("line 9 of " + file), std::string::npos) << "the script's line of the failure\n" << r.out;
     EXPECT_EQ(Count(u"SELECT COUNT(*) FROM " + t + u" WHERE s = N'one' + NCHAR(10) + N'GO' + NCHAR(10) + N'two'"), 1);
 
@@ -245,7 +252,7 @@ TEST_F(ToolServerTest, ScriptsAreSplitOnGoLinesFromAFileOrStandardInput) {
     EXPECT_NE(Tool("query -- " + zvtest::ShellQuoted("--note\nSELECT 5 AS five")).out.find("five"), std::string::npos);
     EXPECT_NE(Tool("query " + zvtest::ShellQuoted("-- note\nSELECT 6 AS six")).out.find("six"), std::string::npos);
     EXPECT_NE(Tool("query -Q 'SELECT 7 AS seven' -o '" + m_dir + "/out.txt'").rc, 1);
-    EXPECT_NE(Slurp(m_dir + "/out.txt").find("seven"), std::string::npos);
+    EXPECT_NE(zvtest::FileText(m_dir + "/out.txt").find("seven"), std::string::npos);
 }
 
 TEST_F(ToolServerTest, QueryTimeOutEndsTheCommandAfterItsSeconds) {
@@ -272,7 +279,7 @@ TEST_F(ToolServerTest, ExportThenImportKeepsNullEmptyTextAndBytes) {
     ToolRun out = Tool("export " + zv::ToUtf8(from) + " -o '" + csv + "'");
     ASSERT_EQ(out.rc, 0) << out.out;
     EXPECT_NE(out.out.find("4 rows exported to " + csv), std::string::npos) << out.out;
-    EXPECT_EQ(Slurp(csv), "id,t,v,b\r\n1,\"\",\"\",0x\r\n2,,,\r\n3,\"a,\"\"b\"\"\",x y ,0x00FF\r\n4, , ,0x00\r\n");
+    EXPECT_EQ(zvtest::FileText(csv), "id,t,v,b\r\n1,\"\",\"\",0x\r\n2,,,\r\n3,\"a,\"\"b\"\"\",x y ,0x00FF\r\n4, , ,0x00\r\n");
     ToolRun in = Tool("import " + zv::ToUtf8(to) + " '" + csv + "'");
     ASSERT_EQ(in.rc, 0) << in.out;
     // The server compares, text and bytes as VARBINARY so case and blanks count.
@@ -332,7 +339,7 @@ TEST_F(ToolServerTest, ImportRefusesBrokenLinesAndNamesCutsAndKeys) {
     EXPECT_NE(r.out.find("line 5 refused: code has 4 characters, the column holds 3"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("line 6: t has 7 characters, the column holds 4"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("3 rows written, 3 rows refused, 1 value cut"), std::string::npos) << r.out;
-    EXPECT_EQ(Slurp(reject), "id,code,t\r\n2,bb,\"x\"y\r\n3,cc,\xff\xfe\r\n4,dddd,t\r\n");
+    EXPECT_EQ(zvtest::FileText(reject), "id,code,t\r\n2,bb,\"x\"y\r\n3,cc,\xff\xfe\r\n4,dddd,t\r\n");
     // The file's identity values were kept.
     EXPECT_EQ(Count(u"SELECT COUNT(*) FROM [dbo]." + zv::BracketName(t) + u" WHERE id IN (1, 5, 6)"), 3);
 
@@ -405,7 +412,7 @@ TEST_F(ToolServerTest, ALostConnectionStopsExportAndImportAndSaysHowToResume) {
         EXPECT_NE(r.out.find("the connection to the server was lost"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("was left as it was"), std::string::npos) << r.out;
     }
-    EXPECT_EQ(Slurp(out), "old content\r\n");
+    EXPECT_EQ(zvtest::FileText(out), "old content\r\n");
 }
 
 }  // namespace

@@ -43,13 +43,6 @@ protected:
     std::string m_dir;
 };
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A TCP port on the loopback address that accepts connections and never
 // says a word: a login there waits for its time-out.
 class SilentListener {
@@ -178,7 +171,7 @@ TEST_F(ToolTest, VersionAndTheHelpOfEveryCommand) {
 TEST_F(ToolTest, ReadmeCommandTableMatchesTheHelp) {
     // README.md of the source tree: two folders above this file.
     const std::filesystem::path readme = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "README.md";
-    const std::string text = Slurp(readme.string());
+    const std::string text = zvtest::FileText(readme.string());
     ASSERT_FALSE(text.empty()) << readme;
     ToolRun help = Tool("COLUMNS=1000", "help");
     ASSERT_EQ(help.rc, 0);
@@ -294,6 +287,15 @@ TEST_F(ToolTest, UnknownHostAndClosedPortGetAHint) {
     EXPECT_NE(unknown.out.find("is not known"), std::string::npos) << unknown.out;
     // One line for the error itself.
     EXPECT_EQ(std::count(closed.out.begin(), closed.out.end(), '\n'), 2) << closed.out;
+
+    // -v says what it connects to, the password masked; -q says no more than the error.
+    ToolRun verbose = Tool("ZVMSSQL_PASSWORD=Secret55", "connect -v --host 127.0.0.1 --port 1 -U x --encrypt no");
+    EXPECT_NE(verbose.out.find("zvmssql: connecting: "), std::string::npos) << verbose.out;
+    EXPECT_NE(verbose.out.find("Password= ********"), std::string::npos) << verbose.out;
+    EXPECT_EQ(verbose.out.find("Secret55"), std::string::npos) << verbose.out;
+    ToolRun quiet = Tool("ZVMSSQL_PASSWORD=Secret55", "connect -q --host 127.0.0.1 --port 1 -U x --encrypt no");
+    EXPECT_EQ(quiet.out.find("connecting"), std::string::npos) << quiet.out;
+    EXPECT_NE(quiet.out.find("zvmssql: error: "), std::string::npos) << quiet.out;
 }
 
 TEST_F(ToolTest, AFailedExportLeavesTheOldFile) {
@@ -301,7 +303,7 @@ TEST_F(ToolTest, AFailedExportLeavesTheOldFile) {
     std::ofstream(file, std::ios::binary) << "id\r\n1\r\n";
     ToolRun r = Tool("ZVMSSQL_PASSWORD=x", "export t --host 127.0.0.1 --port 1 -U x --encrypt no -o '" + file + "'");
     EXPECT_EQ(r.rc, 1) << r.out;
-    EXPECT_EQ(Slurp(file), "id\r\n1\r\n");
+    EXPECT_EQ(zvtest::FileText(file), "id\r\n1\r\n");
     EXPECT_NE(r.out.find("was left as it was"), std::string::npos) << r.out;
     // No temporary file stays behind.
     int files = 0;
