@@ -9,6 +9,7 @@
 #include "app/ZVCopySql.h"
 #include "app/ZVSync.h"
 #include "frame/ZVString.h"
+#include "support/ToolRunner.h"
 
 namespace {
 
@@ -199,6 +200,31 @@ TEST(SyncKeys, EveryKeyNamedIsReplayedOnceAndKeyChangesNameTheOldKeyToo) {
     EXPECT_EQ(keys.keys, (std::vector<std::u16string>{u"<id>1</id>", u"<id>3</id>", u"<id>2</id>", u"<id>4</id>"}));
     EXPECT_EQ(keys.newestMark, u"2027-01-01 10:00:05");
     EXPECT_TRUE(zvapp::KeysOfEntries({}).newestMark.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The tool refuses a copy or sync whose target is the source itself,
+// before it connects anywhere.
+TEST(CopyTool, TheTargetMustBeAnotherDatabase) {
+    std::string why;
+    const std::string tool = zvtest::ToolPath(why);
+    if (tool.empty()) GTEST_SKIP() << why;
+    const std::string env = "-u ZVMSSQL_SETTINGS ZVMSSQL_HOST=nowhere.invalid ZVMSSQL_DATABASE=Sales";
+    for (const char* command : {"copy", "sync"}) {
+        zvtest::ToolRun none = zvtest::RunTool(tool, command, env);
+        EXPECT_EQ(none.rc, 2) << none.out;
+        EXPECT_NE(none.out.find("needs a target database other than the source"), std::string::npos) << none.out;
+        zvtest::ToolRun same = zvtest::RunTool(tool, std::string(command) + " --target-database sales", env);
+        EXPECT_EQ(same.rc, 2) << "the same database on the same server\n" << same.out;
+        zvtest::ToolRun port = zvtest::RunTool(tool, std::string(command) + " --target-port 0 --target-database x", env);
+        EXPECT_EQ(port.rc, 2) << port.out;
+        EXPECT_NE(port.out.find("--target-port"), std::string::npos) << port.out;
+    }
+    zvtest::ToolRun jobs = zvtest::RunTool(tool, "copy --target-database x --jobs 0", env);
+    EXPECT_EQ(jobs.rc, 2) << jobs.out;
 }
 
 }  // namespace
