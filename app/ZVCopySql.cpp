@@ -233,48 +233,22 @@ std::u16string TrackedTablesQuery() {
            u"ORDER BY s.name, t.name";
 }
 
-bool ParseKeyText(const std::u16string& text, const std::vector<ColumnFact>& key, std::vector<std::u16string>& values) {
-    values.clear();
-    std::size_t at = 0;
-    for (std::size_t k = 0; k < key.size(); ++k) {
-        const std::u16string open = u"<" + key[k].name + u">";
-        const std::u16string close = u"</" + key[k].name + u">";
-        if (text.compare(at, open.size(), open) != 0) return false;
-        at += open.size();
-        // A value may hold "<" itself: its element ends where the closing
-        // tag is followed by the next element's opening tag (or the end).
-        const std::u16string next = k + 1 < key.size() ? close + u"<" + key[k + 1].name + u">" : close;
-        std::size_t end;
-        if (k + 1 < key.size()) {
-            end = text.find(next, at);
-        } else {
-            end = text.size() >= close.size() ? text.size() - close.size() : std::u16string::npos;
-            if (end == std::u16string::npos || end < at || text.compare(end, close.size(), close) != 0) return false;
-        }
-        if (end == std::u16string::npos) return false;
-        std::u16string value = text.substr(at, end - at);
-        if (TypeIs(key[k], {u"uniqueidentifier"})) {
-            if (value.size() < 2 || value.front() != u'{' || value.back() != u'}') return false;
-            value = value.substr(1, value.size() - 2);
-        }
-        values.push_back(std::move(value));
-        at = end + close.size();
-    }
-    return at == text.size();
-}
-
-std::u16string KeyCondition(const std::vector<ColumnFact>& key, const std::vector<std::u16string>& values) {
+std::u16string KeyCondition(const std::vector<ColumnFact>& key,
+                            const std::vector<std::optional<std::u16string>>& values,
+                            const std::u16string& keyExpression, const std::u16string& keyText) {
     std::vector<std::u16string> terms;
-    for (std::size_t k = 0; k < key.size() && k < values.size(); ++k) {
+    for (std::size_t k = 0; k < key.size() && key.size() == values.size(); ++k) {
         const std::u16string c = zv::BracketName(key[k].name);
-        if (TypeIs(key[k], {u"char", u"varchar"}))
-            terms.push_back(c + u" = " + zv::TextLiteral(values[k], false));
-        else if (TypeIs(key[k], {u"nchar", u"nvarchar", u"int", u"bigint", u"smallint", u"tinyint", u"bit",
-                                 u"decimal", u"numeric", u"uniqueidentifier"}))
-            terms.push_back(c + u" = " + N(values[k]));
-        else
-            terms.push_back(u"CAST(" + c + u" AS NVARCHAR(400)) = " + N(values[k]));
+        if (!values[k]) {
+            terms.push_back(c + u" IS NULL");
+        } else if (TypeIs(key[k], {u"char", u"varchar"})) {
+            terms.push_back(c + u" = " + zv::TextLiteral(*values[k], false));
+        } else if (TypeIs(key[k], {u"nchar", u"nvarchar", u"int", u"bigint", u"smallint", u"tinyint", u"bit",
+                                   u"decimal", u"numeric"})) {
+            terms.push_back(c + u" = " + N(*values[k]));
+        }
     }
+    terms.push_back(keyExpression + u" = " + N(keyText));
     return Join(terms, u" AND ");
 }
 
@@ -284,9 +258,5 @@ std::u16string AnyOf(const std::vector<std::u16string>& conditions) {
     return Join(wrapped, u" OR ");
 }
 
-std::u16string DeleteWhereStatement(const std::u16string& schema, const std::u16string& table,
-                                    const std::u16string& condition) {
-    return u"DELETE FROM " + TwoPartName(schema, table) + u" WHERE " + condition;
-}
 
 }  // namespace zvapp::copysql

@@ -10,6 +10,7 @@
 //   // SELECT COUNT_BIG(*), SUM(CAST(h AS DECIMAL(38, 0))) FROM (SELECT CAST(CAST(HASHBYTES('SHA2_256', ...)
 //   //     AS BINARY(8)) AS BIGINT) AS h FROM [sales].[orders]) AS r
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,23 +110,19 @@ std::u16string ForgetStateStatement(const std::u16string& kind, const std::u16st
 // (after_insert_<table>).
 std::u16string TrackedTablesQuery();
 
-// The values of a key text "<a>1</a><b>x</b>" for the key columns, in
-// order; a UNIQUEIDENTIFIER's braces are removed. False when the text does
-// not hold exactly these elements (a text the store cut at 400 characters).
-bool ParseKeyText(const std::u16string& text, const std::vector<ColumnFact>& key, std::vector<std::u16string>& values);
-// The condition that holds for the rows whose key text has these values:
-// [c] = literal for types whose text form converts back exactly (integers,
-// decimals, bit, text, uniqueidentifier), so that the server seeks the key;
-// the change-tracking text itself, CAST([c] AS NVARCHAR(400)) = N'...', for
-// the others (dates, floats), whose text form may not be exact: the rows
-// that share a text are then treated together on both sides.
-std::u16string KeyCondition(const std::vector<ColumnFact>& key, const std::vector<std::u16string>& values);
+// The condition that holds for the rows whose key text is `keyText`: the
+// triggers' own key expression (`keyExpression`, over the table's
+// two-part name) equal to the text, so that every type and NULL part
+// matches as the triggers wrote it; before it, for the parts whose text
+// converts back exactly (integers, decimals, bit, texts), [c] = literal or
+// [c] IS NULL, so that the server seeks the key instead of scanning.
+// `values` are the parts as read from the text (one per key column, none for
+// NULL; empty when the text could not be read).
+std::u16string KeyCondition(const std::vector<ColumnFact>& key,
+                            const std::vector<std::optional<std::u16string>>& values,
+                            const std::u16string& keyExpression, const std::u16string& keyText);
 // (c1) OR (c2) OR ...
 std::u16string AnyOf(const std::vector<std::u16string>& conditions);
-// DELETE FROM [s].[t] WHERE condition
-std::u16string DeleteWhereStatement(const std::u16string& schema, const std::u16string& table,
-                                    const std::u16string& condition);
-
 // ---- structure
 
 // Creates the schema when the database has none of that name.

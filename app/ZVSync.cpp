@@ -12,6 +12,7 @@
 #include "frame/CZVMSSQLAzureException.h"
 #include "frame/ZVOleDate.h"
 #include "frame/ZVString.h"
+#include "structure/ZVChangeTracking.h"
 #include "zvCoreMSSQLAzure.h"
 
 namespace zvapp {
@@ -51,23 +52,6 @@ private:
     bool m_open = false;
 };
 
-// The columns of the table's key, in key order, as the change-tracking
-// triggers take them: the primary key, else the first unique index.
-std::vector<sql::ColumnFact> KeyColumns(CZVMSSQLAzureTable& table, const std::vector<sql::ColumnFact>& columns) {
-    CZVTableInfo* info = table.GetTableInfo();
-    CZVIndexInfo* key = nullptr;
-    for (CZVIndexInfo* index : info->indexes)
-        if (!key && index->GetPrimaryKey()) key = index;
-    for (CZVIndexInfo* index : info->indexes)
-        if (!key && index->GetUnique()) key = index;
-    std::vector<sql::ColumnFact> out;
-    if (!key) return out;
-    for (CZVIndexFieldInfo* part : key->fields)
-        for (const sql::ColumnFact& c : columns)
-            if (zv::EqualsNoCase(c.name, part->GetFieldName())) out.push_back(c);
-    return out;
-}
-
 // The mark a sync of a table starts from: `overlap` seconds before the
 // recorded one ("" when there is none: every entry).
 std::u16string StartMark(const std::u16string& mark, int overlap) {
@@ -86,19 +70,25 @@ TableReport SyncTable(CZVMSSQLAzureDatabaseConnection& source, CZVMSSQLAzureData
     try {
         CZVMSSQLAzureTable table;
         table.Create(source.GetTableSet(), name.name, name.schema, 0);
-        const std::vector<sql::ColumnFact> key = KeyColumns(table, ColumnFacts(source, name));
-        if (key.empty())
-            throw CZVMSSQLAzureException(u"The table " + name.Text() + u" has no primary key and no unique index", 1);
+        // The rows of a key text are found by the triggers' own key
+        // expression, so that they are the rows the text was written for.
+        const zv::TrackedTable tracked{name.schema, name.name, table.GetTableInfo(), true};
+        const std::vector<sql::ColumnFact> columnFacts = ColumnFacts(source, name);
+        std::vector<sql::ColumnFact> key;
+        for (CZVFieldInfo* field : zv::TrackingKeyColumns(tracked))
+            for (const sql::ColumnFact& c : columnFacts)
+                if (zv::EqualsNoCase(c.name, field->GetName())) key.push_back(c);
+        const std::u16string keyExpression = zv::TrackingKeyExpression(tracked, name.Text());
         const HistoryKeys named = KeysOfEntries(entries);
         std::vector<std::u16string> conditions;
         for (const std::u16string& text : named.keys) {
-            std::vector<std::u16string> values;
-            if (!sql::ParseKeyText(text, key, values))
-                throw CZVMSSQLAzureException(u"The history store's key text \"" + text +
-                                                 u"\" does not name the key's columns (a key text longer than 400 "
-                                                 u"characters is cut there)",
-                                             1);
-            conditions.push_back(sql::KeyCondition(key, values));
+            std::vector<std::optional<std::u16string>> values;
+            try {
+                for (const zv::TrackingKeyPart& part : zv::ParseTrackingKey(text, tracked)) values.push_back(part.value);
+            } catch (CZVException&) {
+                values.clear();  // no seek: the key expression alone finds the rows
+            }
+            conditions.push_back(sql::KeyCondition(key, values, keyExpression, text));
         }
 
         long long written = 0, updated = 0, deleted = 0;

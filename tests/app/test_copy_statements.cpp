@@ -148,46 +148,15 @@ TEST(CopyState, StateRowsAreReplacedWhole) {
               std::u16string::npos);
 }
 
-struct KeyCase {
-    const char16_t* text;
-    bool parses;
-    std::vector<std::u16string> values;
-};
-
-TEST(SyncKeys, KeyTextsGiveTheirValuesInKeyOrder) {
-    const std::vector<sql::ColumnFact> key = {{u"id", u"int"}, {u"code", u"nvarchar"}};
-    const KeyCase cases[] = {
-        {u"<id>5</id><code>ab</code>", true, {u"5", u"ab"}},
-        {u"<id>5</id><code></code>", true, {u"5", u""}},
-        {u"<id>5</id><code>a</code><b></code>", true, {u"5", u"a</code><b>"}},  // the last element ends the text
-        {u"<id>5</id><code>x</id><code>y</code>", true, {u"5", u"x</id><code>y"}},
-        {u"<id>5</id>", false, {}},
-        {u"<id>5</id><code>ab", false, {}},  // cut at 400 characters
-        {u"<code>ab</code><id>5</id>", false, {}},
-        {u"", false, {}},
-    };
-    for (const KeyCase& c : cases) {
-        std::vector<std::u16string> values;
-        EXPECT_EQ(sql::ParseKeyText(c.text, key, values), c.parses) << zv::ToUtf8(c.text);
-        if (c.parses) {
-            EXPECT_EQ(values, c.values) << zv::ToUtf8(c.text);
-        }
-    }
-    std::vector<std::u16string> values;
-    EXPECT_TRUE(sql::ParseKeyText(u"<g>{6F9619FF-8B86-D011-B42D-00C04FC964FF}</g>", {{u"g", u"uniqueidentifier"}},
-                                  values));
-    EXPECT_EQ(values, std::vector<std::u16string>{u"6F9619FF-8B86-D011-B42D-00C04FC964FF"});
-    EXPECT_FALSE(sql::ParseKeyText(u"<g>6F9619FF</g>", {{u"g", u"uniqueidentifier"}}, values));
-}
-
-TEST(SyncKeys, ConditionsSeekExactTypesAndCompareTheTrackedTextOtherwise) {
+TEST(SyncKeys, ConditionsSeekExactPartsAndMatchTheTriggersKeyText) {
     const std::vector<sql::ColumnFact> key = {
-        {u"id", u"int"}, {u"code", u"varchar"}, {u"name", u"nvarchar"}, {u"at", u"datetime"}, {u"f", u"float"}};
-    EXPECT_EQ(sql::KeyCondition(key, {u"5", u"o'k", u"\u00e4", u"Jan  1 2020 12:00AM", u"0.1"}),
-              u"[id] = N'5' AND [code] = 'o''k' AND [name] = N'\u00e4' AND CAST([at] AS NVARCHAR(400)) = "
-              u"N'Jan  1 2020 12:00AM' AND CAST([f] AS NVARCHAR(400)) = N'0.1'");
+        {u"id", u"int"}, {u"code", u"varchar"}, {u"name", u"nvarchar"}, {u"at", u"datetime"}, {u"n", u"int"}};
+    EXPECT_EQ(sql::KeyCondition(key, {u"5", u"o'k", u"\u00e4", u"2020-01-01T00:00:00", std::nullopt}, u"EXPR",
+                                u"<q>'</q>"),
+              u"[id] = N'5' AND [code] = 'o''k' AND [name] = N'\u00e4' AND [n] IS NULL AND EXPR = N'<q>''</q>'");
+    EXPECT_EQ(sql::KeyCondition(key, {}, u"EXPR", u"<id>5"), u"EXPR = N'<id>5'")
+        << "a text that could not be read is found by the expression alone";
     EXPECT_EQ(sql::AnyOf({u"a = 1", u"b = 2"}), u"(a = 1) OR (b = 2)");
-    EXPECT_EQ(sql::DeleteWhereStatement(u"s", u"t", u"(a = 1)"), u"DELETE FROM [s].[t] WHERE (a = 1)");
 }
 
 TEST(SyncKeys, EveryKeyNamedIsReplayedOnceAndKeyChangesNameTheOldKeyToo) {
