@@ -49,6 +49,15 @@ protected:
         std::string why;
         m_tool = zvtest::ToolPath(why);
         if (m_tool.empty()) GTEST_SKIP() << why;
+        // In a sanitizer build, LeakSanitizer's tracer crashes at the tool's
+        // exit ("Tracer caught signal 11" after "DTLS 7 at 0x...cc6") on
+        // dynamic TLS slots it recorded through its __tls_get_addr
+        // interceptor; without the interceptor leaks are still checked.
+        // The tool runs inherit this; this program is already running.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        std::string options = asan ? asan : "";
+        if (options.find("intercept_tls_get_addr") == std::string::npos)
+            setenv("ASAN_OPTIONS", (options + (options.empty() ? "" : ":") + "intercept_tls_get_addr=0").c_str(), 1);
         m_server = zvtest::Connect(m_env);
         m_source = zv::ToUtf8(zvtest::UniqueName(u"zvcs"));
         m_target = zv::ToUtf8(zvtest::UniqueName(u"zvct"));
