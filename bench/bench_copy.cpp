@@ -114,18 +114,24 @@ private:
     }
 };
 
-// zvmssql copy of the 10-column table into a new database: structure, rows
-// and the verification by both servers.
-void BM_CopyTable(benchmark::State& state) {
+// Times `zvmssql copy ARGUMENTS` into a target database dropped before each
+// iteration (outside the timing).
+void TimeCopy(benchmark::State& state, const std::string& arguments, double rows) {
     Server* s = Server::Get();
     if (!s->error.empty()) return state.SkipWithError(s->error.c_str());
     for (auto _ : state) {
         state.PauseTiming();
         s->Drop("zvbench_copy_dst");
         state.ResumeTiming();
-        if (!s->Tool("copy big --target-database zvbench_copy_dst -q")) state.SkipWithError("copy failed");
+        if (!s->Tool("copy " + arguments + " --target-database zvbench_copy_dst -q")) state.SkipWithError("copy failed");
     }
-    state.counters["rows"] = static_cast<double>(Env("ZV_BENCH_COPY_ROWS", 1000000));
+    state.counters["rows"] = rows;
+}
+
+// zvmssql copy of the 10-column table into a new database: structure, rows
+// and the verification by both servers.
+void BM_CopyTable(benchmark::State& state) {
+    TimeCopy(state, "big", static_cast<double>(Env("ZV_BENCH_COPY_ROWS", 1000000)));
 }
 
 // The same table exported to CSV (page by page) and imported into an empty
@@ -155,16 +161,8 @@ void BM_ExportPlusImport(benchmark::State& state) {
 
 // Eight equal tables, copied with --jobs N.
 void BM_CopyEightTables(benchmark::State& state) {
-    Server* s = Server::Get();
-    if (!s->error.empty()) return state.SkipWithError(s->error.c_str());
-    for (auto _ : state) {
-        state.PauseTiming();
-        s->Drop("zvbench_copy_dst");
-        state.ResumeTiming();
-        if (!s->Tool("copy 'part*' --target-database zvbench_copy_dst -q --jobs " + std::to_string(state.range(0))))
-            state.SkipWithError("copy failed");
-    }
-    state.counters["rows"] = 8.0 * static_cast<double>(Env("ZV_BENCH_JOBS_ROWS", 100000));
+    TimeCopy(state, "'part*' --jobs " + std::to_string(state.range(0)),
+             8.0 * static_cast<double>(Env("ZV_BENCH_JOBS_ROWS", 100000)));
 }
 
 BENCHMARK(BM_CopyTable)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
