@@ -88,16 +88,27 @@ OdbcColumnPlan PlanColumn(const std::u16string& name, SQLSMALLINT sqlType, SQLUL
         if (tn == u"datetime" || tn == u"smalldatetime" || (tn.empty() && decimalDigits <= 3)) {
             fixed(OdbcValueKind::kDateTime, SQL_C_TYPE_TIMESTAMP, sizeof(SQL_TIMESTAMP_STRUCT), adDBTimeStamp, 16);
         } else {
-            text(adVarWChar, adLongVarWChar, 40);  // datetime2 and other newer types travel as text
+            // datetime2 reaches the library as its text, as the server's
+            // OLE DB provider hands the newer types over, but made from the
+            // structure.
+            fixed(OdbcValueKind::kDateTime2, SQL_C_TYPE_TIMESTAMP, sizeof(SQL_TIMESTAMP_STRUCT), adVarWChar, 40);
+            plan.fractionDigits = decimalDigits;
         }
         break;
     case SQL_TYPE_DATE:
-    case SQL_DATE:
+    case SQL_DATE: fixed(OdbcValueKind::kDate, SQL_C_TYPE_DATE, sizeof(SQL_DATE_STRUCT), adVarWChar, 40); break;
     case SQL_TYPE_TIME:
     case SQL_TIME:
+        // Another driver's time: no fraction in its structure.
+        fixed(OdbcValueKind::kTime, SQL_C_TYPE_TIME, sizeof(SQL_TIME_STRUCT), adVarWChar, 40);
+        break;
     case kSqlSsTime2:
+        fixed(OdbcValueKind::kTime, kSqlCSsTime2, sizeof(OdbcTime2), adVarWChar, 40);
+        plan.fractionDigits = decimalDigits;
+        break;
     case kSqlSsTimestampOffset:
-        text(adVarWChar, adLongVarWChar, 40);
+        fixed(OdbcValueKind::kDateTimeOffset, kSqlCSsTimestampOffset, sizeof(OdbcTimestampOffset), adVarWChar, 40);
+        plan.fractionDigits = decimalDigits;
         break;
     case SQL_GUID:
         text(adGUID, adGUID, 38);
@@ -137,7 +148,11 @@ double OleDateFromTimestamp(const SQL_TIMESTAMP_STRUCT& ts) {
     p.hour = ts.hour;
     p.minute = ts.minute;
     p.second = ts.second;
-    p.millisecond = static_cast<int>(ts.fraction / 1000000u);
+    // To the nearest millisecond: a driver may give datetime's 1/300 s
+    // ticks as nanoseconds (.997 as 996,666,666), which the server itself
+    // writes as .997.
+    p.millisecond = static_cast<int>((ts.fraction % 1000000000u + 500000u) / 1000000u);
+    if (p.millisecond == 1000) p.millisecond = 999;
     double d = 0;
     if (!OleDateFromParts(p, d))
         throw CZVComError(DB_E_CANTCONVERTVALUE,
@@ -185,6 +200,67 @@ ZVAdoValue NumberFromText(const OdbcColumnPlan& plan, const char* text, std::siz
 
 }  // namespace
 
+std::size_t DateTextFromBuffer(const OdbcColumnPlan& plan, const void* data, char16_t* out) {
+    SqlDateTimeParts p;
+    SqlDateTimeKind kind = SqlDateTimeKind::kDateTime;
+    switch (plan.kind) {
+    case OdbcValueKind::kDate: {
+        SQL_DATE_STRUCT d;
+        std::memcpy(&d, data, sizeof d);
+        p.year = d.year;
+        p.month = d.month;
+        p.day = d.day;
+        kind = SqlDateTimeKind::kDate;
+        break;
+    }
+    case OdbcValueKind::kTime:
+        kind = SqlDateTimeKind::kTime;
+        if (plan.cType == kSqlCSsTime2) {
+            OdbcTime2 t;
+            std::memcpy(&t, data, sizeof t);
+            p.hour = t.hour;
+            p.minute = t.minute;
+            p.second = t.second;
+            p.nanosecond = t.fraction;
+        } else {
+            SQL_TIME_STRUCT t;
+            std::memcpy(&t, data, sizeof t);
+            p.hour = t.hour;
+            p.minute = t.minute;
+            p.second = t.second;
+        }
+        break;
+    case OdbcValueKind::kDateTimeOffset: {
+        OdbcTimestampOffset t;
+        std::memcpy(&t, data, sizeof t);
+        p.year = t.year;
+        p.month = t.month;
+        p.day = t.day;
+        p.hour = t.hour;
+        p.minute = t.minute;
+        p.second = t.second;
+        p.nanosecond = t.fraction;
+        // The minutes carry the hour's sign (-03:30 is -3 and -30).
+        p.offsetMinutes = t.timezoneHour * 60 + t.timezoneMinute;
+        kind = SqlDateTimeKind::kDateTimeOffset;
+        break;
+    }
+    default: {
+        SQL_TIMESTAMP_STRUCT t;
+        std::memcpy(&t, data, sizeof t);
+        p.year = t.year;
+        p.month = t.month;
+        p.day = t.day;
+        p.hour = t.hour;
+        p.minute = t.minute;
+        p.second = t.second;
+        p.nanosecond = t.fraction;
+        break;
+    }
+    }
+    return FormatSqlDateTime(p, kind, plan.fractionDigits, out);
+}
+
 ZVAdoValue ValueFromBuffer(const OdbcColumnPlan& plan, const void* data, SQLLEN indicator) {
     if (indicator == SQL_NULL_DATA) return ZVAdoValue::Null();
     switch (plan.kind) {
@@ -224,6 +300,13 @@ ZVAdoValue ValueFromBuffer(const OdbcColumnPlan& plan, const void* data, SQLLEN 
         SQL_TIMESTAMP_STRUCT ts;
         std::memcpy(&ts, data, sizeof ts);
         return ZVAdoValue::FromDate(OleDateFromTimestamp(ts));
+    }
+    case OdbcValueKind::kDate:
+    case OdbcValueKind::kTime:
+    case OdbcValueKind::kDateTime2:
+    case OdbcValueKind::kDateTimeOffset: {
+        char16_t text[kSqlDateTimeTextSize];
+        return ZVAdoValue::FromString(text, DateTextFromBuffer(plan, data, text));
     }
     case OdbcValueKind::kText: {
         std::size_t units = indicator < 0 ? 0 : static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);

@@ -24,6 +24,13 @@ enum class OdbcValueKind {
     kDecimal,   // VT_DECIMAL, exact, read as text
     kMoney,     // VT_CY, read as text
     kDateTime,  // VT_DATE (datetime, smalldatetime)
+    // The newer date and time types, read from the driver's date/time
+    // structures and written as the library's text (VT_BSTR): the driver's
+    // own text has unpadded years ("1-01-01" for 0001-01-01).
+    kDate,            // date from SQL_C_TYPE_DATE
+    kTime,            // time from SQL_C_SS_TIME2 (SQL_C_TYPE_TIME for other drivers' time)
+    kDateTime2,       // datetime2 from SQL_C_TYPE_TIMESTAMP
+    kDateTimeOffset,  // datetimeoffset from SQL_C_SS_TIMESTAMPOFFSET
     kText,      // VT_BSTR read as UTF-16
     kBinary,    // VT_ARRAY|VT_UI1
 };
@@ -35,7 +42,37 @@ struct OdbcColumnPlan {
     // Bytes of one value in a bound buffer (terminator included); 0 for
     // long values that are read in chunks.
     SQLLEN bufferBytes = 0;
+    // kTime, kDateTime2, kDateTimeOffset: the column's fraction digits (its
+    // scale, 0 to 7).
+    int fractionDigits = 0;
 };
+
+// SQL Server's own C types and structures for time and datetimeoffset, as
+// Microsoft's driver and FreeTDS define them.
+inline constexpr SQLSMALLINT kSqlCSsTime2 = 0x4000;
+inline constexpr SQLSMALLINT kSqlCSsTimestampOffset = 0x4001;
+struct OdbcTime2 {
+    SQLUSMALLINT hour;
+    SQLUSMALLINT minute;
+    SQLUSMALLINT second;
+    SQLUINTEGER fraction;  // nanoseconds
+};
+struct OdbcTimestampOffset {
+    SQLSMALLINT year;
+    SQLUSMALLINT month;
+    SQLUSMALLINT day;
+    SQLUSMALLINT hour;
+    SQLUSMALLINT minute;
+    SQLUSMALLINT second;
+    SQLUINTEGER fraction;  // nanoseconds
+    SQLSMALLINT timezoneHour;
+    SQLSMALLINT timezoneMinute;
+};
+
+// The library's text of a fetched date/time buffer of a kDate, kTime,
+// kDateTime2 or kDateTimeOffset column, into out (kSqlDateTimeTextSize
+// units); returns the length.
+std::size_t DateTextFromBuffer(const OdbcColumnPlan& plan, const void* data, char16_t* out);
 
 // The plan for a column from what the driver says about it. typeName is the
 // server's type name (SQL_DESC_TYPE_NAME), which tells money from decimal,

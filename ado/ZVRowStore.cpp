@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ado/ZVOdbcTypes.h"
+#include "frame/ZVOleDate.h"
 
 namespace zv {
 
@@ -187,6 +188,19 @@ void RowStore::AppendFromBuffer(std::size_t column, const OdbcColumnPlan& plan, 
             const std::size_t at = c.text.size();
             c.text.resize(at + units);
             if (units) std::memcpy(c.text.data() + at, data, units * sizeof(char16_t));
+            return PushWords(c, at, units);
+        }
+        break;
+    case OdbcValueKind::kDate:
+    case OdbcValueKind::kTime:
+    case OdbcValueKind::kDateTime2:
+    case OdbcValueKind::kDateTimeOffset:
+        // Written as text straight into the heap.
+        if (direct(VT_BSTR)) {
+            const std::size_t at = c.text.size();
+            c.text.resize(at + kSqlDateTimeTextSize);
+            const std::size_t units = DateTextFromBuffer(plan, data, c.text.data() + at);
+            c.text.resize(at + units);
             return PushWords(c, at, units);
         }
         break;

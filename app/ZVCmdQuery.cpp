@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ado/ZVVariantFill.h"
 #include "app/ZVAppCommand.h"
 #include "connection/ZVAccessErrors.h"
 #include "frame/ZVString.h"
@@ -41,7 +42,7 @@ Cell CellOf(const ZVAdoValue& v) {
         c.text = v.GetBool() ? "1" : "0";
         return c;
     }
-    c.text = zv::ToUtf8(v.ToString());
+    c.text = zv::ToUtf8(zv::ValueText(v));
     return c;
 }
 

@@ -16,10 +16,11 @@ CLogTrace CZVMSSQLAzureRecordsetQuery::m_uLog;
 
 namespace {
 
-// The query cursor's values: dates in whole seconds, floating-point text
-// in UTF-16 as the value type's SetDouble writes it, NULL of any kind binary.
+// The query cursor's values: dates with their milliseconds (a datetime of
+// 23:59:59.997 cut to the second would show another value than the one
+// stored), floating-point text in UTF-16, NULL of any kind binary.
 void Fill(CZVVariant& out, const zv::FieldView& v) {
-    zv::FillVariant(out, v, {/*milliseconds*/ false, /*wideFloats*/ true, /*otherKindsNullType*/ dtBinary});
+    zv::FillVariant(out, v, {/*milliseconds*/ true, /*wideFloats*/ true, /*otherKindsNullType*/ dtBinary});
 }
 
 }  // namespace
