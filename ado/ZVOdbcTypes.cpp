@@ -21,7 +21,7 @@ constexpr SQLLEN kNumberTextBytes = 64;
 }  // namespace
 
 OdbcColumnPlan PlanColumn(const std::u16string& name, SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits,
-                          SQLSMALLINT nullable, const std::u16string& typeName) {
+                          SQLSMALLINT nullable, const std::u16string& typeName, bool serverDateTimeTypes) {
     OdbcColumnPlan plan;
     ProviderColumn& c = plan.column;
     c.name = name;
@@ -103,11 +103,15 @@ OdbcColumnPlan PlanColumn(const std::u16string& name, SQLSMALLINT sqlType, SQLUL
         fixed(OdbcValueKind::kTime, SQL_C_TYPE_TIME, sizeof(SQL_TIME_STRUCT), adVarWChar, 40);
         break;
     case kSqlSsTime2:
-        fixed(OdbcValueKind::kTime, kSqlCSsTime2, sizeof(OdbcTime2), adVarWChar, 40);
-        plan.fractionDigits = decimalDigits;
-        break;
     case kSqlSsTimestampOffset:
-        fixed(OdbcValueKind::kDateTimeOffset, kSqlCSsTimestampOffset, sizeof(OdbcTimestampOffset), adVarWChar, 40);
+        if (!serverDateTimeTypes) {
+            text(adVarWChar, adLongVarWChar, 40);
+            plan.kind = OdbcValueKind::kDateText;
+        } else if (sqlType == kSqlSsTime2) {
+            fixed(OdbcValueKind::kTime, kSqlCSsTime2, sizeof(OdbcTime2), adVarWChar, 40);
+        } else {
+            fixed(OdbcValueKind::kDateTimeOffset, kSqlCSsTimestampOffset, sizeof(OdbcTimestampOffset), adVarWChar, 40);
+        }
         plan.fractionDigits = decimalDigits;
         break;
     case SQL_GUID:
@@ -261,6 +265,16 @@ std::size_t DateTextFromBuffer(const OdbcColumnPlan& plan, const void* data, cha
     return FormatSqlDateTime(p, kind, plan.fractionDigits, out);
 }
 
+std::size_t PadDateTextYear(const char16_t* text, std::size_t units, char16_t* out) {
+    std::size_t digits = 0;
+    while (digits < units && text[digits] >= u'0' && text[digits] <= u'9') ++digits;
+    std::size_t n = 0;
+    if (digits >= 1 && digits < 4 && digits < units && text[digits] == u'-')
+        for (std::size_t i = digits; i < 4; ++i) out[n++] = u'0';
+    for (std::size_t i = 0; i < units; ++i) out[n++] = text[i];
+    return n;
+}
+
 ZVAdoValue ValueFromBuffer(const OdbcColumnPlan& plan, const void* data, SQLLEN indicator) {
     if (indicator == SQL_NULL_DATA) return ZVAdoValue::Null();
     switch (plan.kind) {
@@ -307,6 +321,13 @@ ZVAdoValue ValueFromBuffer(const OdbcColumnPlan& plan, const void* data, SQLLEN 
     case OdbcValueKind::kDateTimeOffset: {
         char16_t text[kSqlDateTimeTextSize];
         return ZVAdoValue::FromString(text, DateTextFromBuffer(plan, data, text));
+    }
+    case OdbcValueKind::kDateText: {
+        char16_t in[64], text[64 + 3];
+        std::size_t units = indicator < 0 ? 0 : static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);
+        if (units > 64) units = 64;
+        std::memcpy(in, data, units * sizeof(char16_t));
+        return ZVAdoValue::FromString(text, PadDateTextYear(in, units, text));
     }
     case OdbcValueKind::kText: {
         std::size_t units = indicator < 0 ? 0 : static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);

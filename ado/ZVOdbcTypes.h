@@ -31,6 +31,7 @@ enum class OdbcValueKind {
     kTime,            // time from SQL_C_SS_TIME2 (SQL_C_TYPE_TIME for other drivers' time)
     kDateTime2,       // datetime2 from SQL_C_TYPE_TIMESTAMP
     kDateTimeOffset,  // datetimeoffset from SQL_C_SS_TIMESTAMPOFFSET
+    kDateText,        // time or datetimeoffset as the driver's text, its year padded to four digits
     kText,      // VT_BSTR read as UTF-16
     kBinary,    // VT_ARRAY|VT_UI1
 };
@@ -73,12 +74,19 @@ struct OdbcTimestampOffset {
 // kDateTime2 or kDateTimeOffset column, into out (kSqlDateTimeTextSize
 // units); returns the length.
 std::size_t DateTextFromBuffer(const OdbcColumnPlan& plan, const void* data, char16_t* out);
+// A driver's date text with its year padded to four digits ("1-01-01
+// 00:00:00 +01:00" becomes "0001-01-01 00:00:00 +01:00"); a text that does
+// not begin with a year is kept. Writes at most units + 3 code units; returns
+// the length.
+std::size_t PadDateTextYear(const char16_t* text, std::size_t units, char16_t* out);
 
 // The plan for a column from what the driver says about it. typeName is the
 // server's type name (SQL_DESC_TYPE_NAME), which tells money from decimal,
 // datetime from datetime2 and timestamp from binary.
+// serverDateTimeTypes: the driver takes SQL Server's C types for time and
+// datetimeoffset; otherwise their texts are read (kDateText).
 OdbcColumnPlan PlanColumn(const std::u16string& name, SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits,
-                          SQLSMALLINT nullable, const std::u16string& typeName);
+                          SQLSMALLINT nullable, const std::u16string& typeName, bool serverDateTimeTypes = true);
 
 // The value of a fetched buffer (indicator SQL_NULL_DATA gives VT_NULL).
 // Throws CZVComError when the driver's data cannot be read (a decimal text
