@@ -204,9 +204,9 @@ ZVAdoValue NumberFromText(const OdbcColumnPlan& plan, const char* text, std::siz
 
 }  // namespace
 
-std::size_t DateTextFromBuffer(const OdbcColumnPlan& plan, const void* data, char16_t* out) {
+SqlDateTimeParts DatePartsFromBuffer(const OdbcColumnPlan& plan, const void* data, SqlDateTimeKind& kind) {
     SqlDateTimeParts p;
-    SqlDateTimeKind kind = SqlDateTimeKind::kDateTime;
+    kind = SqlDateTimeKind::kDateTime;
     switch (plan.kind) {
     case OdbcValueKind::kDate: {
         SQL_DATE_STRUCT d;
@@ -259,9 +259,25 @@ std::size_t DateTextFromBuffer(const OdbcColumnPlan& plan, const void* data, cha
         p.minute = t.minute;
         p.second = t.second;
         p.nanosecond = t.fraction;
+        if (plan.kind == OdbcValueKind::kDateTime) {
+            // As OleDateFromTimestamp takes it: to the millisecond, and
+            // only a date the calendar has.
+            std::uint32_t ms = (t.fraction % 1000000000u + 500000u) / 1000000u;
+            if (ms > 999) ms = 999;
+            p.nanosecond = ms * 1000000u;
+            if (t.year < 1 || t.year > 9999 || t.month < 1 || t.month > 12 || t.day < 1 ||
+                t.day > DaysInMonth(t.year, t.month) || t.hour > 23 || t.minute > 59 || t.second > 59)
+                OleDateFromTimestamp(t);  // throws with the driver's parts
+        }
         break;
     }
     }
+    return p;
+}
+
+std::size_t DateTextFromBuffer(const OdbcColumnPlan& plan, const void* data, char16_t* out) {
+    SqlDateTimeKind kind;
+    const SqlDateTimeParts p = DatePartsFromBuffer(plan, data, kind);
     return FormatSqlDateTime(p, kind, plan.fractionDigits, out);
 }
 

@@ -9,6 +9,7 @@
 
 #include "ado/ZVOdbcApi.h"
 #include "ado/ZVProvider.h"
+#include "frame/ZVOleDate.h"
 
 namespace zv {
 
@@ -70,6 +71,11 @@ struct OdbcTimestampOffset {
     SQLSMALLINT timezoneMinute;
 };
 
+// The parts of a fetched date/time buffer of a kDate, kTime, kDateTime2,
+// kDateTimeOffset or kDateTime column, and the kind of its text. A datetime
+// is rounded to the millisecond and checked: a date the calendar does not
+// have throws CZVComError(DB_E_CANTCONVERTVALUE).
+SqlDateTimeParts DatePartsFromBuffer(const OdbcColumnPlan& plan, const void* data, SqlDateTimeKind& kind);
 // The library's text of a fetched date/time buffer of a kDate, kTime,
 // kDateTime2 or kDateTimeOffset column, into out (kSqlDateTimeTextSize
 // units); returns the length.

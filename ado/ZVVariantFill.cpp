@@ -66,6 +66,20 @@ void SetDateText(CZVVariant& out, double oleDate, bool milliseconds) {
 }
 
 void FillVariant(CZVVariant& out, const FieldView& v, const VariantFillRules& rules) {
+    if (v.dateKind) {
+        // A date kept as its parts: its text made here, once.
+        SqlDateTimeParts p = UnpackDate(v.u, static_cast<std::uint64_t>(v.i));
+        char text[kSqlDateTimeTextSize];
+        if (v.vt == VT_DATE) {
+            const bool ms = rules.milliseconds && p.nanosecond != 0;
+            SetNarrowText(out, text, FormatSqlDateTime(p, SqlDateTimeKind::kDateTime, ms ? 3 : 0, text), dtDateTime);
+        } else {
+            SetNarrowText(out, text,
+                          FormatSqlDateTime(p, static_cast<SqlDateTimeKind>(v.dateKind - 1), v.dateDigits, text),
+                          dtString);
+        }
+        return;
+    }
     switch (v.vt) {
         case VT_I1:
         case VT_I2:

@@ -6,6 +6,7 @@
 #include "ado/ZVOdbcDiagnostics.h"
 #include "ado/ZVOdbcTypes.h"
 #include "ado/ZVRowStore.h"
+#include "ado/ZVVariantFill.h"
 #include "frame/ZVOleDate.h"
 
 using adotest::ErrorOf;
@@ -154,8 +155,37 @@ TEST(OdbcTypes, DateTimeStructuresBecomeTheLibrarysText) {
         store.AppendFromBuffer(0, *plan, data, size);
         store.EndRow();
         EXPECT_EQ(store.Value(0, 0).GetString(), text);
+        CZVVariant filled;
+        zv::FillVariant(filled, store.View(0, 0), {true, true, dtBinary});
+        EXPECT_EQ(filled.GetStringValue(), text);
+        EXPECT_EQ(filled.GetType(), dtString);
     }
     EXPECT_TRUE(zv::ValueFromBuffer(date, &d1, SQL_NULL_DATA).IsNull());
+
+    // A datetime in the store: an OLE date to the layer, its text with the
+    // milliseconds rounded as the server writes them (1/300 s ticks).
+    const auto dt = zv::PlanColumn(u"t", SQL_TYPE_TIMESTAMP, 23, 3, SQL_NULLABLE, u"datetime");
+    SQL_TIMESTAMP_STRUCT ticks{2024, 2, 29, 23, 59, 59, 996666666}, midnight{2024, 3, 1, 0, 0, 0, 0};
+    zv::RowStore store;
+    store.Reset(1);
+    for (auto* ts : {&ticks, &midnight}) {
+        store.AppendFromBuffer(0, dt, ts, sizeof *ts);
+        store.EndRow();
+    }
+    zv::OleDateParts p;
+    ASSERT_TRUE(zv::OleDateToParts(store.Value(0, 0).GetDate(), p));
+    EXPECT_EQ(p.millisecond, 997);
+    const std::pair<std::size_t, const char16_t*> texts[] = {{0, u"2024-02-29 23:59:59.997"}, {1, u"2024-03-01 00:00:00"}};
+    for (const auto& [row, text] : texts) {
+        CZVVariant filled;
+        zv::FillVariant(filled, store.View(row, 0), {true, true, dtBinary});
+        EXPECT_EQ(filled.GetStringValue(), text);
+        EXPECT_EQ(filled.GetType(), dtDateTime);
+        zv::FillVariant(filled, zv::ViewOfValue(store.Value(row, 0)), {true, true, dtBinary});
+        EXPECT_EQ(filled.GetStringValue(), text);
+    }
+    SQL_TIMESTAMP_STRUCT bad{2026, 2, 30, 0, 0, 0, 0};
+    EXPECT_EQ(ErrorOf([&] { store.AppendFromBuffer(0, dt, &bad, sizeof bad); }), DB_E_CANTCONVERTVALUE);
 }
 
 TEST(OdbcTypes, ParameterBindings) {
