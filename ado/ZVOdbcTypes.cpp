@@ -18,6 +18,30 @@ constexpr SQLULEN kMaxBoundChars = 4000;
 constexpr SQLULEN kMaxBoundBytes = 8000;
 constexpr SQLLEN kNumberTextBytes = 64;
 
+// The calendar fields the timestamp structures share.
+template <typename Struct>
+void TakeCalendar(const Struct& t, SqlDateTimeParts& p) {
+    p.year = t.year;
+    p.month = t.month;
+    p.day = t.day;
+    p.hour = t.hour;
+    p.minute = t.minute;
+    p.second = t.second;
+    p.nanosecond = t.fraction;
+}
+
+// A datetime's parts to the nearest millisecond: a driver may give its
+// 1/300 s ticks as nanoseconds (.997 as 996,666,666), which the server
+// itself writes as .997.
+SqlDateTimeParts DatetimeParts(const SQL_TIMESTAMP_STRUCT& ts) {
+    SqlDateTimeParts p;
+    TakeCalendar(ts, p);
+    std::uint32_t ms = (ts.fraction % 1000000000u + 500000u) / 1000000u;
+    if (ms > 999) ms = 999;
+    p.nanosecond = ms * 1000000u;
+    return p;
+}
+
 }  // namespace
 
 OdbcColumnPlan PlanColumn(const std::u16string& name, SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits,
@@ -145,20 +169,8 @@ OdbcColumnPlan PlanColumn(const std::u16string& name, SQLSMALLINT sqlType, SQLUL
 }
 
 double OleDateFromTimestamp(const SQL_TIMESTAMP_STRUCT& ts) {
-    OleDateParts p;
-    p.year = ts.year;
-    p.month = ts.month;
-    p.day = ts.day;
-    p.hour = ts.hour;
-    p.minute = ts.minute;
-    p.second = ts.second;
-    // To the nearest millisecond: a driver may give datetime's 1/300 s
-    // ticks as nanoseconds (.997 as 996,666,666), which the server itself
-    // writes as .997.
-    p.millisecond = static_cast<int>((ts.fraction % 1000000000u + 500000u) / 1000000u);
-    if (p.millisecond == 1000) p.millisecond = 999;
     double d = 0;
-    if (!OleDateFromParts(p, d))
+    if (!OleDateFromParts(OlePartsOf(DatetimeParts(ts)), d))
         throw CZVComError(DB_E_CANTCONVERTVALUE,
                           Format(u"The driver returned an invalid date (%d-%d-%d %d:%d:%d).", ts.year, ts.month, ts.day,
                                  ts.hour, ts.minute, ts.second));
@@ -237,13 +249,7 @@ SqlDateTimeParts DatePartsFromBuffer(const OdbcColumnPlan& plan, const void* dat
     case OdbcValueKind::kDateTimeOffset: {
         OdbcTimestampOffset t;
         std::memcpy(&t, data, sizeof t);
-        p.year = t.year;
-        p.month = t.month;
-        p.day = t.day;
-        p.hour = t.hour;
-        p.minute = t.minute;
-        p.second = t.second;
-        p.nanosecond = t.fraction;
+        TakeCalendar(t, p);
         // The minutes carry the hour's sign (-03:30 is -3 and -30).
         p.offsetMinutes = t.timezoneHour * 60 + t.timezoneMinute;
         kind = SqlDateTimeKind::kDateTimeOffset;
@@ -252,23 +258,16 @@ SqlDateTimeParts DatePartsFromBuffer(const OdbcColumnPlan& plan, const void* dat
     default: {
         SQL_TIMESTAMP_STRUCT t;
         std::memcpy(&t, data, sizeof t);
-        p.year = t.year;
-        p.month = t.month;
-        p.day = t.day;
-        p.hour = t.hour;
-        p.minute = t.minute;
-        p.second = t.second;
-        p.nanosecond = t.fraction;
-        if (plan.kind == OdbcValueKind::kDateTime) {
-            // As OleDateFromTimestamp takes it: to the millisecond, and
-            // only a date the calendar has.
-            std::uint32_t ms = (t.fraction % 1000000000u + 500000u) / 1000000u;
-            if (ms > 999) ms = 999;
-            p.nanosecond = ms * 1000000u;
-            if (t.year < 1 || t.year > 9999 || t.month < 1 || t.month > 12 || t.day < 1 ||
-                t.day > DaysInMonth(t.year, t.month) || t.hour > 23 || t.minute > 59 || t.second > 59)
-                OleDateFromTimestamp(t);  // throws with the driver's parts
+        if (plan.kind != OdbcValueKind::kDateTime) {
+            TakeCalendar(t, p);
+            break;
         }
+        // As OleDateFromTimestamp takes it: to the millisecond, and only a
+        // date the calendar has.
+        p = DatetimeParts(t);
+        if (t.year < 1 || t.year > 9999 || t.month < 1 || t.month > 12 || t.day < 1 ||
+            t.day > DaysInMonth(t.year, t.month) || t.hour > 23 || t.minute > 59 || t.second > 59)
+            OleDateFromTimestamp(t);  // throws with the driver's parts
         break;
     }
     }

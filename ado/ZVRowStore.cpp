@@ -295,14 +295,7 @@ namespace {
 ZVAdoValue PackedValue(const FieldView& v) {
     const SqlDateTimeParts p = UnpackDate(v.u, static_cast<std::uint64_t>(v.i));
     if (v.vt == VT_DATE) {
-        OleDateParts o;
-        o.year = p.year;
-        o.month = p.month;
-        o.day = p.day;
-        o.hour = p.hour;
-        o.minute = p.minute;
-        o.second = p.second;
-        o.millisecond = static_cast<int>(p.nanosecond / 1000000u);
+        const OleDateParts o = OlePartsOf(p);
         double d = 0;
         OleDateFromParts(o, d);  // checked when it was fetched
         return ZVAdoValue::FromDate(d);

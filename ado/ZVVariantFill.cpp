@@ -51,14 +51,7 @@ void SetDateText(CZVVariant& out, double oleDate, bool milliseconds) {
         SetNarrowText(out, kInvalid, sizeof kInvalid - 1, dtDateTime);
         return;
     }
-    SqlDateTimeParts parts;
-    parts.year = p.year;
-    parts.month = p.month;
-    parts.day = p.day;
-    parts.hour = p.hour;
-    parts.minute = p.minute;
-    parts.second = p.second;
-    parts.nanosecond = static_cast<std::uint32_t>(p.millisecond) * 1000000u;
+    const SqlDateTimeParts parts = SqlPartsOf(p);
     char text[kSqlDateTimeTextSize];
     const std::size_t n = FormatSqlDateTime(parts, SqlDateTimeKind::kDateTime,
                                             milliseconds && p.millisecond != 0 ? 3 : 0, text);

@@ -210,6 +210,30 @@ std::size_t WriteSqlDateTime(const SqlDateTimeParts& p, SqlDateTimeKind kind, in
 
 }  // namespace
 
+SqlDateTimeParts SqlPartsOf(const OleDateParts& o) {
+    SqlDateTimeParts p;
+    p.year = o.year;
+    p.month = o.month;
+    p.day = o.day;
+    p.hour = o.hour;
+    p.minute = o.minute;
+    p.second = o.second;
+    p.nanosecond = static_cast<std::uint32_t>(o.millisecond) * 1000000u;
+    return p;
+}
+
+OleDateParts OlePartsOf(const SqlDateTimeParts& p) {
+    OleDateParts o;
+    o.year = p.year;
+    o.month = p.month;
+    o.day = p.day;
+    o.hour = p.hour;
+    o.minute = p.minute;
+    o.second = p.second;
+    o.millisecond = static_cast<int>(p.nanosecond / 1000000u);
+    return o;
+}
+
 std::size_t FormatSqlDateTime(const SqlDateTimeParts& parts, SqlDateTimeKind kind, int fractionDigits, char* out) {
     return WriteSqlDateTime(parts, kind, fractionDigits, out);
 }

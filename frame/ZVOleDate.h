@@ -48,6 +48,10 @@ struct SqlDateTimeParts {
     std::uint32_t nanosecond = 0;
     int offsetMinutes = 0;  // datetimeoffset: east of UTC positive
 };
+// The same moment in the other form (milliseconds from nanoseconds cut).
+ZV_EXPORT SqlDateTimeParts SqlPartsOf(const OleDateParts& parts);
+ZV_EXPORT OleDateParts OlePartsOf(const SqlDateTimeParts& parts);
+
 enum class SqlDateTimeKind {
     kDate,            // "YYYY-MM-DD"
     kTime,            // "hh:mm:ss[.f]"

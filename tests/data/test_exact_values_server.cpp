@@ -114,6 +114,22 @@ protected:
         ASSERT_EQ(rs.Update(1), 1);
     }
 
+    // The rows written into two fresh tables like the source, one through
+    // the parameterised insert and one through the bulk statement's
+    // literals, and each compared with the source by the server.
+    void WriteBothWaysAndCompare(const std::u16string& source, const std::u16string& clause,
+                                 const std::vector<ColumnSpec>& columns, const std::vector<std::vector<CZVVariant>>& rows,
+                                 const std::vector<std::vector<CZVVariant>>& bulkRows, const std::u16string& compared) {
+        const std::u16string viaParameters = MakeTable(u"zvx_p", clause);
+        GivenTable p(m_c.get(), u"dbo", viaParameters, columns, {{{u"id"}}});
+        WriteBack(p, rows, false);
+        ExpectSameRows(source, viaParameters, compared);
+        const std::u16string viaLiterals = MakeTable(u"zvx_l", clause);
+        GivenTable l(m_c.get(), u"dbo", viaLiterals, columns, {{{u"id"}}});
+        WriteBack(l, bulkRows, true);
+        ExpectSameRows(source, viaLiterals, compared);
+    }
+
     std::unique_ptr<CZVMSSQLAzureDatabaseConnection> m_c;
     std::vector<std::unique_ptr<zvtest::TableGuard>> m_guards;
 };
@@ -184,16 +200,8 @@ TEST_F(ExactValuesServerTest, FloatsAndRealsSurviveEveryPathBitForBit) {
     }
     EXPECT_TRUE(byCursor.back()[1].IsNull());
 
-    // The read texts written back: through parameters (AddNew) and through
-    // the bulk statement's literals; the server compares the floats themselves.
-    const std::u16string viaParameters = MakeTable(u"zvx_float_p", kFloatClause);
-    GivenTable p(m_c.get(), u"dbo", viaParameters, kFloatColumns, {{{u"id"}}});
-    WriteBack(p, byCursor, false);
-    ExpectSameRows(source, viaParameters, u"id, f, r");
-    const std::u16string viaLiterals = MakeTable(u"zvx_float_l", kFloatClause);
-    GivenTable l(m_c.get(), u"dbo", viaLiterals, kFloatColumns, {{{u"id"}}});
-    WriteBack(l, byRecordset, true);
-    ExpectSameRows(source, viaLiterals, u"id, f, r");
+    // The read texts written back; the server compares the floats themselves.
+    WriteBothWaysAndCompare(source, kFloatClause, kFloatColumns, byCursor, byRecordset, u"id, f, r");
 }
 
 // ---- date and time types
@@ -260,15 +268,7 @@ TEST_F(ExactValuesServerTest, EveryDateAndTimeTypeSurvivesEveryPathAtItsEdges) {
         EXPECT_EQ(CZVVariant(byCursor.back()[4]).GetStringValue(), u"2024-02-29 23:59:59.9999999");
     }
 
-    const std::u16string columns = u"id, d, t, t0, d2, d23, dt, sdt";
-    const std::u16string viaParameters = MakeTable(u"zvx_date_p", kDateClause);
-    GivenTable p(m_c.get(), u"dbo", viaParameters, kDateColumns, {{{u"id"}}});
-    WriteBack(p, byRecordset, false);
-    ExpectSameRows(source, viaParameters, columns);
-    const std::u16string viaLiterals = MakeTable(u"zvx_date_l", kDateClause);
-    GivenTable l(m_c.get(), u"dbo", viaLiterals, kDateColumns, {{{u"id"}}});
-    WriteBack(l, byCursor, true);
-    ExpectSameRows(source, viaLiterals, columns);
+    WriteBothWaysAndCompare(source, kDateClause, kDateColumns, byRecordset, byCursor, u"id, d, t, t0, d2, d23, dt, sdt");
 }
 
 TEST_F(ExactValuesServerTest, DatetimeoffsetKeepsItsYearFractionAndOffset) {
@@ -288,15 +288,9 @@ TEST_F(ExactValuesServerTest, DatetimeoffsetKeepsItsYearFractionAndOffset) {
         EXPECT_EQ(CZVVariant((*rows)[0][2]).GetStringValue(), u"0099-06-01 12:00:00 -03:30");
         EXPECT_EQ(CZVVariant((*rows)[1][1]).GetStringValue(), u"9999-12-31 23:59:59.9999999 -14:00");
     }
-    const std::u16string viaParameters = MakeTable(u"zvx_dto_p", clause);
-    GivenTable p(m_c.get(), u"dbo", viaParameters, cols, {{{u"id"}}});
-    WriteBack(p, byRecordset, false);
     // Offsets are part of the value: compared as binary, not as instants.
-    ExpectSameRows(source, viaParameters, u"id, CAST(o AS varbinary(20)), CAST(o0 AS varbinary(20))");
-    const std::u16string viaLiterals = MakeTable(u"zvx_dto_l", clause);
-    GivenTable l(m_c.get(), u"dbo", viaLiterals, cols, {{{u"id"}}});
-    WriteBack(l, byCursor, true);
-    ExpectSameRows(source, viaLiterals, u"id, CAST(o AS varbinary(20)), CAST(o0 AS varbinary(20))");
+    WriteBothWaysAndCompare(source, clause, cols, byRecordset, byCursor,
+                            u"id, CAST(o AS varbinary(20)), CAST(o0 AS varbinary(20))");
 }
 
 // zvmssql query shows a layer value through the library's value text: a
