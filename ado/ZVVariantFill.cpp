@@ -61,7 +61,7 @@ void SetDateText(CZVVariant& out, double oleDate, bool milliseconds) {
 void FillVariant(CZVVariant& out, const FieldView& v, const VariantFillRules& rules) {
     if (v.dateKind) {
         // A date kept as its parts: its text made here, once.
-        SqlDateTimeParts p = UnpackDate(v.u, static_cast<std::uint64_t>(v.i));
+        const SqlDateTimeParts p = UnpackDate(v.u, static_cast<std::uint64_t>(v.i));
         char text[kSqlDateTimeTextSize];
         if (v.vt == VT_DATE) {
             const bool ms = rules.milliseconds && p.nanosecond != 0;
@@ -117,10 +117,6 @@ void FillVariant(CZVVariant& out, const FieldView& v, const VariantFillRules& ru
         default: Null(out, rules.otherKindsNullType); return;
     }
 }
-
-}  // namespace zv
-
-namespace zv {
 
 std::u16string ValueText(const ZVAdoValue& value) {
     CZVVariant v;
