@@ -617,11 +617,12 @@ std::size_t FormatSingleText(float f, char* out) {
 namespace {
 
 // Checks the plain decimal form [blanks][+-]digits[.digits][(e|E)[+-]digits][blanks]
-// (also ".5" and "5."), copies it narrow without a leading "+" into buf and
-// tells whether the number's magnitude is at least 1 in its order (so that
-// a value too far out for the type is told apart as overflow or as zero).
-template <std::size_t N>
-bool NarrowNumber(std::u16string_view text, char (&buf)[N], std::size_t& length, bool& negative, bool& large) {
+// (also ".5" and "5."), copies it narrow without a leading "+" into buf (of
+// capacity characters) and tells whether the number's magnitude is at least
+// 1 (so that a value too far out for its type is told apart as overflow or
+// as zero).
+bool NarrowNumber(std::u16string_view text, char* buf, std::size_t capacity, std::size_t& length, bool& negative,
+                  bool& large) {
     std::size_t i = 0, n = text.size();
     while (i < n && (text[i] == u' ' || text[i] == u'\t')) ++i;
     while (n > i && (text[n - 1] == u' ' || text[n - 1] == u'\t')) --n;
@@ -643,14 +644,14 @@ bool NarrowNumber(std::u16string_view text, char (&buf)[N], std::size_t& length,
         } else {
             break;
         }
-        if (length + 1 >= N) return false;
+        if (length + 1 >= capacity) return false;
         buf[length++] = static_cast<char>(c);
     }
     if (!digits) return false;
     long exponent = 0;
     if (i < n) {
         if (text[i] != u'e' && text[i] != u'E') return false;
-        if (length + 1 >= N) return false;
+        if (length + 1 >= capacity) return false;
         buf[length++] = 'e';
         ++i;
         bool eneg = false;
@@ -658,7 +659,7 @@ bool NarrowNumber(std::u16string_view text, char (&buf)[N], std::size_t& length,
         if (eneg) buf[length++] = '-';
         if (i >= n) return false;
         for (; i < n; ++i) {
-            if (text[i] < u'0' || text[i] > u'9' || length + 1 >= N) return false;
+            if (text[i] < u'0' || text[i] > u'9' || length + 1 >= capacity) return false;
             buf[length++] = static_cast<char>(text[i]);
             if (exponent < 100000) exponent = exponent * 10 + (text[i] - u'0');
         }
@@ -670,10 +671,19 @@ bool NarrowNumber(std::u16string_view text, char (&buf)[N], std::size_t& length,
 
 template <typename T>
 FloatTextResult ParseFloatText(std::u16string_view text, T& out) {
-    char buf[512];
+    // On the stack for every usual text; a text of hundreds of digits
+    // (which still has a nearest value) in memory of its own.
+    char stack[128];
+    std::vector<char> heap;
+    char* buf = stack;
+    if (text.size() + 1 > sizeof stack) {
+        heap.resize(text.size() + 1);
+        buf = heap.data();
+    }
     std::size_t length = 0;
     bool negative = false, large = false;
-    if (!NarrowNumber(text, buf, length, negative, large)) return FloatTextResult::kNotANumber;
+    if (!NarrowNumber(text, buf, text.size() + 1 > sizeof stack ? heap.size() : sizeof stack, length, negative, large))
+        return FloatTextResult::kNotANumber;
     T v{};
     const auto r = std::from_chars(buf, buf + length, v);
     if (r.ptr != buf + length) return FloatTextResult::kNotANumber;

@@ -268,6 +268,7 @@ TEST(AdoValue, TextsBecomeTheNearestFloatOrReal) {
     };
     for (const auto& [text, value] : reals)
         EXPECT_EQ(SingleBits(ZVAdoValue(zv::FromUtf8(text)).ChangeType(VT_R4).GetR4()), SingleBits(value)) << text;
+    const std::string longThird = "0." + std::string(300, '3');
     const std::tuple<const char*, double> doubles[] = {
         {"1.2345678901234567E-30", 1.2345678901234567e-30},
         {"4.9E-324", DBL_TRUE_MIN},
@@ -275,6 +276,8 @@ TEST(AdoValue, TextsBecomeTheNearestFloatOrReal) {
         {"1E-400", 0.0},
         {"1.7976931348623157E308", DBL_MAX},
         {"123456789012345678901234567890123456789012", 123456789012345678901234567890123456789012.0},
+        // more digits than any buffer of the usual texts
+        {longThird.c_str(), 1.0 / 3},
     };
     for (const auto& [text, value] : doubles)
         EXPECT_EQ(DoubleBits(ZVAdoValue(zv::FromUtf8(text)).ChangeType(VT_R8).GetR8()), DoubleBits(value)) << text;
