@@ -138,12 +138,12 @@ protected:
         Src(u"INSERT INTO sb.types (id) VALUES (1)");  // every other column NULL
         Src(u"INSERT INTO sb.types VALUES (2, 0, 0, -32768, -2147483648, -9223372036854775808, "
             u"-9999999999999999999999999999.9999999999, -999.99, -922337203685477.5808, -214748.3648, "
-            u"-1.79769313486231E+308, -3.40E+38, '1000-01-01', '1753-01-01 00:00:00.000', '1000-01-01 00:00:00.0000000', "
-            u"'1900-01-01 00:00', '00:00:00.0000000', " + v(u"'1000-01-01 00:00:00.0000000 -14:00'") + u"'', '', N'', N'', 0x00000000, "
+            u"-1.7976931348623157E+308, -3.40E+38, '0001-01-01', '1753-01-01 00:00:00.000', '0001-01-01 00:00:00.0000000', "
+            u"'1900-01-01 00:00', '00:00:00.0000000', " + v(u"'0001-01-01 00:00:00.0000000 -14:00'") + u"'', '', N'', N'', 0x00000000, "
             u"0x, '00000000-0000-0000-0000-000000000000')");
         Src(u"INSERT INTO sb.types VALUES (3, 1, 255, 32767, 2147483647, 9223372036854775807, "
             u"9999999999999999999999999999.9999999999, 999.99, 922337203685477.5807, 214748.3647, "
-            u"1.79769313486231E+308, 3.40E+38, '9999-12-31', '9999-12-31 23:59:59.997', '9999-12-31 23:59:59.9999999', "
+            u"1.7976931348623157E+308, 3.40E+38, '9999-12-31', '9999-12-31 23:59:59.997', '9999-12-31 23:59:59.9999999', "
             u"'2079-06-06 23:59', '23:59:59.9999999', " + v(u"'9999-12-31 23:59:59.9999999 +14:00'") + u"'abcdefghij', "
             u"REPLICATE(CAST('v' AS VARCHAR(MAX)), 9000), N'\u00e4\u00f6\u20ac\U0001F600', "
             u"REPLICATE(CAST(N'\u65e5' AS NVARCHAR(MAX)), 5000), 0xFFFFFFFF, 0x00FF00FF00, "
@@ -311,25 +311,34 @@ TEST_F(CopyServerTest, CopyGivesEqualDatabasesAndVerifyOnlyFindsOneChangedCell) 
     EXPECT_NE(fewer.out.find("1 tables compared"), std::string::npos) << "a pattern names the tables\n" << fewer.out;
 }
 
-// Values the library's read path does not carry whole (floats are read with
-// 15 significant digits; FreeTDS gives dates before the year 1000 as
-// "1-01-01", which the server reads as 2001) are caught by the verification:
-// the table fails, is named, is not recorded as copied, and the others are.
-TEST_F(CopyServerTest, VerificationCatchesValuesTheCopyDoesNotCarry) {
-    Src(u"CREATE TABLE dbo.lossy (id INT NOT NULL PRIMARY KEY, f FLOAT NULL, d DATE NULL)");
-    Src(u"INSERT INTO dbo.lossy VALUES (1, 0.1e0 + 0.2e0, '2020-01-01'), (2, 0.5, '0001-01-01')");
-    Src(u"CREATE TABLE dbo.fine (id INT NOT NULL PRIMARY KEY, f FLOAT NULL, d DATE NULL)");
-    Src(u"INSERT INTO dbo.fine VALUES (1, 0.25, '2020-01-01'), (2, NULL, '1000-01-01')");
+// A table whose rows arrive other than they left (here a trigger of the
+// target changes them) fails its verification: it is named, not recorded as
+// copied and copied again by the next run; the other tables are copied.
+// Floats of 17 digits and dates of the year 1 arrive as they left.
+TEST_F(CopyServerTest, ATableThatDoesNotArriveAsItLeftFailsAndIsCopiedAgain) {
+    Src(u"CREATE TABLE dbo.changed (id INT NOT NULL PRIMARY KEY, f FLOAT NULL)");
+    Src(u"INSERT INTO dbo.changed VALUES (1, 0.5), (2, NULL)");
+    Src(u"CREATE TABLE dbo.fine (id INT NOT NULL PRIMARY KEY, f FLOAT NULL, d DATE NULL, d2 DATETIME2 NULL)");
+    Src(u"INSERT INTO dbo.fine VALUES (1, 0.1e0 + 0.2e0, '0001-01-01', '0001-01-01 00:00:00.1234567'), "
+        u"(2, 1.7976931348623157E+308, '9999-12-31', NULL), (3, -2.2250738585072014E-308, NULL, NULL)");
+    m_server->NewDB(zv::FromUtf8(m_target));
+    Target().RunSQL(u"CREATE TABLE dbo.changed (id INT NOT NULL PRIMARY KEY, f FLOAT NULL)");
+    Target().RunSQL(u"CREATE TRIGGER bump ON dbo.changed AFTER INSERT AS BEGIN SET NOCOUNT ON; "
+                    u"UPDATE dbo.changed SET f = f + 1 WHERE id IN (SELECT id FROM inserted) END");
     ToolRun copy = Tool("copy" + ToTarget());
     EXPECT_EQ(copy.rc, 1) << copy.out;
-    EXPECT_NE(LineOf(copy.out, "[dbo].[lossy]").find("DIFFERENT, 2 rows: contents differ"), std::string::npos)
+    EXPECT_NE(LineOf(copy.out, "[dbo].[changed]").find("DIFFERENT, 2 rows: contents differ"), std::string::npos)
         << copy.out;
-    EXPECT_NE(LineOf(copy.out, "[dbo].[fine]").find("copied, 2 rows"), std::string::npos) << copy.out;
-    EXPECT_EQ(Count(Target(), u"SELECT COUNT(*) FROM dbo.zvmssql_state WHERE table_name = N'lossy'"), 0);
+    EXPECT_NE(LineOf(copy.out, "[dbo].[fine]").find("copied, 3 rows"), std::string::npos) << copy.out;
+    EXPECT_EQ(RowsDiffering(u"dbo", u"fine"), 0);
+    EXPECT_EQ(Count(Target(), u"SELECT COUNT(*) FROM dbo.zvmssql_state WHERE table_name = N'changed'"), 0);
+    Target().RunSQL(u"DROP TRIGGER bump");
     ToolRun again = Tool("copy" + ToTarget());
-    EXPECT_NE(LineOf(again.out, "[dbo].[lossy]").find("DIFFERENT"), std::string::npos)
+    EXPECT_EQ(again.rc, 0) << again.out;
+    EXPECT_NE(LineOf(again.out, "[dbo].[changed]").find("copied, 2 rows"), std::string::npos)
         << "a table that did not verify is copied again\n" << again.out;
     EXPECT_NE(LineOf(again.out, "[dbo].[fine]").find("skipped"), std::string::npos) << again.out;
+    EXPECT_EQ(RowsDiffering(u"dbo", u"changed"), 0);
 }
 
 TEST_F(CopyServerTest, AnInterruptedCopyResumesAndEndsEqual) {
