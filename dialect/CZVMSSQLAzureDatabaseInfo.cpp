@@ -7,7 +7,10 @@
 CZVMSSQLAzureDatabaseInfo::CZVMSSQLAzureDatabaseInfo() = default;
 
 CZVMSSQLAzureDatabaseInfo::CZVMSSQLAzureDatabaseInfo(const CZVMSSQLAzureDatabaseInfo& source, int selectedOnly)
-    : CZVDatabaseInfo(source, selectedOnly), m_supportedCharSets(source.m_supportedCharSets) {
+    : CZVDatabaseInfo(source, selectedOnly),
+      m_supportedCharSets(source.m_supportedCharSets),
+      m_sequences(source.m_sequences),
+      m_strCollation(source.m_strCollation) {
     CollectAll();
 }
 
@@ -18,6 +21,8 @@ CZVMSSQLAzureDatabaseInfo& CZVMSSQLAzureDatabaseInfo::operator=(const CZVMSSQLAz
     CZVDatabaseInfo::operator=(source);
     m_supportedCharSets = source.m_supportedCharSets;
     m_supportedTableTypes.clear();
+    m_sequences = source.m_sequences;
+    m_strCollation = source.m_strCollation;
     CollectAll();
     return *this;
 }

@@ -1,5 +1,6 @@
 #include "dialect/ZVSqlText.h"
 
+#include "frame/CZVMSSQLAzureException.h"
 #include "frame/CZVVariant.h"
 #include "frame/ZVString.h"
 
@@ -50,6 +51,78 @@ bool IsClockFunction(std::u16string_view text) {
 
 bool IsGuidFunction(std::u16string_view text) {
     return EqualsNoCase(text, u"newid()") || EqualsNoCase(text, u"newsequentialid()");
+}
+
+bool IsSingleExpression(std::u16string_view t) {
+    if (Trim(t).empty()) return false;
+    int depth = 0;
+    size_t lineStart = 0;
+    auto separatorLine = [&](size_t end) { return EqualsNoCase(Trim(t.substr(lineStart, end - lineStart)), u"GO"); };
+    for (size_t i = 0; i < t.size(); ++i) {
+        const char16_t c = t[i];
+        if (c == u'\'' || c == u'"' || c == u'[') {
+            std::u16string inner;
+            size_t k = i + 1;
+            if (!ReadQuoted(t, k, c == u'[' ? u']' : c, inner)) return false;
+            i = k - 1;
+            continue;
+        }
+        if (c == u'(') ++depth;
+        if (c == u')' && --depth < 0) return false;
+        if (c == u';' || c == u']') return false;
+        if ((c == u'-' || c == u'/') && i + 1 < t.size() && (t[i + 1] == (c == u'-' ? u'-' : u'*'))) return false;
+        if (c == u'*' && i + 1 < t.size() && t[i + 1] == u'/') return false;
+        if (c == u'\n' || c == u'\r') {
+            if (separatorLine(i)) return false;
+            lineStart = i + 1;
+        }
+    }
+    if (lineStart > 0 && separatorLine(t.size())) return false;
+    return depth == 0;
+}
+
+std::u16string CheckedExpression(std::u16string_view text, std::u16string_view what) {
+    if (!IsSingleExpression(text)) {
+        throw CZVMSSQLAzureException(u"The expression of " + std::u16string(what) + u" is not one expression: " +
+                                         std::u16string(text),
+                                     0);
+    }
+    return std::u16string(text);
+}
+
+bool IsPlainIdentifier(std::u16string_view t) {
+    if (t.empty() || IsDigit(t[0])) return false;
+    for (char16_t c : t) {
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || IsDigit(c) || c == u'_')) return false;
+    }
+    return true;
+}
+
+std::u16string WithoutOuterParentheses(std::u16string_view text) {
+    std::u16string t = Trim(text);
+    for (;;) {
+        if (t.size() < 2 || t.front() != u'(' || t.back() != u')') return t;
+        // The first parenthesis must close at the very end.
+        int depth = 0;
+        size_t closeAt = std::u16string::npos;
+        for (size_t i = 0; i < t.size(); ++i) {
+            const char16_t c = t[i];
+            if (c == u'\'' || c == u'"' || c == u'[') {
+                std::u16string inner;
+                size_t k = i + 1;
+                if (!ReadQuoted(t, k, c == u'[' ? u']' : c, inner)) return t;
+                i = k - 1;
+                continue;
+            }
+            if (c == u'(') ++depth;
+            if (c == u')' && --depth == 0) {
+                closeAt = i;
+                break;
+            }
+        }
+        if (closeAt != t.size() - 1) return t;
+        t = Trim(std::u16string_view(t).substr(1, t.size() - 2));
+    }
 }
 
 }  // namespace zv

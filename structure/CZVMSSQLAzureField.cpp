@@ -40,12 +40,17 @@ std::u16string CZVMSSQLAzureField::GetSQLTypeModifiers() { return m_pFieldInfo->
 std::u16string CZVMSSQLAzureField::GetSQLTypeValues() { return m_pFieldInfo->GetSQLTypeValues(); }
 std::u16string CZVMSSQLAzureField::GetExtra() { return m_pFieldInfo->GetSQLTypeExtra(); }
 
-void CZVMSSQLAzureField::SetComputed(int computed, std::u16string definition) {
+void CZVMSSQLAzureField::SetComputed(int computed, std::u16string definition, int persisted) {
     m_nComputed = computed;
     m_strComputedDefinition = std::move(definition);
+    m_pFieldInfo->SetComputedDefinition(computed ? m_strComputedDefinition : std::u16string(), persisted);
 }
 
+// The description carries the seed and step too, so that a table created
+// from it starts and counts as this one (IDENTITY(100,5), not (1,1)).
 void CZVMSSQLAzureField::SetIdentity(int identity, long seed, long increment) {
+    m_pFieldInfo->SetAutoIncrementStartValue(identity ? seed : 1);
+    m_pFieldInfo->SetAutoIncrementStepValue(identity ? (increment != 0 ? increment : 1) : 1);
     m_pFieldInfo->SetAutoIncrement(identity ? 1 : 0);
     m_nSeed = identity ? seed : 0;
     m_nIncrement = identity ? increment : 0;
@@ -90,7 +95,13 @@ void CZVMSSQLAzureField::Create(CZVMSSQLAzureTable* table, const zv::catalog::Co
            facts.hasDefault ? facts.defaultText : std::u16string(), facts.precision, facts.scale, facts.identity,
            facts.seed, facts.increment);
     m_nPosition = facts.ordinal;
-    SetComputed(facts.computed ? 1 : 0, facts.computedDefinition);
+    SetComputed(facts.computed ? 1 : 0, facts.computedDefinition, facts.persisted);
+    m_pFieldInfo->SetCollation(facts.collation);
+    m_pFieldInfo->SetFractionDigits(CZVMSSQLAzureFieldInfo::HasFractionDigits(facts.dataType) ? facts.datetimePrecision
+                                                                                             : -1);
+    // sys.default_constraints gives the default in T-SQL on every server;
+    // INFORMATION_SCHEMA's text may be in another engine's syntax.
+    if (facts.hasDefaultDefinition) m_pFieldInfo->SetServerDefault(facts.defaultDefinition);
 }
 
 // The position is the catalog's 1-based column order (ORDINAL_POSITION,

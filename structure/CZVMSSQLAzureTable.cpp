@@ -66,11 +66,21 @@ void CZVMSSQLAzureTable::Create(CZVMSSQLAzureTableSet* tableSet, std::u16string 
     m_Fields.clear();
     m_Indexes.clear();
     m_ForeignKeys.clear();
+    m_Checks.clear();
     if (namesOnly) return;
     Session();
     CreateQueryFields();
     CreateQueryIndexes();
     CreateQueryForeign();
+    CreateQueryChecks();
+}
+
+void CZVMSSQLAzureTable::CreateQueryChecks() {
+    m_Checks.clear();
+    Query query;
+    query.Create(m_pConnection, zv::catalog::CheckConstraintsSQL(m_strSchema, m_strName), Query::cadoOpenStatement);
+    for (const zv::catalog::CheckFacts& facts : zv::catalog::ReadCheckConstraints(query))
+        m_Checks.push_back({facts.name, facts.definition, facts.enabled});
 }
 
 void CZVMSSQLAzureTable::Reload() { Create(m_pTableSet, m_strName, m_strSchema, 0); }
@@ -113,10 +123,24 @@ void CZVMSSQLAzureTable::CreateQueryIndexes() {
                 CZVVariant* name = query.GetFieldValue(0);
                 names.emplace_back(name != nullptr ? name->GetStringValue() : std::u16string(), constraint);
             }
+            // The procedures report neither filters nor included columns
+            // nor UNIQUE constraints apart from unique indexes; the catalog
+            // views, read once for the table, add them by name.
+            Query views;
+            views.Create(m_pConnection, zv::catalog::IndexesFromViewsSQL(m_strSchema, m_strName),
+                         Query::cadoOpenStatement);
+            std::vector<zv::catalog::IndexFacts> viewFacts = zv::catalog::ReadIndexesFromViews(views);
             for (const auto& [name, constraint] : names) {
                 auto index = std::make_unique<CZVMSSQLAzureIndex>();
                 index->Create(this, name);
                 index->SetIsConstraint(constraint);
+                auto* info = static_cast<CZVMSSQLAzureIndexInfo*>(index->GetIndexInfo());
+                for (const zv::catalog::IndexFacts& facts : viewFacts) {
+                    if (facts.info->GetSrcName() == info->GetSrcName()) {
+                        zv::catalog::TakeViewFacts(*info, *facts.info);
+                        index->SetIsConstraint(facts.isConstraint || constraint);
+                    }
+                }
                 m_Indexes.push_back(std::move(index));
             }
         },
@@ -266,6 +290,7 @@ CZVTableInfo* CZVMSSQLAzureTable::GetTableInfo() {
         auto* own = dynamic_cast<CZVMSSQLAzureForeignKeyInfo*>(key->GetForeignKeyInfo());
         if (own != nullptr) info->AddForeignKey(new CZVMSSQLAzureForeignKeyInfo(*own));
     }
+    info->GetCheckConstraints() = m_Checks;
     info->BindMembers();
     m_pTableInfo = std::move(info);
     return m_pTableInfo.get();

@@ -22,6 +22,8 @@ struct ReadOptions {
     int withViews = 0;
     int namesOnly = 0;  // tables without columns, indexes and foreign keys
     ReadWay way = ReadWay::kSetBased;
+    // The schema's sequences and the database's default collation too.
+    int withSequences = 1;
 };
 
 // A new description of the database (the caller owns it). Failures of the

@@ -237,6 +237,7 @@ std::u16string TypeErrorName(ZVTypeErrors error) {
     case teAutoIncrementNotIndexed: return u"teAutoIncrementNotIndexed";
     case teRequiredColumnNotSelected: return u"teRequiredColumnNotSelected";
     case teNoClusteredIndex: return u"teNoClusteredIndex";
+    case teBadExpression: return u"teBadExpression";
     }
     return zv::Format(u"%d", static_cast<int>(error));
 }
