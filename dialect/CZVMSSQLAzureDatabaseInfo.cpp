@@ -1,4 +1,7 @@
 #include "dialect/CZVMSSQLAzureDatabaseInfo.h"
+#include "frame/ZVString.h"
+#include "frame/CZVMSSQLAzureException.h"
+#include "dialect/ZVSqlText.h"
 
 #include <unordered_set>
 
@@ -101,4 +104,31 @@ std::vector<CZVForeignKeyInfo*> CZVMSSQLAzureDatabaseInfo::GetLiveCollectedForei
         if (live.count(key) != 0) out.push_back(key);
     }
     return out;
+}
+
+std::u16string zv::CreateSequenceSQL(const ZVSequenceInfo& sequence) {
+    auto number = [&](const std::u16string& text, const char16_t* what) {
+        const std::u16string t = zv::Trim(text);
+        bool digits = !t.empty();
+        for (size_t i = (t.size() > 1 && (t[0] == u'-' || t[0] == u'+')) ? 1 : 0; i < t.size(); ++i)
+            digits = digits && t[i] >= u'0' && t[i] <= u'9';
+        if (!digits) {
+            throw CZVMSSQLAzureException(
+                u"The " + std::u16string(what) + u" of sequence " + sequence.name + u" is no integer: " + text, 0);
+        }
+        return t;
+    };
+    if (!zv::IsPlainIdentifier(sequence.type)) {
+        throw CZVMSSQLAzureException(u"The type of sequence " + sequence.name + u" is no type name: " + sequence.type, 0);
+    }
+    std::u16string sql = u"CREATE SEQUENCE " + zv::BracketName(sequence.schema.empty() ? u"dbo" : sequence.schema) +
+                         u"." + zv::BracketName(sequence.name) + u" AS " + zv::BracketName(sequence.type);
+    if (!sequence.start.empty()) sql += u" START WITH " + number(sequence.start, u"start");
+    if (!sequence.increment.empty()) sql += u" INCREMENT BY " + number(sequence.increment, u"increment");
+    if (!sequence.minimum.empty()) sql += u" MINVALUE " + number(sequence.minimum, u"minimum");
+    if (!sequence.maximum.empty()) sql += u" MAXVALUE " + number(sequence.maximum, u"maximum");
+    sql += sequence.cycle ? u" CYCLE" : u" NO CYCLE";
+    if (sequence.cache == 0) sql += u" NO CACHE";
+    if (sequence.cache > 0) sql += zv::Format(u" CACHE %d", sequence.cache);
+    return sql + u";";
 }

@@ -23,6 +23,13 @@ struct ZVSequenceInfo {
     int cache = -1;  // -1 the server's default, 0 NO CACHE, otherwise the size
 };
 
+namespace zv {
+// CREATE SEQUENCE [schema].[name] AS [type] START WITH ... for a sequence;
+// throws CZVMSSQLAzureException when a number is not a plain integer or the
+// type is no type name.
+ZV_EXPORT std::u16string CreateSequenceSQL(const ZVSequenceInfo& sequence);
+}  // namespace zv
+
 // A SQL Server database description: SQL Server tables, and the collected
 // indexes and foreign keys against which constraint names are checked for
 // uniqueness across the database.

@@ -9,6 +9,7 @@
 #include "frame/ZVSqlQuote.h"
 #include "frame/ZVString.h"
 #include "structure/CZVMSSQLAzureTable.h"
+#include "structure/ZVStructureBatch.h"
 
 namespace {
 
@@ -255,8 +256,15 @@ std::u16string CZVMSSQLAzureField::MakeChangeFieldQuery(CZVMSSQLAzureTable* tabl
 
 int CZVMSSQLAzureField::RunChange(const std::u16string& sql, int refresh) {
     if (m_pConnection == nullptr || m_pTable == nullptr) return 0;
-    // Nothing asked for (a rename to the same name): nothing is sent.
-    const int result = sql.empty() ? 1 : m_pConnection->RunSQL(sql);
+    // Nothing asked for (a rename to the same name): nothing is sent. A
+    // change is several statements (type, default, rename): they run in one
+    // transaction, so a refusal part-way leaves the column as it was.
+    int result = 1;
+    if (!sql.empty()) {
+        zv::structure::TransactionGuard transaction(*m_pConnection);
+        result = m_pConnection->RunSQL(sql);
+        if (result) transaction.Commit();
+    }
     if (refresh) Create(m_pTable, m_nPosition);
     return result;
 }
