@@ -1,10 +1,7 @@
-// The registry of zvmssql's commands and what they share: opening the
-// connection and reporting a failure.
+// The registry of zvmssql's commands and what they share: opening the connection and reporting a failure.
 #include "app/ZVAppCommand.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <iostream>
 #include <map>
 
@@ -18,6 +15,26 @@ namespace {
 std::map<std::string, Command>& Registry() {
     static std::map<std::string, Command> commands;
     return commands;
+}
+
+// The first record that is not informational (FreeTDS adds 01000 notes to
+// a failed login), or null.
+const ZVDiagnosticRecord* MainRecord(CZVException& error) {
+    auto* e = dynamic_cast<CZVMSSQLAzureException*>(&error);
+    if (!e) return nullptr;
+    for (const auto& r : e->GetDiagnostics())
+        if (r.sqlState.rfind(u"01", 0) != 0) return &r;
+    return nullptr;
+}
+
+// The driver's "[FreeTDS][SQL Server]" prefixes say nothing to a user.
+std::u16string WithoutDriverPrefixes(std::u16string text) {
+    while (!text.empty() && text.front() == u'[') {
+        const auto close = text.find(u']');
+        if (close == std::u16string::npos) break;
+        text.erase(0, close + 1);
+    }
+    return zv::Trim(text);
 }
 }  // namespace
 
@@ -39,7 +56,10 @@ const Command* FindCommand(const std::string& name) {
 
 void OpenConnection(Options& options, CZVMSSQLAzureDatabaseConnection& connection) {
     CZVMSSQLAzureDatabaseConnectionInfo target(options.settings);
+    if (options.verbose)
+        std::cerr << "zvmssql: connecting: " << zv::ToUtf8(MaskedConnectionString(target)) << std::endl;
     connection.Create(&target);
+    connection.GetMSSQL().SetCommandTimeout(options.commandTimeout);
 }
 
 bool SplitTableArgument(const std::string& text, std::u16string& schema, std::u16string& name) {
@@ -50,42 +70,71 @@ bool SplitTableArgument(const std::string& text, std::u16string& schema, std::u1
     return true;
 }
 
-bool TableArgument(const Options& options, std::u16string& schema, std::u16string& name) {
+bool TableArgument(const Options& options, const std::string& text, std::u16string& schema, std::u16string& name) {
     schema = options.settings.GetSchema();
-    if (options.positional.empty() || !SplitTableArgument(options.positional[0], schema, name)) {
-        std::cerr << "zvmssql: \"" << (options.positional.empty() ? "" : options.positional[0])
-                  << "\" is not a table name (name, schema.name or [schema].[name])" << std::endl;
+    if (!SplitTableArgument(text, schema, name)) {
+        std::cerr << "zvmssql: \"" << text << "\" is not a table name (name, schema.name or [schema].[name])"
+                  << std::endl;
         return false;
     }
     if (schema.empty()) schema = u"dbo";
     return true;
 }
 
-bool RowCountOption(const Options& options, const std::string& name, long fallback, long most, long& value) {
-    value = fallback;
-    const std::string text = options.Value(name);
-    if (text.empty()) return true;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || errno != 0 || value < 1 || value > most) {
-        std::cerr << "zvmssql: --" << name << " needs a number of rows from 1 to " << most << std::endl;
-        return false;
+std::string ErrorLine(CZVException& error) {
+    std::u16string text = error.GetErrMessage();
+    const ZVDiagnosticRecord* main = MainRecord(error);
+    // The exception's text is the driver's description, perhaps after the
+    // operation's own prefix and before a hint line; one line of it here.
+    const auto newline = text.find(u'\n');
+    std::u16string first = newline == std::u16string::npos ? text : text.substr(0, newline);
+    if (main && !main->message.empty()) {
+        const std::u16string message = WithoutDriverPrefixes(main->message);
+        const auto colon = first.find(u": ");
+        // Keep the operation's prefix ("Cannot open the database [x]: ...").
+        const bool prefixed = colon != std::u16string::npos && first.find(u'[') > colon && !first.starts_with(message);
+        first = prefixed ? first.substr(0, colon + 2) + message : message;
     }
-    return true;
+    first = WithoutDriverPrefixes(first);
+    std::string line = zv::ToUtf8(first);
+    if (main) {
+        line += " (";
+        if (main->nativeError) line += "server error " + std::to_string(main->nativeError) + ", ";
+        line += "SQLSTATE " + zv::ToUtf8(main->sqlState) + ")";
+    } else if (error.GetErrNumber() != -48) {
+        line += " (error " + std::to_string(error.GetErrNumber()) + ")";
+    }
+    return line;
+}
+
+std::string FailureCause(CZVException& error) {
+    auto* e = dynamic_cast<CZVMSSQLAzureException*>(&error);
+    if (!e) return {};
+    if (e->HasSqlState(u"HYT00") || e->HasSqlState(u"HYT01")) return "the command time-out ran out";
+    if (IsConnectionLost(error)) return "the connection to the server was lost";
+    return {};
+}
+
+bool IsConnectionLost(CZVException& error) {
+    auto* e = dynamic_cast<CZVMSSQLAzureException*>(&error);
+    // 08S01: communication link failure; 08003: the connection is closed.
+    return e && (e->HasSqlState(u"08S01") || e->HasSqlState(u"08003") || e->HasSqlState(u"08007"));
 }
 
 void ReportError(CZVException& error) {
-    std::cerr << "zvmssql: error " << error.GetErrNumber() << " (code " << error.GetErrCode()
-              << "): " << zv::ToUtf8(error.GetErrMessage()) << std::endl;
-    if (auto* e = dynamic_cast<CZVMSSQLAzureException*>(&error)) {
-        for (const auto& r : e->GetDiagnostics()) {
-            if (r.sqlState.rfind(u"01", 0) == 0) continue;  // informational
-            std::cerr << "  SQLSTATE " << zv::ToUtf8(r.sqlState) << ", server error " << r.nativeError;
-            if (!r.procedure.empty()) std::cerr << ", in " << zv::ToUtf8(r.procedure);
-            if (r.line) std::cerr << " line " << r.line;
-            std::cerr << std::endl;
-        }
+    std::cerr << "zvmssql: error: " << ErrorLine(error) << std::endl;
+    // The lines after the first one of the text are further driver records
+    // (they repeat the failure in other words: "[SQLSTATE ...]") or the
+    // library's hints (what to do about a refused certificate, an unknown
+    // host, a closed port), each on a line of its own.
+    const std::u16string text = error.GetErrMessage();
+    std::size_t start = text.find(u'\n');
+    while (start != std::u16string::npos) {
+        const std::size_t end = text.find(u'\n', start + 1);
+        const std::u16string line = zv::Trim(text.substr(start + 1, end == std::u16string::npos ? end : end - start - 1));
+        start = end;
+        if (line.empty() || line.find(u"[SQLSTATE ") != std::u16string::npos) continue;
+        std::cerr << "zvmssql: hint: " << zv::ToUtf8(line) << std::endl;
     }
 }
 

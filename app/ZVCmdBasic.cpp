@@ -43,12 +43,12 @@ int Connect(zvapp::Options& options) {
     return 0;
 }
 
-const zvapp::RegisterCommand kVersion{{"version", "version", "print the library version", {}, {}, false, &Version}};
-const zvapp::RegisterCommand kSettings{{"settings", "settings [--save FILE]",
-                                        "print the connection settings and the connection string (the password "
-                                        "is masked); with --save FILE also store them",
-                                        {}, {}, true, &ShowSettings}};
+const zvapp::RegisterCommand kVersion{{"version", "print the library version", zvapp::kOffline, nullptr, &Version}};
+const zvapp::RegisterCommand kSettings{{"settings",
+                                        "print the connection settings and the connection string (the password is "
+                                        "masked); with --save FILE also store them",
+                                        zvapp::kConnects, nullptr, &ShowSettings}};
 const zvapp::RegisterCommand kConnect{
-    {"connect", "connect", "open the connection and print the server version", {}, {}, true, &Connect}};
+    {"connect", "open the connection and print the server version", zvapp::kConnects, nullptr, &Connect}};
 
 }  // namespace

@@ -44,17 +44,23 @@ void WriteField(std::string& line, CZVVariant* value) {
     line += '"';
 }
 
+struct {
+    std::string table;
+    std::string out;
+    long page = 5000;
+} args;
+
+void Declare(CLI::App& app) {
+    app.add_option("TABLE", args.table, "the table: name, schema.name or [schema].[name]")->required();
+    app.add_option("-o,--out", args.out, "the file to write (standard output when not given)");
+    app.add_option("--page", args.page, "rows read per statement (5000)")->check(CLI::Range(1L, 1000000L));
+}
+
 int Export(zvapp::Options& options) {
-    if (options.positional.size() != 1) {
-        std::cerr << "zvmssql: export needs one TABLE (name, schema.name or [schema].[name])" << std::endl;
-        return 2;
-    }
     std::u16string schema, name;
-    long pageRows = 0;
-    if (!zvapp::TableArgument(options, schema, name) || !zvapp::RowCountOption(options, "page", 5000, 1000000, pageRows))
-        return 2;
-    const int pageSize = static_cast<int>(pageRows);
-    const std::string outName = options.Value("out");
+    if (!zvapp::TableArgument(options, args.table, schema, name)) return 2;
+    const int pageSize = static_cast<int>(args.page);
+    const std::string outName = args.out;
     std::ofstream file;
     if (!outName.empty()) {
         file.open(outName, std::ios::binary | std::ios::trunc);
@@ -120,9 +126,8 @@ int Export(zvapp::Options& options) {
     return 0;
 }
 
-const zvapp::RegisterCommand kExport{{"export", "export TABLE [--out FILE] [--page ROWS]",
-                                      "write a table's rows as CSV (UTF-8, RFC 4180), read in pages of ROWS "
-                                      "(5000) in key order",
-                                      {"out", "page"}, {}, true, &Export, 1, 1}};
+const zvapp::RegisterCommand kExport{{"export",
+                                      "write a table's rows as CSV (UTF-8, RFC 4180), read in pages in key order",
+                                      zvapp::kConnects, &Declare, &Export}};
 
 }  // namespace

@@ -253,14 +253,25 @@ private:
     std::vector<long long> m_lines;
 };
 
+struct {
+    std::string table;
+    std::string file;
+    long batch = 1000;
+} args;
+
+void Declare(CLI::App& app) {
+    app.add_option("TABLE", args.table, "the table: name, schema.name or [schema].[name]")->required();
+    app.add_option("FILE", args.file, "the CSV file")->required();
+    app.add_option("--batch", args.batch, "rows written per statement (1000)")->check(CLI::Range(1L, 100000L));
+}
+
 int Import(zvapp::Options& options) {
     std::u16string schema, name;
-    long batch = 0;
-    if (!zvapp::TableArgument(options, schema, name) || !zvapp::RowCountOption(options, "batch", 1000, 100000, batch))
-        return 2;
-    std::ifstream file(options.positional[1], std::ios::binary);
+    if (!zvapp::TableArgument(options, args.table, schema, name)) return 2;
+    const long batch = args.batch;
+    std::ifstream file(args.file, std::ios::binary);
     if (!file) {
-        std::cerr << "zvmssql: cannot read " << options.positional[1] << std::endl;
+        std::cerr << "zvmssql: cannot read " << args.file << std::endl;
         return 1;
     }
 
@@ -320,9 +331,8 @@ int Import(zvapp::Options& options) {
     return progress.refused ? 1 : 0;
 }
 
-const zvapp::RegisterCommand kImport{{"import", "import TABLE FILE.csv [--batch ROWS]",
-                                      "load CSV rows (UTF-8, a header row naming the columns) into a table, ROWS "
-                                      "rows to a statement (1000 by default)",
-                                      {"batch"}, {}, true, &Import, 2, 2}};
+const zvapp::RegisterCommand kImport{{"import",
+                                      "load CSV rows (UTF-8, a header row naming the columns) into a table",
+                                      zvapp::kConnects, &Declare, &Import}};
 
 }  // namespace

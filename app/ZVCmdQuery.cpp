@@ -186,9 +186,19 @@ void PrintCounts(const std::vector<long>& counts, bool csv) {
     for (long c : counts) std::cout << "(" << c << (c == 1 ? " row affected)" : " rows affected)") << "\n";
 }
 
+struct {
+    std::string sql;
+    bool csv = false;
+} args;
+
+void Declare(CLI::App& app) {
+    app.add_option("SQL", args.sql, "the statements to run")->required();
+    app.add_flag("--csv", args.csv, "print results as CSV");
+}
+
 int Query(zvapp::Options& options) {
-    const std::u16string sql = zv::FromUtf8(options.positional[0]);
-    const bool csv = options.Switch("csv");
+    const std::u16string sql = zv::FromUtf8(args.sql);
+    const bool csv = args.csv;
     CZVMSSQLAzureDatabaseConnection connection;
     zvapp::OpenConnection(options, connection);
     try {
@@ -222,9 +232,9 @@ int Query(zvapp::Options& options) {
     return 0;
 }
 
-const zvapp::RegisterCommand kQuery{{"query", "query SQL [--csv]",
-                                     "run a statement and print its results as aligned tables (--csv: RFC 4180 "
+const zvapp::RegisterCommand kQuery{{"query",
+                                     "run statements and print their results as aligned tables (--csv: RFC 4180 "
                                      "CSV), with the row count or the rows affected",
-                                     {}, {"csv"}, true, &Query, 1, 1}};
+                                     zvapp::kConnects, &Declare, &Query}};
 
 }  // namespace

@@ -20,14 +20,24 @@ const char* StateName(int state) {
     }
 }
 
+struct {
+    std::string action;
+    std::vector<std::string> tables;
+    std::string since;
+} args;
+
+void Declare(CLI::App& app) {
+    app.add_option("ACTION", args.action, "install, drop or show")
+        ->required()
+        ->check(CLI::IsMember({"install", "drop", "show"}));
+    app.add_option("TABLE", args.tables, "tables: name, schema.name or [schema].[name]");
+    app.add_option("--since", args.since, "show: only the entries recorded since this time");
+}
+
 int Track(zvapp::Options& options) {
-    const std::string action = options.positional[0];
+    const std::string action = args.action;
     std::vector<std::u16string> tables;
-    for (std::size_t i = 1; i < options.positional.size(); ++i) tables.push_back(zv::FromUtf8(options.positional[i]));
-    if (action != "install" && action != "drop" && action != "show") {
-        std::cerr << "zvmssql: track needs install, drop or show, not \"" << action << "\"" << std::endl;
-        return 2;
-    }
+    for (const std::string& t : args.tables) tables.push_back(zv::FromUtf8(t));
     if (action != "show" && tables.empty()) {
         std::cerr << "zvmssql: track " << action << " needs at least one TABLE" << std::endl;
         return 2;
@@ -36,7 +46,7 @@ int Track(zvapp::Options& options) {
     zvapp::OpenConnection(options, connection);
     int failed = 0;
     if (action == "show") {
-        const auto entries = zv::ReadHistory(connection, zv::FromUtf8(options.Value("since")), tables);
+        const auto entries = zv::ReadHistory(connection, zv::FromUtf8(args.since), tables);
         for (const zv::HistoryEntry& e : entries) {
             std::cout << zv::ToUtf8(e.timemark) << "\t" << StateName(e.state) << "\t" << zv::ToUtf8(e.table) << "\t"
                       << zv::ToUtf8(e.key);
@@ -66,10 +76,10 @@ int Track(zvapp::Options& options) {
     return failed;
 }
 
-const zvapp::RegisterCommand kTrack{{"track", "track install|drop TABLE... | track show [TABLE...] [--since TIME]",
+const zvapp::RegisterCommand kTrack{{"track",
                                      "install or drop the change-tracking triggers of tables (install creates the "
                                      "history store when missing), or print the history entries recorded since a "
                                      "time",
-                                     {"since"}, {}, true, &Track, 1, -1}};
+                                     zvapp::kConnects, &Declare, &Track}};
 
 }  // namespace
