@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dialect/CZVMSSQLAzureDatabaseInfo.h"
+#include "dialect/CZVMSSQLAzureIndexInfo.h"
 #include "dialect/CZVMSSQLAzureTableInfo.h"
 #include "dialect/ZVSqlText.h"
 #include "frame/CZVMSSQLAzureException.h"
@@ -227,7 +228,8 @@ ZVTypeErrors CZVMSSQLAzureForeignKeyInfo::CheckForUniqueName() {
         if (keys[i] != this) continue;
         for (size_t k = i; k-- > 0;) {
             CZVForeignKeyInfo* other = keys[k];
-            if (other != nullptr && other->GetSelected() && zv::EqualsNoCase(other->GetName(), name)) {
+            if (other != nullptr && other->GetSelected() && zv::SameSchema(other->GetTable(), table) &&
+                zv::EqualsNoCase(other->GetName(), name)) {
                 return teDuplicateName;
             }
         }

@@ -83,6 +83,16 @@ std::u16string SchemaOfTable(CZVTableInfo* table) {
     return azure != nullptr ? azure->GetTableSchema() : std::u16string();
 }
 
+}  // namespace
+
+// Constraint names are unique per schema in SQL Server: PK in [s1] and PK
+// in [s2] do not clash.
+bool zv::SameSchema(CZVTableInfo* a, CZVTableInfo* b) {
+    return a == nullptr || b == nullptr || zv::EqualsNoCase(SchemaOfTable(a), SchemaOfTable(b));
+}
+
+namespace {
+
 // Whether another table of the same schema has a constraint (primary key,
 // UNIQUE constraint, foreign key) of this name.
 bool ConstraintNameClashes(const CZVMSSQLAzureIndexInfo& index, CZVTableInfo* table, const std::u16string& name) {
@@ -322,14 +332,18 @@ ZVTypeErrors CZVMSSQLAzureIndexInfo::CheckForUniqueName() {
         if (indexes[i] != this) continue;
         for (size_t k = i; k-- > 0;) {
             CZVIndexInfo* other = indexes[k];
-            if (other != nullptr && other->GetSelected() && zv::EqualsNoCase(other->GetName(), name)) {
+            if (other != nullptr && other->GetSelected() && zv::SameSchema(other->GetTable(), table) &&
+                zv::EqualsNoCase(other->GetName(), name)) {
                 return teDuplicateName;
             }
         }
         break;
     }
     for (CZVForeignKeyInfo* key : database->GetLiveCollectedForeignKeys()) {
-        if (key != nullptr && key->GetSelected() && zv::EqualsNoCase(key->GetName(), name)) return teDuplicateName;
+        if (key != nullptr && key->GetSelected() && zv::SameSchema(key->GetTable(), table) &&
+            zv::EqualsNoCase(key->GetName(), name)) {
+            return teDuplicateName;
+        }
     }
     return teNone;
 }

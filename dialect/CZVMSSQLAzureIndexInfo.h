@@ -6,6 +6,11 @@
 #include "frame/ZVExport.h"
 #include "model/CZVIndexInfo.h"
 
+namespace zv {
+// Whether two tables are of one schema (also when either is missing).
+ZV_EXPORT bool SameSchema(CZVTableInfo* a, CZVTableInfo* b);
+}  // namespace zv
+
 // One column of a SQL Server index, with its order.
 class ZV_EXPORT CZVMSSQLAzureIndexFieldInfo : public CZVIndexFieldInfo {
 public:

@@ -42,9 +42,9 @@ std::u16string SchemaColumnsSQL(const std::u16string& schema, bool withNameSet) 
         u"infoColumn.CHARACTER_MAXIMUM_LENGTH, infoColumn.COLUMN_DEFAULT, infoColumn.NUMERIC_PRECISION, "
         u"infoColumn.NUMERIC_SCALE, CAST(NULL AS int) AS is_identity, CAST(NULL AS int) AS seed_value, "
         u"CAST(NULL AS int) AS increment_value, infoColumn.ORDINAL_POSITION, CAST(NULL AS nvarchar(max)) AS "
-        u"computed_definition, " +
+        u"computed_definition, CAST(NULL AS int) AS is_persisted, " +
         ColumnCollationSQL() +
-        u", infoColumn.DATETIME_PRECISION FROM INFORMATION_SCHEMA.COLUMNS AS infoColumn WHERE "
+        u", infoColumn.DATETIME_PRECISION, CAST(NULL AS nvarchar(max)) AS default_definition FROM INFORMATION_SCHEMA.COLUMNS AS infoColumn WHERE "
         u"infoColumn.TABLE_SCHEMA = " +
         TextLiteral(schema, true) + u" ORDER BY infoColumn.TABLE_NAME, infoColumn.ORDINAL_POSITION;";
     return withNameSet ? RestrictToNameSet(sql, u"infoColumn.TABLE_NAME") : sql;

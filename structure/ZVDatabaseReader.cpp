@@ -9,6 +9,7 @@
 #include "ado/ZVAdoCommand.h"
 #include "ado/ZVAdoParameters.h"
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"
+#include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
 #include "connection/CZVMSSQLAzureRecordsetQuery.h"
 #include "connection/ZVAccessErrors.h"
 #include "dialect/CZVMSSQLAzureDatabaseInfo.h"
@@ -286,6 +287,48 @@ std::unique_ptr<CZVMSSQLAzureDatabaseInfo> ReadDatabase(CZVMSSQLAzureDatabaseCon
     }
     db->SetVersion(c.GetDBMSVersion());
     return db;
+}
+
+std::unique_ptr<CZVMSSQLAzureDatabaseInfo> ReadAllSchemas(CZVMSSQLAzureDatabaseConnection& c,
+                                                          const std::u16string& onlySchema) {
+    std::vector<std::u16string> schemas;
+    if (!onlySchema.empty()) {
+        schemas.push_back(onlySchema);
+    } else {
+        Query q;
+        q.Create(&c,
+                 u"SELECT DISTINCT TABLE_SCHEMA FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_TYPE IN ('BASE TABLE', "
+                 u"'VIEW') ORDER BY TABLE_SCHEMA",
+                 Query::cadoOpenStatement);
+        for (; !q.GetEOF(); q.MoveNext()) schemas.push_back(catalog::TextAt(q, u"TABLE_SCHEMA"));
+    }
+    auto* settings = dynamic_cast<CZVMSSQLAzureDatabaseConnectionInfo*>(c.GetDatabaseConnectionInfo());
+    if (settings == nullptr) throw CZVMSSQLAzureException(u"The connection has no SQL Server settings.", 0);
+    // The settings' schema is the reader's; it is put back however the
+    // reading ends.
+    struct SchemaRestore {
+        CZVMSSQLAzureDatabaseConnectionInfo* settings;
+        std::u16string schema;
+        ~SchemaRestore() { settings->SetSchema(schema); }
+    } restore{settings, settings->GetSchema()};
+
+    auto database = std::make_unique<CZVMSSQLAzureDatabaseInfo>();
+    database->SetGarbageSymbols(c.GetSpecialSymbols());
+    database->SetGarbageReplace(u"_");
+    for (const std::u16string& schema : schemas) {
+        settings->SetSchema(schema);
+        ReadOptions read;
+        read.withViews = 1;
+        std::unique_ptr<CZVMSSQLAzureDatabaseInfo> part = ReadDatabase(c, read);
+        while (!part->tables.empty()) database->AddTable(part->tables.Take(0));
+        while (!part->views.empty()) database->AddQuery(part->views.Take(0));
+        for (const ZVSequenceInfo& sequence : part->GetSequences()) database->GetSequences().push_back(sequence);
+        database->SetCollation(part->GetCollation());
+    }
+    database->SetVersion(c.GetDBMSVersion());
+    database->BindMembers();
+    database->CollectObjects();
+    return database;
 }
 
 }  // namespace zv

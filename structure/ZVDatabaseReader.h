@@ -31,4 +31,11 @@ struct ReadOptions {
 ZV_EXPORT std::unique_ptr<CZVMSSQLAzureDatabaseInfo> ReadDatabase(CZVMSSQLAzureDatabaseConnection& connection,
                                                                   const ReadOptions& options);
 
+// Every schema that holds base tables or views (only `onlySchema` when it
+// is not empty), each read set-based with its views and sequences, in one
+// description with the database's collation and version; members bound.
+// The connection settings' schema is the same again afterwards.
+ZV_EXPORT std::unique_ptr<CZVMSSQLAzureDatabaseInfo> ReadAllSchemas(CZVMSSQLAzureDatabaseConnection& connection,
+                                                                    const std::u16string& onlySchema);
+
 }  // namespace zv

@@ -44,7 +44,7 @@ TEST_F(DescriptionFile, TheShippedExampleIsValidAndCreatesReferencedTablesFirst)
     const std::string script = U8(zs::CreationScript(*db));
     EXPECT_NE(script.find("REFERENCES \"crm\".\"Customers\" ( \"id\" ) ON UPDATE NO ACTION ON DELETE CASCADE"),
               std::string::npos);
-    EXPECT_NE(script.find("INDEX [Orders_IX_Placed] ON [sales].[Orders] ([placed] DESC,[customer_id]);"),
+    EXPECT_NE(script.find("INDEX [IX_Placed] ON [sales].[Orders] ([placed] DESC,[customer_id]);"),
               std::string::npos);
     EXPECT_NE(script.find("PRIMARY KEY  CLUSTERED  ([order_id],[line_no])"), std::string::npos);
 }
@@ -90,7 +90,7 @@ TEST_F(DescriptionFile, ProblemsNameTheTableTheMemberAndTheError) {
     db.CollectObjects();
     const auto problems = zs::CheckDatabase(db);
     ASSERT_EQ(problems.size(), 1u);
-    EXPECT_EQ(U8(zs::DescribeProblem(problems[0])), "table T, index T_PK: teIndexColumns (4)");
+    EXPECT_EQ(U8(zs::DescribeProblem(problems[0])), "table T, index PK: teIndexColumns (4)");
 }
 
 TEST_F(DescriptionFile, ACycleOfKeysKeepsTheListOrder) {

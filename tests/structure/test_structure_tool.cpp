@@ -75,7 +75,7 @@ TEST_F(StructureTool, DdlNamesEveryProblemAndPrintsNoBatch) {
     zv::structure::WriteDatabaseFile(db, zv::FromUtf8(file));
     ToolRun r = Tool("", "ddl '" + file + "'");
     EXPECT_EQ(r.rc, 1) << r.out;
-    EXPECT_NE(r.out.find("zvmssql: table T, index T_PK: teIndexColumns (4)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("zvmssql: table T, index PK: teIndexColumns (4)"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("CREATE TABLE"), std::string::npos) << r.out;
     EXPECT_EQ(Tool("", "ddl '" + folder + "/missing.json'").rc, 1);
 }

@@ -26,7 +26,7 @@ protected:
         provider->ClearStatements();
     }
     // How many statements of a reload.
-    static constexpr std::size_t kReload = 8;
+    static constexpr std::size_t kReload = 10;
 };
 
 CZVMSSQLAzureFieldInfo Column(const char16_t* name, const char16_t* type, long length, int nullable) {
