@@ -2,6 +2,8 @@
 #include "app/ZVAppCommand.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 
@@ -19,12 +21,20 @@ std::map<std::string, Command>& Registry() {
 
 // The first record that is not informational (FreeTDS adds 01000 notes to
 // a failed login), or null.
-const ZVDiagnosticRecord* MainRecord(CZVException& error) {
-    auto* e = dynamic_cast<CZVMSSQLAzureException*>(&error);
-    if (!e) return nullptr;
-    for (const auto& r : e->GetDiagnostics())
+const ZVDiagnosticRecord* MainRecord(const ZVDiagnosticRecords& records) {
+    for (const auto& r : records)
         if (r.sqlState.rfind(u"01", 0) != 0) return &r;
     return nullptr;
+}
+const ZVDiagnosticRecord* MainRecord(CZVException& error) {
+    auto* e = dynamic_cast<CZVMSSQLAzureException*>(&error);
+    return e ? MainRecord(e->GetDiagnostics()) : nullptr;
+}
+
+std::string NumberAndState(const ZVDiagnosticRecord& r) {
+    std::string text = " (";
+    if (r.nativeError) text += "server error " + std::to_string(r.nativeError) + ", ";
+    return text + "SQLSTATE " + zv::ToUtf8(r.sqlState) + ")";
 }
 
 // The driver's "[FreeTDS][SQL Server]" prefixes say nothing to a user.
@@ -59,7 +69,38 @@ void OpenConnection(Options& options, CZVMSSQLAzureDatabaseConnection& connectio
     if (options.verbose)
         std::cerr << "zvmssql: connecting: " << zv::ToUtf8(MaskedConnectionString(target)) << std::endl;
     connection.Create(&target);
-    connection.GetMSSQL().SetCommandTimeout(options.commandTimeout);
+    // Statements run without the driver's time-out; TimeLimit keeps -t.
+    connection.GetMSSQL().SetCommandTimeout(0);
+}
+
+TimeLimit::TimeLimit(const Options& options, ZVAdoConnection connection)
+    : m_seconds(options.commandTimeout), m_connection(std::move(connection)) {
+    if (m_seconds <= 0) return;
+    m_thread = std::thread([this] {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (m_wake.wait_for(lock, std::chrono::seconds(m_seconds), [this] { return m_done; })) return;
+        m_ranOut = true;
+        m_connection.Cancel();
+        if (m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_done; })) return;
+        std::cout.flush();
+        std::cerr << "zvmssql: error: " << Reason()
+                  << " and the server did not confirm the cancel; the connection is given up" << std::endl;
+        std::_Exit(1);
+    });
+}
+
+TimeLimit::~TimeLimit() {
+    if (!m_thread.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_done = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+std::string TimeLimit::Reason() const {
+    return "the query time-out of " + std::to_string(m_seconds) + (m_seconds == 1 ? " second" : " seconds") + " ran out";
 }
 
 bool SplitTableArgument(const std::string& text, std::u16string& schema, std::u16string& name) {
@@ -98,13 +139,19 @@ std::string ErrorLine(CZVException& error) {
     first = WithoutDriverPrefixes(first);
     std::string line = zv::ToUtf8(first);
     if (main) {
-        line += " (";
-        if (main->nativeError) line += "server error " + std::to_string(main->nativeError) + ", ";
-        line += "SQLSTATE " + zv::ToUtf8(main->sqlState) + ")";
+        line += NumberAndState(*main);
     } else if (error.GetErrNumber() != -48) {
         line += " (error " + std::to_string(error.GetErrNumber()) + ")";
     }
     return line;
+}
+
+std::string MessageText(const ZVDiagnosticRecord& record) { return zv::ToUtf8(WithoutDriverPrefixes(record.message)); }
+
+std::string DiagnosticLine(const ZVDiagnosticRecords& records) {
+    const ZVDiagnosticRecord* main = MainRecord(records);
+    if (!main) return "the statement failed without a message";
+    return zv::ToUtf8(WithoutDriverPrefixes(main->message)) + NumberAndState(*main);
 }
 
 std::string FailureCause(CZVException& error) {

@@ -34,7 +34,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/ZVAppSettings.h"
@@ -69,6 +73,36 @@ const Command* FindCommand(const std::string& name);
 // time-out of the options.
 void OpenConnection(Options& options, CZVMSSQLAzureDatabaseConnection& connection);
 
+// The command time-out (-t N) of one piece of work (a batch, a page, a
+// write): after N seconds the statement that runs is cancelled, so the
+// command ends after N seconds as documented. FreeTDS's own query time-out
+// would instead wait as long again for the server to confirm its cancel
+// (2N, and a server that never confirms loses the connection); the
+// connection's own time-out is therefore left off (OpenConnection). When the
+// server does not confirm the cancel within a second either, the tool
+// ends with a message: nothing more can be sent on that connection.
+//
+//   { zvapp::TimeLimit limit(options, ado); ...run the batch...; if (limit.RanOut()) ... }
+class TimeLimit {
+public:
+    TimeLimit(const Options& options, ZVAdoConnection connection);
+    ~TimeLimit();
+    TimeLimit(const TimeLimit&) = delete;
+    TimeLimit& operator=(const TimeLimit&) = delete;
+    bool RanOut() const { return m_ranOut; }
+    // "the query time-out of N seconds ran out"
+    std::string Reason() const;
+
+private:
+    long m_seconds;
+    ZVAdoConnection m_connection;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::atomic<bool> m_ranOut{false};
+    std::thread m_thread;
+};
+
 // Splits a table argument ("orders", "sales.orders", "[my schema].[o.rders]")
 // into schema and name; the schema stays as given when the text names none.
 // False when the text is not a one- or two-part name.
@@ -87,6 +121,14 @@ void ReportError(CZVException& error);
 // The one-line text of an exception without the "zvmssql: " prefix: the
 // server's message (else the library's), with its number and SQLSTATE.
 std::string ErrorLine(CZVException& error);
+
+// The same for a failure's diagnostic records (a failed statement of a
+// script): the first error record's message, number and SQLSTATE.
+std::string DiagnosticLine(const ZVDiagnosticRecords& records);
+
+// A server message (PRINT, RAISERROR) without the driver's "[FreeTDS][SQL
+// Server]" prefixes.
+std::string MessageText(const ZVDiagnosticRecord& record);
 
 // A short cause of a failure that ended a long piece of work ("the connection
 // to the server was lost", "the command time-out ran out"), or "" when the
