@@ -31,15 +31,22 @@ int Create(zvapp::Options& options) {
     if (!problems.empty()) return 1;
 
     CZVMSSQLAzureDatabaseConnection connection;
-    zvapp::OpenConnection(options, connection);
+    const std::u16string name = options.settings.GetDatabaseName();
     if (createDatabase) {
-        const std::u16string name = options.settings.GetDatabaseName();
         if (name.empty()) {
             std::cerr << "zvmssql: --create-database needs the database named (--database)" << std::endl;
             return 1;
         }
+        // The login goes to the login's default database: the one named may
+        // not exist yet.
+        options.settings.SetDatabaseName(u"");
+        options.settings.SetDBName(u"");
+    }
+    zvapp::OpenConnection(options, connection);
+    if (createDatabase) {
         if (zv::structure::CreateDatabaseIfMissing(connection, name, database->GetCollation()))
             std::cout << "created database " << zv::ToUtf8(zv::BracketName(name)) << std::endl;
+        connection.GetDatabaseConnectionInfo()->SetDatabaseName(name);
     }
     // Tables, then every foreign key, then the views, in one transaction.
     for (const std::u16string& line : zv::structure::CreateStructure(connection, *database, {}).created)

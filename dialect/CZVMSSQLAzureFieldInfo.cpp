@@ -394,8 +394,29 @@ void CZVMSSQLAzureFieldInfo::SetDefaultFromText(const std::u16string& text) {
     m_default = CZVVariant(text, type);
 }
 
+namespace {
+
+// The value text of a default: the text without its outer parentheses, and
+// a literal cast to a type (CAST(('none') AS nvarchar(4))) read as the
+// literal.
+std::u16string DefaultValueText(const std::u16string& definition) {
+    std::u16string text = zv::WithoutOuterParentheses(definition);
+    const std::u16string upper = zv::ToUpper(text);
+    if (upper.rfind(u"CAST(", 0) == 0 && text.back() == u')') {
+        const std::size_t as = upper.rfind(u" AS ");
+        if (as != std::u16string::npos) {
+            const std::u16string inner = zv::WithoutOuterParentheses(std::u16string_view(text).substr(5, as - 5));
+            std::u16string literal;
+            if (ParseSingleLiteral(inner, literal) || zv::IsPlainNumber(inner)) return inner;
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
 bool CZVMSSQLAzureFieldInfo::IsNormalisableDefault(const std::u16string& definition) {
-    const std::u16string text = zv::WithoutOuterParentheses(definition);
+    const std::u16string text = DefaultValueText(definition);
     std::u16string literal;
     return ParseSingleLiteral(text, literal) || zv::IsPlainNumber(text) || zv::EqualsNoCase(text, u"NULL") ||
            zv::IsClockFunction(text) || zv::IsGuidFunction(text);
@@ -403,7 +424,7 @@ bool CZVMSSQLAzureFieldInfo::IsNormalisableDefault(const std::u16string& definit
 
 void CZVMSSQLAzureFieldInfo::SetServerDefault(const std::u16string& definition) {
     if (IsNormalisableDefault(definition)) {
-        SetDefault(zv::WithoutOuterParentheses(definition), std::u16string());
+        SetDefault(DefaultValueText(definition), std::u16string());
     } else {
         SetDefault(static_cast<CZVVariant*>(nullptr), std::u16string());
     }

@@ -170,11 +170,13 @@ void CZVMSSQLAzureField::Create(CZVMSSQLAzureTable* table, std::u16string name) 
 void CZVMSSQLAzureField::AutoIncrementSet() {
     if (m_pConnection == nullptr || m_pTable == nullptr) return;
     if (m_pConnection->GetMSSQLVersion() != 0) {
+        const std::u16string table = zv::catalog::ObjectNameLiteral(m_pTable->GetSchema(), m_pTable->GetTableName());
         Query query;
         query.Create(m_pConnection,
-                     zv::Format(u"SELECT [name],[is_identity],[seed_value],[increment_value] FROM sys.identity_columns "
+                     zv::Format(u"SELECT [name],[is_identity],CONVERT(bigint, IDENT_SEED(%s)) AS [seed_value],"
+                                u"CONVERT(bigint, IDENT_INCR(%s)) AS [increment_value] FROM sys.identity_columns "
                                 u"where ([object_id] = %s AND [name] = N'%s')",
-                                zv::Format(u"%d", GetObjectId()), zv::EscapeLiteral(GetFieldName())),
+                                table, table, zv::Format(u"%d", GetObjectId()), zv::EscapeLiteral(GetFieldName())),
                      Query::cadoOpenStatement);
         if ((query.GetBOF() && query.GetEOF()) || !query.MoveFirst() || query.GetRecordCount() == 0 ||
             zv::catalog::LongAt(query, u"is_identity") == 0) {

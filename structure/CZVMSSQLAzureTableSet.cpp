@@ -196,8 +196,10 @@ CZVMSSQLAzureTableSet::TableStatements CZVMSSQLAzureTableSet::BuildTableStatemen
         if (azure == nullptr) WrongDatabaseType();
         // A UNIQUE constraint stays a constraint (not a unique index), as
         // a primary key is one.
-        if (index->GetPrimaryKey() || (azure->GetIsConstraint() && azure->GetUnique())) {
+        if (index->GetPrimaryKey()) {
             columnList += u" " + azure->BuildIndexInfo();
+        } else if (azure->GetIsConstraint() && azure->GetUnique()) {
+            columnList += u", " + azure->BuildIndexInfo();
         } else {
             out.indexes += azure->CreateCommandIndex();
         }

@@ -59,10 +59,16 @@ std::u16string AllSchemasTableListSQL() {
 std::u16string ColumnsSQL(const std::u16string& schema, const std::u16string& table) {
     const std::u16string object = table.empty() ? std::u16string(u"sysobjects.object_id")
                                                 : u"OBJECT_ID(" + ObjectNameLiteral(schema, table) + u")";
+    // The identity's seed and step by table (one identity a table): the
+    // local stand-in's sys.identity_columns has NULL there outside dbo.
+    const std::u16string identityOf =
+        table.empty() ? std::u16string(u"QUOTENAME(infoColumn.TABLE_SCHEMA) + N'.' + QUOTENAME(infoColumn.TABLE_NAME)")
+                      : ObjectNameLiteral(schema, table);
     std::u16string sql =
         u"SELECT infoColumn.TABLE_NAME, infoColumn.DATA_TYPE, infoColumn.COLUMN_NAME, infoColumn.IS_NULLABLE, "
         u"infoColumn.CHARACTER_MAXIMUM_LENGTH, infoColumn.COLUMN_DEFAULT, infoColumn.NUMERIC_PRECISION, "
-        u"infoColumn.NUMERIC_SCALE, sysidcol.is_identity, sysidcol.seed_value, sysidcol.increment_value, "
+        u"infoColumn.NUMERIC_SCALE, sysidcol.is_identity, CONVERT(bigint, IDENT_SEED(" + identityOf +
+        u")) AS seed_value, CONVERT(bigint, IDENT_INCR(" + identityOf + u")) AS increment_value, "
         u"infoColumn.ORDINAL_POSITION, syscomp.definition AS computed_definition, syscomp.is_persisted, " +
         ColumnCollationSQL() +
         u", infoColumn.DATETIME_PRECISION, sysdefault.definition AS default_definition "

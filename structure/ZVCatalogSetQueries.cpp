@@ -66,7 +66,14 @@ std::u16string ColumnViewSQL(const std::u16string& view, const std::u16string& f
 }  // namespace
 
 std::u16string SchemaIdentitySQL(const std::u16string& schema, bool withNameSet) {
-    return ColumnViewSQL(u"sys.identity_columns", u"syscol.is_identity, syscol.seed_value, syscol.increment_value",
+    // The seed and step by IDENT_SEED and IDENT_INCR of the table (a table
+    // has one identity): the local stand-in's sys.identity_columns gives
+    // NULL for them outside dbo, and IDENTITY(100,5) came back as (0,1).
+    return ColumnViewSQL(u"sys.identity_columns",
+                         u"syscol.is_identity, CONVERT(bigint, IDENT_SEED(QUOTENAME(SCHEMA_NAME(systables.schema_id)) + "
+                         u"N'.' + QUOTENAME(systables.name))) AS seed_value, CONVERT(bigint, "
+                         u"IDENT_INCR(QUOTENAME(SCHEMA_NAME(systables.schema_id)) + N'.' + QUOTENAME(systables.name))) "
+                         u"AS increment_value",
                          schema, withNameSet);
 }
 

@@ -151,9 +151,12 @@ void WriteSqlServerFacts(CZVSerializer& store, CZVMSSQLAzureDatabaseInfo& databa
     for (CZVQueryInfo* view : database.views) {
         auto* azure = dynamic_cast<CZVMSSQLAzureQueryInfo*>(view);
         ++viewNumber;
-        if (azure == nullptr || azure->GetViewSchema().empty()) continue;
+        if (azure == nullptr) continue;
+        // The view's own layout keeps its statement trees; a view read from
+        // a server has its SELECT as text only, kept here.
         Section v(store, zv::Format(u"Query%d", viewNumber), 1);
         store.WriteString(u"Schema", azure->GetViewSchema(), 0);
+        if (!azure->GetSQL().empty()) store.WriteString(u"SQL", azure->GetSQL(), 0);
     }
     if (!database.GetCollation().empty()) store.WriteString(u"Collation", database.GetCollation(), 0);
     int sequenceNumber = 0;
@@ -269,6 +272,7 @@ void ReadSqlServerFacts(CZVSerializer& store, CZVMSSQLAzureDatabaseInfo& databas
         if (azure == nullptr || !store.ExistSection(viewSection)) continue;
         Section v(store, viewSection, 0);
         azure->SetViewSchema(store.ReadString(u"Schema", u"", 0));
+        if (store.ExistKey(u"SQL")) azure->SetSQL(store.ReadString(u"SQL", u"", 0));
     }
     database.SetCollation(store.ReadString(u"Collation", u"", 0));
     database.GetSequences().clear();

@@ -113,6 +113,8 @@ TEST(ExactColumnDDL, ServerDefaultsKeepTheExpressionAndGiveAValueWhereOneExists)
         {u"'none yet'", true, "none yet"},
         {u"(N'O''Neil')", true, "O'Neil"},
         {u"(getdate())", true, "getdate()"},
+        {u"CAST(('none') AS nvarchar(4))", true, "none"},
+        {u"CAST((1)+(2) AS int)", false, "<null>"},
         {u"(NEXT VALUE FOR [dbo].[seq])", false, "<null>"},
         {u"(suser_sname())", false, "<null>"},
         {u"((1)+(2))", false, "<null>"},

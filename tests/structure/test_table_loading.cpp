@@ -27,7 +27,8 @@ TEST_F(TableLoading, SendsTheCatalogStatementsOfTheProcedureWay) {
     EXPECT_EQ(sent[0],
               u"SELECT infoColumn.TABLE_NAME, infoColumn.DATA_TYPE, infoColumn.COLUMN_NAME, infoColumn.IS_NULLABLE, "
               u"infoColumn.CHARACTER_MAXIMUM_LENGTH, infoColumn.COLUMN_DEFAULT, infoColumn.NUMERIC_PRECISION, "
-              u"infoColumn.NUMERIC_SCALE, sysidcol.is_identity, sysidcol.seed_value, sysidcol.increment_value, "
+              u"infoColumn.NUMERIC_SCALE, sysidcol.is_identity, CONVERT(bigint, IDENT_SEED(N'[sa''l]]es].[Or]]d''er "
+              u"x]')) AS seed_value, CONVERT(bigint, IDENT_INCR(N'[sa''l]]es].[Or]]d''er x]')) AS increment_value, "
               u"infoColumn.ORDINAL_POSITION, syscomp.definition AS computed_definition, syscomp.is_persisted, "
               u"CASE WHEN infoColumn.COLLATION_NAME IS NOT NULL AND infoColumn.COLLATION_NAME <> "
               u"CONVERT(nvarchar(128), DATABASEPROPERTYEX(DB_NAME(), 'Collation')) THEN infoColumn.COLLATION_NAME "
