@@ -367,19 +367,36 @@ int CZVMSSQLAzureTable::AddFieldEx(CZVFieldInfo* info, int refresh) {
     CheckMember(info);
     auto* column = dynamic_cast<CZVMSSQLAzureFieldInfo*>(info);
     if (column == nullptr) throw CZVMSSQLAzureException(4);
+    if (column->GetComputed()) {
+        // A computed column is its expression alone.
+        Session().RunSQL(u"ALTER TABLE " + GetQualifiedName() + u" ADD " + zv::QuotedName(column->GetName()) + u" " +
+                         column->GetSQLTypeString());
+        if (refresh) Reload();
+        return 1;
+    }
     const std::u16string nullWord = column->GetNULLable() ? u"NULL" : u"NOT NULL";
     std::u16string defaultWord;
     if (column->HaveDefault()) {
         CZVVariant* value = column->GetDefault();
-        if (value != nullptr && !value->IsNull()) {
+        if (!column->GetDefaultExpression().empty()) {
+            defaultWord = u"DEFAULT " + zv::CheckedExpression(column->GetDefaultExpression(),
+                                                              u"the default of column " + column->GetName());
+        } else if (value != nullptr && !value->IsNull()) {
             defaultWord = u"DEFAULT " + FormatSQLValue(value, column->GetSQLType(), 1);
         } else if (column->GetNULLable()) {
             defaultWord = u"DEFAULT NULL";
         }
     }
+    // The collation where the column has its own (a case-sensitive key).
+    std::u16string type = column->BuildTypeString();
+    if (!column->GetCollation().empty()) {
+        if (!zv::IsPlainIdentifier(column->GetCollation()))
+            throw CZVMSSQLAzureException(u"The collation of column " + column->GetName() + u" is no collation name", 0);
+        type += u" COLLATE " + column->GetCollation();
+    }
     Session().RunSQL(zv::Format(u"ALTER TABLE %s ADD %s %s %s %s %s", GetQualifiedName(),
-                                     zv::QuotedName(column->GetName()), column->BuildTypeString(), nullWord,
-                                     defaultWord, column->GetSQLTypeExtra()));
+                                     zv::QuotedName(column->GetName()), type, nullWord, defaultWord,
+                                     column->GetSQLTypeExtra()));
     if (refresh) Reload();
     return 1;
 }
