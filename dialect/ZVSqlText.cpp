@@ -10,6 +10,19 @@ namespace {
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+bool IsQuoteOpener(char16_t c) { return c == u'\'' || c == u'"' || c == u'['; }
+
+// From the opening quote, bracket or double quote at i to its closing one
+// (doubled ones stand inside): i is left on the closer; false when the
+// token is not closed.
+bool SkipQuoted(std::u16string_view t, size_t& i) {
+    std::u16string inner;
+    size_t k = i + 1;
+    if (!ReadQuoted(t, k, t[i] == u'[' ? u']' : t[i], inner)) return false;
+    i = k - 1;
+    return true;
+}
+
 }  // namespace
 
 bool IsPlainNumber(std::u16string_view t) {
@@ -60,11 +73,8 @@ bool IsSingleExpression(std::u16string_view t) {
     auto separatorLine = [&](size_t end) { return EqualsNoCase(Trim(t.substr(lineStart, end - lineStart)), u"GO"); };
     for (size_t i = 0; i < t.size(); ++i) {
         const char16_t c = t[i];
-        if (c == u'\'' || c == u'"' || c == u'[') {
-            std::u16string inner;
-            size_t k = i + 1;
-            if (!ReadQuoted(t, k, c == u'[' ? u']' : c, inner)) return false;
-            i = k - 1;
+        if (IsQuoteOpener(c)) {
+            if (!SkipQuoted(t, i)) return false;
             continue;
         }
         if (c == u'(') ++depth;
@@ -107,11 +117,8 @@ std::u16string WithoutOuterParentheses(std::u16string_view text) {
         size_t closeAt = std::u16string::npos;
         for (size_t i = 0; i < t.size(); ++i) {
             const char16_t c = t[i];
-            if (c == u'\'' || c == u'"' || c == u'[') {
-                std::u16string inner;
-                size_t k = i + 1;
-                if (!ReadQuoted(t, k, c == u'[' ? u']' : c, inner)) return t;
-                i = k - 1;
+            if (IsQuoteOpener(c)) {
+                if (!SkipQuoted(t, i)) return t;
                 continue;
             }
             if (c == u'(') ++depth;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ToolFixture.h"
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"
 #include "connection/CZVMSSQLAzureRecordsetQuery.h"
 #include "frame/ZVModule.h"
@@ -225,17 +226,9 @@ void ExpectSameFacts(CZVMSSQLAzureDatabaseConnection& c, bool byRows, const std:
     }
 }
 
-class ExactCopyServer : public ::testing::Test {
+// The databases of the test are dropped however it ends.
+class ExactCopyServer : public structure_test::ToolTest {
 protected:
-    void SetUp() override {
-        std::string why;
-        tool = zvtest::ToolPath(why);
-        if (tool.empty()) GTEST_SKIP() << why;
-        char pattern[] = "/tmp/zv_exact_copy_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        ZVMSSQLAzureInit(u"");
-    }
     void TearDown() override {
         if (admin) {
             for (const std::u16string& database : databases) {
@@ -250,14 +243,8 @@ protected:
             }
         }
         admin.reset();
-        if (!folder.empty()) std::filesystem::remove_all(folder);
-        ZVMSSQLAzureDestroy();
+        ToolTest::TearDown();
     }
-    ToolRun Tool(const std::string& env, const std::string& args) {
-        return zvtest::RunTool(tool, args, "-u ZVMSSQL_SETTINGS " + env);
-    }
-    std::string tool;
-    std::string folder;
     std::unique_ptr<CZVMSSQLAzureDatabaseConnection> admin;
     std::vector<std::u16string> databases;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "StructureDescriptions.h"
+#include "ToolFixture.h"
 #include "frame/ZVModule.h"
 #include "frame/ZVSqlQuote.h"
 #include "support/ToolRunner.h"
@@ -28,28 +29,7 @@ const std::string kExample = ZV_TEST_DATA_DIR "/../../examples/shop.zvdb.json";
 
 using zvtest::ToolRun;
 
-class StructureTool : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string why;
-        tool = zvtest::ToolPath(why);
-        if (tool.empty()) GTEST_SKIP() << why;
-        char pattern[] = "/tmp/zv_structure_tool_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        ZVMSSQLAzureInit(u"");
-    }
-    void TearDown() override {
-        if (!folder.empty()) std::filesystem::remove_all(folder);
-        ZVMSSQLAzureDestroy();
-    }
-    // Runs the tool with `env` in front; standard error is read too.
-    ToolRun Tool(const std::string& env, const std::string& args) {
-        return zvtest::RunTool(tool, args, "-u ZVMSSQL_SETTINGS " + env);
-    }
-    std::string tool;
-    std::string folder;
-};
+using StructureTool = ToolTest;
 
 TEST_F(StructureTool, DdlPrintsTheExamplesBatchesReferencedTablesFirst) {
     ToolRun r = Tool("", "ddl '" + kExample + "'");
