@@ -163,7 +163,8 @@ CZVMSSQLAzureFieldInfo::CZVMSSQLAzureFieldInfo(const CZVMSSQLAzureFieldInfo& oth
       m_nullable(other.m_nullable),
       m_default(other.m_default),
       m_fractionDigits(other.m_fractionDigits),
-      m_defaultExpression(other.m_defaultExpression) {}
+      m_defaultExpression(other.m_defaultExpression),
+      m_defaultName(other.m_defaultName) {}
 
 CZVMSSQLAzureFieldInfo::CZVMSSQLAzureFieldInfo(std::u16string name, std::u16string /*type*/, std::u16string extra,
                                                std::u16string defaultText, int nullable) {
@@ -192,6 +193,7 @@ CZVMSSQLAzureFieldInfo& CZVMSSQLAzureFieldInfo::operator=(const CZVMSSQLAzureFie
     m_default = other.m_default;
     m_fractionDigits = other.m_fractionDigits;
     m_defaultExpression = other.m_defaultExpression;
+    m_defaultName = other.m_defaultName;
     return *this;
 }
 
@@ -373,6 +375,7 @@ std::u16string CZVMSSQLAzureFieldInfo::GetSQLTypeString() const {
     }
     if (!GetAutoIncrement()) s += GetNULLable() ? u" NULL " : u" NOT NULL ";
     if (HaveDefault() && !m_defaultExpression.empty()) {
+        if (!m_defaultName.empty()) s += u" CONSTRAINT " + zv::BracketName(m_defaultName);
         s += u" DEFAULT " + zv::CheckedExpression(m_defaultExpression, u"the default of " + what);
     } else if (HaveDefault() && !m_default.IsNull()) {
         s += u" DEFAULT ";
@@ -433,6 +436,7 @@ void CZVMSSQLAzureFieldInfo::SetServerDefault(const std::u16string& definition) 
 
 void CZVMSSQLAzureFieldInfo::SetDefault(std::u16string value, std::u16string /*type*/) {
     m_defaultExpression.clear();
+    m_defaultName.clear();
     std::u16string text = std::move(value);
     // Parentheses around the expression, as catalogs return defaults.
     size_t first = text.find_first_not_of(u'(');
@@ -525,6 +529,7 @@ void CZVMSSQLAzureFieldInfo::SetDefault(std::u16string value, std::u16string /*t
 
 void CZVMSSQLAzureFieldInfo::SetDefault(CZVVariant* value, std::u16string /*type*/) {
     m_defaultExpression.clear();
+    m_defaultName.clear();
     if (value != nullptr && !value->IsNull()) {
         SetDefault(value->GetStringValue(), std::u16string());
         return;

@@ -67,6 +67,10 @@ public:
     // GetDefault. Either SetDefault clears it.
     std::u16string GetDefaultExpression() const { return m_defaultExpression; }
     void SetDefaultExpression(std::u16string expression) { m_defaultExpression = std::move(expression); }
+    // The name of the default's constraint when the source gave it one;
+    // empty lets the server name it.
+    std::u16string GetDefaultName() const { return m_defaultName; }
+    void SetDefaultName(std::u16string name) { m_defaultName = std::move(name); }
     // A default text as a catalog returns it, taken as the server wrote it:
     // the expression is kept, and the value (GetDefault) is set when the
     // text is a literal, a number, NULL or a clock or GUID function (the
@@ -113,4 +117,5 @@ private:
     mutable CZVVariant m_default;
     int m_fractionDigits = -1;
     std::u16string m_defaultExpression;
+    std::u16string m_defaultName;
 };

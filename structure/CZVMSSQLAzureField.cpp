@@ -102,7 +102,10 @@ void CZVMSSQLAzureField::Create(CZVMSSQLAzureTable* table, const zv::catalog::Co
                                                                                              : -1);
     // sys.default_constraints gives the default in T-SQL on every server;
     // INFORMATION_SCHEMA's text may be in another engine's syntax.
-    if (facts.hasDefaultDefinition) m_pFieldInfo->SetServerDefault(facts.defaultDefinition);
+    if (facts.hasDefaultDefinition) {
+        m_pFieldInfo->SetServerDefault(facts.defaultDefinition);
+        m_pFieldInfo->SetDefaultName(facts.defaultName);
+    }
 }
 
 // The position is the catalog's 1-based column order (ORDINAL_POSITION,

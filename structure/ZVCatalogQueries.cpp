@@ -71,7 +71,8 @@ std::u16string ColumnsSQL(const std::u16string& schema, const std::u16string& ta
         u")) AS seed_value, CONVERT(bigint, IDENT_INCR(" + identityOf + u")) AS increment_value, "
         u"infoColumn.ORDINAL_POSITION, syscomp.definition AS computed_definition, syscomp.is_persisted, " +
         ColumnCollationSQL() +
-        u", infoColumn.DATETIME_PRECISION, sysdefault.definition AS default_definition "
+        u", infoColumn.DATETIME_PRECISION, sysdefault.definition AS default_definition, CASE WHEN "
+        u"sysdefault.is_system_named = 0 THEN sysdefault.name END AS default_name "
         u"FROM INFORMATION_SCHEMA.COLUMNS AS infoColumn ";
     if (table.empty()) {
         sql += u"JOIN sys.schemas AS sysschemas ON sysschemas.name = infoColumn.TABLE_SCHEMA "
@@ -264,6 +265,7 @@ std::vector<ColumnFacts> ReadColumns(CZVMSSQLAzureRecordsetQuery& query) {
         c.datetimePrecision = IsNullAt(query, u"DATETIME_PRECISION") ? -1 : static_cast<int>(LongAt(query, u"DATETIME_PRECISION"));
         c.hasDefaultDefinition = !IsNullAt(query, u"default_definition");
         c.defaultDefinition = TextAt(query, u"default_definition");
+        c.defaultName = TextAt(query, u"default_name");
         // One column is one row even where the identity view repeats its
         // row for a column (seen on a server that lists an identity column
         // once per index of the table).

@@ -122,6 +122,9 @@ struct ColumnFacts {
     // server), when the column has one.
     bool hasDefaultDefinition = false;
     std::u16string defaultDefinition;
+    // The default constraint's name when it was given one (not a name the
+    // server made up).
+    std::u16string defaultName;
 };
 // Every row of an open ColumnsSQL cursor, in its order.
 ZV_EXPORT std::vector<ColumnFacts> ReadColumns(CZVMSSQLAzureRecordsetQuery& query);

@@ -44,7 +44,8 @@ std::u16string SchemaColumnsSQL(const std::u16string& schema, bool withNameSet) 
         u"CAST(NULL AS int) AS increment_value, infoColumn.ORDINAL_POSITION, CAST(NULL AS nvarchar(max)) AS "
         u"computed_definition, CAST(NULL AS int) AS is_persisted, " +
         ColumnCollationSQL() +
-        u", infoColumn.DATETIME_PRECISION, CAST(NULL AS nvarchar(max)) AS default_definition FROM INFORMATION_SCHEMA.COLUMNS AS infoColumn WHERE "
+        u", infoColumn.DATETIME_PRECISION, CAST(NULL AS nvarchar(max)) AS default_definition, CAST(NULL AS "
+        u"nvarchar(128)) AS default_name FROM INFORMATION_SCHEMA.COLUMNS AS infoColumn WHERE "
         u"infoColumn.TABLE_SCHEMA = " +
         TextLiteral(schema, true) + u" ORDER BY infoColumn.TABLE_NAME, infoColumn.ORDINAL_POSITION;";
     return withNameSet ? RestrictToNameSet(sql, u"infoColumn.TABLE_NAME") : sql;
@@ -85,7 +86,7 @@ std::u16string SchemaComputedSQL(const std::u16string& schema, bool withNameSet)
 std::u16string SchemaDefaultsSQL(const std::u16string& schema, bool withNameSet) {
     const std::u16string sql =
         u"SELECT systables.name AS TABLE_NAME, syscol.name AS COLUMN_NAME, sysdefault.definition AS "
-        u"default_definition FROM sys.default_constraints AS sysdefault JOIN sys.columns AS syscol ON "
+        u"default_definition, CASE WHEN sysdefault.is_system_named = 0 THEN sysdefault.name END AS default_name FROM sys.default_constraints AS sysdefault JOIN sys.columns AS syscol ON "
         u"syscol.object_id = sysdefault.parent_object_id AND syscol.column_id = sysdefault.parent_column_id JOIN "
         u"sys.tables AS systables ON systables.object_id = sysdefault.parent_object_id WHERE systables.schema_id = "
         u"SCHEMA_ID(" +
@@ -132,6 +133,7 @@ void MergeColumnFacts(std::vector<ColumnFacts>& columns, CZVMSSQLAzureRecordsetQ
         if (ColumnFacts* c = find(defaults)) {
             c->hasDefaultDefinition = !IsNullAt(defaults, u"default_definition");
             c->defaultDefinition = TextAt(defaults, u"default_definition");
+            c->defaultName = TextAt(defaults, u"default_name");
         }
     }
 }

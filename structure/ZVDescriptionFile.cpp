@@ -81,6 +81,7 @@ void WriteSqlServerFacts(CZVSerializer& store, CZVMSSQLAzureDatabaseInfo& databa
             // without them reads as before (no collation, IDENTITY(1,1), a
             // stored column, seven fractional digits).
             if (!own->GetDefaultExpression().empty()) store.WriteString(u"DefaultExpression", own->GetDefaultExpression(), 0);
+            if (!own->GetDefaultName().empty()) store.WriteString(u"DefaultName", own->GetDefaultName(), 0);
             if (!own->GetCollation().empty()) store.WriteString(u"Collation", own->GetCollation(), 0);
             if (own->GetAutoIncrement()) {
                 store.WriteInt(u"AutoIncrementStart", static_cast<int>(own->GetAutoIncrementStartValue()));
@@ -204,6 +205,7 @@ void ReadSqlServerFacts(CZVSerializer& store, CZVMSSQLAzureDatabaseInfo& databas
                 own->SetDefault(static_cast<CZVVariant*>(nullptr), std::u16string());
             }
             own->SetDefaultExpression(store.ReadString(u"DefaultExpression", u"", 0));
+            own->SetDefaultName(store.ReadString(u"DefaultName", u"", 0));
             own->SetCollation(store.ReadString(u"Collation", u"", 0));
             own->SetAutoIncrementStartValue(store.ReadInt(u"AutoIncrementStart", 1));
             own->SetAutoIncrementStepValue(store.ReadInt(u"AutoIncrementStep", 1));

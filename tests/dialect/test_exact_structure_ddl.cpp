@@ -81,6 +81,11 @@ TEST(ExactColumnDDL, ClausesCarryEveryFact) {
              f.SetSQLLength(20);
              f.SetServerDefault(u"('none yet')");
          }, "VARCHAR(20) NULL  DEFAULT ('none yet')"},
+        {"a named default", [](CZVMSSQLAzureFieldInfo& f) {
+             f.SetSQLType(u"int");
+             f.SetServerDefault(u"((0))");
+             f.SetDefaultName(u"DF_T_c");
+         }, "INT NULL  CONSTRAINT [DF_T_c] DEFAULT ((0))"},
         {"a later SetDefault replaces the server's text", [](CZVMSSQLAzureFieldInfo& f) {
              f.SetSQLType(u"int");
              f.SetServerDefault(u"((7))");

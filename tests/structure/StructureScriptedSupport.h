@@ -104,7 +104,8 @@ inline ResultSet ColumnRows(std::initializer_list<ColumnRow> rows) {
         .Column(u"is_persisted", adInteger)
         .Column(u"collation_name", adVarWChar, 128)
         .Column(u"DATETIME_PRECISION", adInteger)
-        .Column(u"default_definition", adVarWChar, 4000);
+        .Column(u"default_definition", adVarWChar, 4000)
+        .Column(u"default_name", adVarWChar, 128);
     for (const ColumnRow& c : rows) {
         const bool text = c.length != 0;
         r.Row({ZVAdoValue(c.table), ZVAdoValue(c.type), ZVAdoValue(c.name), ZVAdoValue(c.nullable),
@@ -115,7 +116,7 @@ inline ResultSet ColumnRows(std::initializer_list<ColumnRow> rows) {
                IntOrNull(c.persisted, c.computed != nullptr), TextOrNull(c.collation),
                IntOrNull(c.datetimePrecision, c.datetimePrecision >= 0),
                // SQL Server gives the same text in both places.
-               TextOrNull(c.defaultText)});
+               TextOrNull(c.defaultText), ZVAdoValue::Null()});
     }
     return r;
 }

@@ -58,7 +58,7 @@ protected:
         for (const char16_t* t : {u"Customers", u"Orders", u"orders"}) tables.Row({V(t), V(u"sales")});
         ResultSet columns;
         for (const char16_t* c : {u"TABLE_NAME", u"DATA_TYPE", u"COLUMN_NAME", u"IS_NULLABLE", u"COLUMN_DEFAULT",
-                                  u"computed_definition", u"collation_name", u"default_definition"})
+                                  u"computed_definition", u"collation_name", u"default_definition", u"default_name"})
             columns.Column(c, adVarWChar, 128);
         for (const char16_t* c : {u"CHARACTER_MAXIMUM_LENGTH", u"NUMERIC_PRECISION", u"NUMERIC_SCALE", u"is_identity",
                                   u"seed_value", u"increment_value", u"ORDINAL_POSITION", u"is_persisted",
@@ -70,7 +70,7 @@ protected:
             // The identity settings, computed definitions and defaults come
             // from their own statements.
             (void)identity;
-            columns.Row({V(table), V(type), V(name), V(null), V(nullptr), V(nullptr), V(collation), V(nullptr),
+            columns.Row({V(table), V(type), V(name), V(null), V(nullptr), V(nullptr), V(collation), V(nullptr), V(nullptr),
                          N(length), N(0), N(0), ZVAdoValue::Null(), ZVAdoValue::Null(), ZVAdoValue::Null(), N(ordinal),
                          ZVAdoValue::Null(), datetimePrecision < 0 ? ZVAdoValue::Null() : N(datetimePrecision)});
         };
@@ -92,8 +92,8 @@ protected:
         computed.Row({V(u"Orders"), V(u"twice"), V(u"([customer_id]*(2))"), N(1)});
         ResultSet defaults;
         defaults.Column(u"TABLE_NAME", adVarWChar, 128).Column(u"COLUMN_NAME", adVarWChar, 128);
-        defaults.Column(u"default_definition", adVarWChar, 4000);
-        defaults.Row({V(u"Orders"), V(u"code"), V(u"(NEXT VALUE FOR [sales].[codes])")});
+        defaults.Column(u"default_definition", adVarWChar, 4000).Column(u"default_name", adVarWChar, 128);
+        defaults.Row({V(u"Orders"), V(u"code"), V(u"(NEXT VALUE FOR [sales].[codes])"), V(u"DF_Orders_Code")});
         ResultSet checks;
         for (const char16_t* c : {u"table_name", u"check_name", u"definition"}) checks.Column(c, adVarWChar, 128);
         checks.Column(u"is_disabled", adInteger);
@@ -196,7 +196,8 @@ TEST_F(DatabaseReaderTest, DescriptionTreeFromTheCatalogInAFixedNumberOfStatemen
               " CREATE  UNIQUE  NONCLUSTERED  INDEX [UQ_Orders_Code] ON [sales].[Orders] ([code]) INCLUDE ([placed]) "
               "WHERE ([code]<>'');");
     EXPECT_EQ(zv::ToUtf8(orders->fields[2]->GetSQLTypeString()),
-              "VARCHAR(10) COLLATE Latin1_General_CS_AS NOT NULL  DEFAULT (NEXT VALUE FOR [sales].[codes])");
+              "VARCHAR(10) COLLATE Latin1_General_CS_AS NOT NULL  CONSTRAINT [DF_Orders_Code] DEFAULT (NEXT VALUE FOR "
+              "[sales].[codes])");
     EXPECT_EQ(zv::ToUtf8(orders->fields[3]->GetSQLTypeString()), "DATETIME2(0) NULL ");
     EXPECT_EQ(zv::ToUtf8(orders->fields[4]->GetSQLTypeString()), "AS (([customer_id]*(2))) PERSISTED  ");
     ASSERT_EQ(orders->GetCheckConstraints().size(), 1u);

@@ -36,7 +36,7 @@ std::vector<std::u16string> SourceStatements(bool sequences) {
     if (sequences) s.push_back(u"CREATE SEQUENCE crm.CustomerNumbers AS int START WITH 1000 INCREMENT BY 10");
     s.push_back(
         u"CREATE TABLE crm.Customers (id INT IDENTITY(100,5) NOT NULL, code VARCHAR(20) COLLATE Latin1_General_CS_AS "
-        u"NOT NULL, name NVARCHAR(80) NOT NULL DEFAULT N'none yet', score INT NULL, twice AS (score * 2) PERSISTED, "
+        u"NOT NULL, name NVARCHAR(80) NOT NULL CONSTRAINT DF_Customers_Name DEFAULT N'none yet', score INT NULL, twice AS (score * 2) PERSISTED, "
         u"plus_one AS (score + 1), manager_id INT NULL, last_order_id BIGINT NULL, joined DATETIME2(0) NULL, "
         u"at_time TIME(3) NULL, offset_at DATETIMEOFFSET(4) NULL, " +
         std::u16string(sequences ? u"number INT NULL DEFAULT (NEXT VALUE FOR crm.CustomerNumbers), "
@@ -122,7 +122,7 @@ const FactKind kFacts[] = {
      }},
     {"defaults", [](const std::u16string& db, bool) {
          return u"SELECT " + kOwner + u", " + Bin(u"c.name") + u" AS column_name, " + Bin(u"d.definition") +
-                u" AS definition FROM " + db + u"sys.default_constraints AS d JOIN " + db +
+                u" AS definition, CASE WHEN d.is_system_named = 0 THEN " + Bin(u"d.name") + u" END AS name FROM " + db + u"sys.default_constraints AS d JOIN " + db +
                 u"sys.columns AS c ON c.object_id = d.parent_object_id AND c.column_id = d.parent_column_id" +
                 Owner(db, u"d.parent_object_id");
      }},
