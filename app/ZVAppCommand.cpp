@@ -165,7 +165,12 @@ std::string FailureCause(CZVException& error) {
 bool IsConnectionLost(CZVException& error) {
     auto* e = dynamic_cast<CZVMSSQLAzureException*>(&error);
     // 08S01: communication link failure; 08003: the connection is closed.
-    return e && (e->HasSqlState(u"08S01") || e->HasSqlState(u"08003") || e->HasSqlState(u"08007"));
+    // FreeTDS reports a socket closed while rows arrive only as its own
+    // messages 20017 (unexpected EOF), 20004 (read failed) and 20006 (write
+    // failed), with SQLSTATE 01000.
+    return e && (e->HasSqlState(u"08") || e->HasNativeError(20017) || e->HasNativeError(20004) ||
+                 e->HasNativeError(20006) ||
+                 e->GetErrMessage().find(u"The connection to the server was lost") != std::u16string::npos);
 }
 
 void ReportError(CZVException& error) {

@@ -30,7 +30,10 @@
 // settings (settings file, then ZVMSSQL_* variables, then options) and runs the
 // command. "zvmssql COMMAND --help" prints the command's own help, built from
 // its declarations; "--" ends the options, --opt=value works for every option.
-// A command's exit code: 0 done, 1 failed, 2 bad usage.
+// A command's exit code: 0 done, 1 failed, 2 bad usage. A list of table
+// names is best taken from app.remaining() after app.allow_extras() (as
+// track does): CLI11 reads "[sales].[orders]" given to a std::vector option
+// as a bracketed list and strips its outer brackets.
 
 #include <CLI/CLI.hpp>
 

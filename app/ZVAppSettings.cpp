@@ -15,6 +15,7 @@
 
 #include "ado/ZVOdbcProvider.h"
 #include "frame/CZVFileSerializer.h"
+#include "frame/CZVSerializer.h"
 #include "frame/ZVString.h"
 
 namespace zvapp {
@@ -223,8 +224,14 @@ bool ResolveSettings(const CLI::App& command, const ConnectionArguments& argumen
     if (const char* file = std::getenv("ZVMSSQL_SETTINGS")) out.settingsFile = file;
     if (!arguments.settingsFile.empty()) out.settingsFile = arguments.settingsFile;
     out.saveFile = arguments.saveFile;
-    if (arguments.trustServerCertificate) ZVSetOdbcTrustServerCertificate(1);
-    if (!arguments.driver.empty()) ZVSetOdbcDriver(zv::FromUtf8(arguments.driver));
+    if (arguments.trustServerCertificate) {
+        ZVSetOdbcTrustServerCertificate(1);
+        out.notStored.insert("trust-server-certificate");
+    }
+    if (!arguments.driver.empty()) {
+        ZVSetOdbcDriver(zv::FromUtf8(arguments.driver));
+        out.notStored.insert("driver");
+    }
 
     if (!out.settingsFile.empty()) {
         // The file store reads a missing file as an empty store, which would
@@ -275,6 +282,14 @@ bool ResolveSettings(const CLI::App& command, const ConnectionArguments& argumen
         if (PromptPassword(password)) out.settings.SetUserPass(zv::FromUtf8(password));
     }
     return true;
+}
+
+void SaveToolSettings(const Options& options, CZVSerializer& store) {
+    store.OpenSection(kToolSection, 1);
+    store.WriteInt(u"Encrypt", static_cast<int>(options.settings.GetEncryptType()));
+    store.WriteInt(u"LoginTimeout", options.settings.GetConnectionTimeOut());
+    store.WriteInt(u"QueryTimeout", static_cast<int>(options.commandTimeout));
+    store.CloseSection();
 }
 
 std::u16string MaskedConnectionString(const CZVMSSQLAzureDatabaseConnectionInfo& settings) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
+#include "frame/CZVSerializer.h"
 
 namespace CLI {
 class App;
@@ -27,6 +28,8 @@ struct Options {
     // The settings the command line or the environment gave ("host",
     // "timeout", ...), so "settings --save" can say which it does not store.
     std::set<std::string> given;
+    // Options given that a settings file does not keep (--driver, ...).
+    std::set<std::string> notStored;
 
     // Progress lines (rate, rows done) go to standard error only when it is a
     // terminal and -q was not given; the final summary line always appears.
@@ -59,6 +62,10 @@ void AddOutputOptions(CLI::App& app, Options& options);
 // `command` is the parsed subcommand: what it was given.
 bool ResolveSettings(const CLI::App& command, const ConnectionArguments& arguments, bool interactive, Options& out,
                      std::string& error);
+
+// Writes what the tool keeps beside the library's connection settings in a
+// settings file: the encryption choice and the time-outs.
+void SaveToolSettings(const Options& options, CZVSerializer& store);
 
 // The connection string with the password replaced by asterisks.
 std::u16string MaskedConnectionString(const CZVMSSQLAzureDatabaseConnectionInfo& settings);

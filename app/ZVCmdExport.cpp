@@ -10,6 +10,7 @@
 #include "app/ZVAppCommand.h"
 #include "app/ZVCsv.h"
 #include "app/ZVOutputFile.h"
+#include "connection/CZVMSSQLAzureRecordsetQuery.h"
 #include "connection/ZVAccessErrors.h"
 #include "frame/ZVSqlQuote.h"
 #include "frame/ZVString.h"
@@ -179,6 +180,15 @@ void ExportQuery(const zvapp::Options& options, ZVAdoConnection ado, const std::
         if (const ZVDiagnosticRecords* f = cursor->Failure()) fail(*f);
 }
 
+// True when the catalog knows an object of that name (a view, here).
+bool ObjectExists(CZVMSSQLAzureDatabaseConnection& connection, const std::u16string& qualified) {
+    CZVMSSQLAzureRecordsetQuery query;
+    query.Create(&connection, u"SELECT OBJECT_ID(" + zv::TextLiteral(qualified, true) + u")",
+                 CZVMSSQLAzureRecordsetQuery::cadoOpenStatement);
+    CZVVariant* id = query.GetEOF() ? nullptr : query.GetFieldValue(0);
+    return id && !id->IsNull();
+}
+
 int Export(zvapp::Options& options) {
     if (args.table.empty() == args.query.empty()) {
         std::cerr << "zvmssql: export needs a table or view, or -Q QUERY (one of them)\n(see zvmssql export --help)"
@@ -205,13 +215,11 @@ int Export(zvapp::Options& options) {
         } else if (!ExportTable(options, connection, schema, name, sink)) {
             // Not a table: a view is read whole with one SELECT.
             const std::u16string qualified = zv::BracketName(schema) + u"." + zv::BracketName(name);
-            try {
-                ExportQuery(options, connection.GetMSSQL(), u"SELECT * FROM " + qualified, sink);
-            } catch (CZVMSSQLAzureException& e) {
-                if (!e.HasNativeError(208) && !e.HasSqlState(u"42S02")) throw;
+            if (!ObjectExists(connection, qualified)) {
                 std::cerr << "zvmssql: there is no table or view " << zv::ToUtf8(qualified) << std::endl;
                 return 1;
             }
+            ExportQuery(options, connection.GetMSSQL(), u"SELECT * FROM " + qualified, sink);
         }
     } catch (CZVException& e) {
         sink.EndProgress();

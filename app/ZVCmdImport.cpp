@@ -469,8 +469,9 @@ int Import(zvapp::Options& options) {
         }
     } catch (const ConnectionLost& lost) {
         progress.Message() << "zvmssql: error: the connection to the server was lost (" << lost.why
-                           << "); nothing from line " << lost.line << " on was written. Resume with --skip "
-                           << lost.resumeSkip << std::endl;
+                           << "); the server confirmed no row from line " << lost.line << " on. Resume with --skip "
+                           << lost.resumeSkip << " (rows of the interrupted batch that did arrive are then refused as "
+                           << "duplicates where the table has a key)" << std::endl;
         summary();
         return 1;
     }

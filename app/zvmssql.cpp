@@ -170,13 +170,15 @@ int main(int argc, char** argv) {
 
         const auto chosen = app.get_subcommands();
         if (chosen.empty() || chosen.front() == help) {
+            // App::help would give the help of the chosen subcommand, "help".
+            const std::string all = app.get_formatter()->make_help(&app, "zvmssql", CLI::AppFormatMode::Normal);
             if (helpTopic.empty()) {
-                std::cout << app.help();
+                std::cout << all;
             } else if (const zvapp::Command* c = zvapp::FindCommand(helpTopic)) {
                 for (const auto& [command, sub] : commands)
                     if (command == c) std::cout << sub->help();
             } else {
-                std::cerr << "zvmssql: unknown command " << helpTopic << "\n" << app.help();
+                std::cerr << "zvmssql: unknown command " << helpTopic << "\n" << all;
                 rc = 2;
             }
         } else {
