@@ -55,6 +55,6 @@ int Create(zvapp::Options& options) {
 }
 
 const zvapp::RegisterCommand kCreate{
-    {"create", "create the tables, keys, indexes and views of a description file", zvapp::kConnects, &Declare, &Create}};
+    {"create", "create the tables, keys, indexes and views of a description file in one transaction", zvapp::kConnects, &Declare, &Create}};
 
 }  // namespace

@@ -60,7 +60,7 @@ int Schema(zvapp::Options& options) {
 }
 
 const zvapp::RegisterCommand kSchema{{"schema",
-                                      "read the tables and views into a description file, or print their statements",
+                                      "read the tables, views and sequences into a description file, or print a replayable T-SQL script",
                                       zvapp::kConnects, &Declare, &Schema}};
 
 }  // namespace
