@@ -3,8 +3,10 @@
 #include "frame/CZVMSSQLAzureException.h"
 #include "dialect/ZVSqlText.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
+#include "dialect/CZVMSSQLAzureIndexInfo.h"
 #include "dialect/CZVMSSQLAzureTableInfo.h"
 
 CZVMSSQLAzureDatabaseInfo::CZVMSSQLAzureDatabaseInfo() = default;
@@ -37,6 +39,35 @@ void CZVMSSQLAzureDatabaseInfo::CollectAll() {
         if (table == nullptr) continue;
         for (CZVIndexInfo* index : table->indexes) m_collectedIndexes.push_back(index);
         for (CZVForeignKeyInfo* key : table->foreignKeys) m_collectedForeignKeys.push_back(key);
+    }
+    MarkConstraintNameClashes();
+}
+
+void CZVMSSQLAzureDatabaseInfo::MarkConstraintNameClashes() {
+    auto key = [](CZVTableInfo* table, const std::u16string& name) {
+        auto* azure = dynamic_cast<CZVMSSQLAzureTableInfo*>(table);
+        return zv::ToLower(azure != nullptr ? azure->GetTableSchema() : std::u16string()) + u"\x01" + zv::ToLower(name);
+    };
+    auto isConstraint = [](CZVIndexInfo* index) {
+        auto* azure = dynamic_cast<CZVMSSQLAzureIndexInfo*>(index);
+        return azure != nullptr && (azure->GetPrimaryKey() || azure->GetIsConstraint());
+    };
+    // How many tables of a schema have a constraint of a name.
+    std::unordered_map<std::u16string, std::unordered_set<CZVTableInfo*>> owners;
+    for (CZVTableInfo* table : tables) {
+        if (table == nullptr) continue;
+        for (CZVIndexInfo* index : table->indexes)
+            if (isConstraint(index)) owners[key(table, index->CZVIndexInfo::GetName())].insert(table);
+        for (CZVForeignKeyInfo* fk : table->foreignKeys)
+            if (fk != nullptr) owners[key(table, fk->GetName())].insert(table);
+    }
+    for (CZVTableInfo* table : tables) {
+        if (table == nullptr) continue;
+        for (CZVIndexInfo* index : table->indexes) {
+            if (!isConstraint(index)) continue;
+            const auto& who = owners[key(table, index->CZVIndexInfo::GetName())];
+            static_cast<CZVMSSQLAzureIndexInfo*>(index)->SetNameClash(who.size() > 1 || who.count(table) == 0 ? 1 : 0);
+        }
     }
 }
 
@@ -78,6 +109,7 @@ void CZVMSSQLAzureDatabaseInfo::CollectObjects() {
         if (CZVIndexInfo* primaryKey = table->GetPrimaryKeyIndex()) m_collectedIndexes.push_back(primaryKey);
         for (CZVForeignKeyInfo* key : table->foreignKeys) m_collectedForeignKeys.push_back(key);
     }
+    MarkConstraintNameClashes();
 }
 
 std::vector<CZVIndexInfo*> CZVMSSQLAzureDatabaseInfo::GetLiveCollectedIndexes() const {

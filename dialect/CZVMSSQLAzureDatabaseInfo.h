@@ -76,6 +76,10 @@ public:
 
 protected:
     CZVMSSQLAzureTableInfo* NewTableInfo();
+    // Tells every PRIMARY KEY and UNIQUE constraint whether another
+    // constraint of its schema has its name (one pass over the tables, so
+    // that naming the constraints costs no pass each).
+    void MarkConstraintNameClashes();
     // Collects every index and every foreign key of the tables.
     void CollectAll();
 

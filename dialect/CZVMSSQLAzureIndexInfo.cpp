@@ -123,8 +123,9 @@ std::u16string CZVMSSQLAzureIndexInfo::GetName() const {
     const std::u16string prefixed = tableName + u"_" + name;
     if (prefixed.size() > kMaxNameLength) return name;
     if (table->GetDatabase() == nullptr) return prefixed;
-    const bool constraint = m_primaryKey || m_isConstraint;
-    return constraint && ConstraintNameClashes(*this, table, name) ? prefixed : name;
+    if (!(m_primaryKey || m_isConstraint)) return name;
+    const bool clash = m_nameClash >= 0 ? m_nameClash != 0 : ConstraintNameClashes(*this, table, name);
+    return clash ? prefixed : name;
 }
 
 std::u16string CZVMSSQLAzureIndexInfo::TableName() const {

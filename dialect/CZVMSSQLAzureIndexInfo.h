@@ -93,6 +93,10 @@ public:
     // The name is the server's own and is written unchanged.
     int GetKeepName() const { return m_keepName; }
     void SetKeepName(int flag) { m_keepName = flag; }
+    // Whether another constraint of the schema has this base name, as the
+    // database's CollectObjects found it (-1 until then: GetName looks it
+    // up itself, through every table).
+    void SetNameClash(int clash) { m_nameClash = clash; }
 
     // [a],[b] DESC. Throws CZVMSSQLAzureException when the index has no
     // table or an entry names a column that the table does not have.
@@ -119,6 +123,7 @@ private:
     int m_clusteringKnown = 0;
     int m_isConstraint = 0;
     int m_keepName = 0;
+    int m_nameClash = -1;
     std::u16string m_filter;
     std::vector<std::u16string> m_included;
 };
