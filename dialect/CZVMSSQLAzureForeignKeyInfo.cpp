@@ -1,6 +1,5 @@
 #include "dialect/CZVMSSQLAzureForeignKeyInfo.h"
 
-#include <set>
 #include <vector>
 
 #include "dialect/CZVMSSQLAzureDatabaseInfo.h"
