@@ -290,7 +290,15 @@ void CZVMSSQLAzureFieldInfo::SetAutoIncrementStepValue(long step) {
     if (m_autoIncrement) SetAutoIncrement(1);
 }
 
-void CZVMSSQLAzureFieldInfo::RefreshTypeMappedString() { m_strTypeMappedString = GetSQLTypeString(); }
+// A display text: an expression or collation that cannot be written (which
+// validation reports as teBadExpression) leaves the type alone in it.
+void CZVMSSQLAzureFieldInfo::RefreshTypeMappedString() {
+    try {
+        m_strTypeMappedString = GetSQLTypeString();
+    } catch (const CZVMSSQLAzureException&) {
+        m_strTypeMappedString = zv::ToUpper(BuildTypeString());
+    }
+}
 
 bool CZVMSSQLAzureFieldInfo::HasFractionDigits(const std::u16string& sqlType) {
     return IsType(sqlType, u"TIME") || IsType(sqlType, u"DATETIME2") || IsType(sqlType, u"DATETIMEOFFSET");
