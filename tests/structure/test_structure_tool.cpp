@@ -34,9 +34,13 @@ using StructureTool = ToolTest;
 TEST_F(StructureTool, DdlPrintsTheExamplesBatchesReferencedTablesFirst) {
     ToolRun r = Tool("", "ddl '" + kExample + "'");
     ASSERT_EQ(r.rc, 0) << r.out;
-    const auto customers = r.out.find("-- [crm].[Customers]\nSET XACT_ABORT ON; BEGIN TRANSACTION; CREATE TABLE [crm].[Customers]");
-    const auto orders = r.out.find("-- [sales].[Orders]\n");
-    const auto lines = r.out.find("-- [sales].[OrderLines]\n");
+    const auto customers = r.out.find("-- table [crm].[Customers]\nCREATE TABLE [crm].[Customers]");
+    const auto orders = r.out.find("-- table [sales].[Orders]\n");
+    const auto lines = r.out.find("-- table [sales].[OrderLines]\n");
+    // The keys follow every table, so that any order of tables works.
+    ASSERT_NE(r.out.find("-- foreign keys of [sales].[Orders]\n"), std::string::npos) << r.out;
+    EXPECT_GT(r.out.find("-- foreign keys of [sales].[Orders]\n"), r.out.find("-- table [sales].[OrderLines]\n"))
+        << r.out;
     ASSERT_NE(customers, std::string::npos) << r.out;
     ASSERT_NE(orders, std::string::npos) << r.out;
     ASSERT_NE(lines, std::string::npos) << r.out;
