@@ -156,6 +156,7 @@ TEST_F(ToolTest, VersionAndTheHelpOfEveryCommand) {
         for (std::string line; std::getline(lines, line);)
             EXPECT_LE(line.size(), 72u) << command << ": " << line;
     }
+    EXPECT_NE(Tool("", "help query").out.find("Usage: zvmssql query"), std::string::npos);
     ToolRun query = Tool("", "query --help");
     for (const char* option : {"-Q,--query", "-i,--input", "-o,--out", "--csv", "-S,--host", "-U,--user", "-P,--password",
                                "-d,--database", "-t,--query-timeout", "-q,--quiet", "-v,--verbose"})
