@@ -275,6 +275,9 @@ TEST_F(ToolTest, LoginTimeOutIsTheOneGiven) {
     EXPECT_EQ(r.rc, 1) << r.out;
     EXPECT_LT(seconds, 15.0) << r.out;
     EXPECT_GE(seconds, 1.5) << r.out;
+    EXPECT_NE(r.out.find("zvmssql: hint: No login answer from 127.0.0.1," + std::to_string(silent.Port())),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(ToolTest, UnknownHostAndClosedPortGetAHint) {
