@@ -269,6 +269,15 @@ TEST_F(ToolServerTest, QueryTimeOutEndsTheCommandAfterItsSeconds) {
     // cancel (the stand-in never does), with room for the login.
     EXPECT_GE(seconds, 3.9) << r.out;
     EXPECT_LT(seconds, 7.0) << r.out;
+
+    // An export that runs out of time leaves the old file and no temporary one.
+    const std::string out = File("kept.csv", "old\r\n");
+    ToolRun e = Tool("export -t 1 -Q " + zvtest::ShellQuoted(slow) + " -o '" + out + "'");
+    EXPECT_EQ(e.rc, 1) << e.out;
+    EXPECT_EQ(zvtest::FileText(out), "old\r\n");
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir)) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1) << e.out;
 }
 
 TEST_F(ToolServerTest, ExportThenImportKeepsNullEmptyTextAndBytes) {
