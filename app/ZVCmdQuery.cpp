@@ -212,7 +212,13 @@ bool RunBatch(const zvapp::Options& options, ZVAdoConnection& ado, const zvapp::
     bool ok = true;
     zvapp::TimeLimit limit(options, ado);
     std::ostream& notes = args.csv ? std::cerr : out;
-    std::unique_ptr<zv::ProviderCursor> cursor = ado.ExecuteScript(zv::FromUtf8(batch.sql));
+    bool marked = false;
+    const std::string text = zvapp::RunnableText(batch.sql, marked);
+    std::unique_ptr<zv::ProviderCursor> cursor = ado.ExecuteScript(zv::FromUtf8(text));
+    // The batch's start marker is not a result of the script.
+    if (marked && cursor->HasResultSet() && cursor->Columns().size() == 1 &&
+        zv::ToUtf8(cursor->Columns()[0].name) == zvapp::kBatchStartColumn)
+        cursor->NextResult();
     auto messages = [&] {
         for (const auto& m : cursor->TakeMessages()) {
             out.flush();
@@ -313,6 +319,6 @@ int Query(zvapp::Options& options) {
 const zvapp::RegisterCommand kQuery{{"query",
                                      "run statements or a script (split into batches on GO lines) and print every "
                                      "result set, row count, message and error in the server's order",
-                                     zvapp::kConnects, &Declare, &Query, nullptr}};
+                                     zvapp::kConnects, &Declare, &Query, zvapp::csv::ConventionText()}};
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 namespace zvapp {
 
@@ -116,6 +117,55 @@ std::vector<Batch> SplitScript(const std::string& text) {
     }
     finish(1);
     return batches;
+}
+
+namespace {
+
+// The batch's first two words, upper-cased, after blanks and comments.
+std::vector<std::string> FirstWords(const std::string& sql, std::size_t count) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < sql.size() && words.size() < count) {
+        const char c = sql[i];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+        } else if (sql.compare(i, 2, "--") == 0) {
+            i = sql.find('\n', i);
+            if (i == std::string::npos) break;
+        } else if (sql.compare(i, 2, "/*") == 0) {
+            int depth = 0;
+            do {
+                if (sql.compare(i, 2, "/*") == 0) ++depth, i += 2;
+                else if (sql.compare(i, 2, "*/") == 0) --depth, i += 2;
+                else ++i;
+            } while (i < sql.size() && depth > 0);
+        } else if (std::isalpha(static_cast<unsigned char>(c))) {
+            std::string word;
+            while (i < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_'))
+                word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
+            words.push_back(word);
+        } else {
+            break;
+        }
+    }
+    return words;
+}
+
+}  // namespace
+
+std::string RunnableText(const std::string& sql, bool& marked) {
+    std::vector<std::string> w = FirstWords(sql, 4);
+    if (w.size() >= 3 && w[0] == "CREATE" && w[1] == "OR" && w[2] == "ALTER") w.erase(w.begin() + 1, w.begin() + 3);
+    static const char* const kAlone[] = {"PROC", "PROCEDURE", "VIEW", "FUNCTION", "TRIGGER", "SCHEMA", "RULE", "DEFAULT"};
+    if (w.size() >= 2 && (w[0] == "CREATE" || w[0] == "ALTER"))
+        for (const char* kind : kAlone)
+            if (w[1] == kind) {
+                marked = false;
+                return sql;
+            }
+    marked = true;
+    // On the same line as the batch's first: the server's line numbers stay the script's.
+    return std::string("SELECT 1 AS ") + kBatchStartColumn + "; " + sql;
 }
 
 bool ReadInput(const std::string& name, std::string& text, std::string& error) {

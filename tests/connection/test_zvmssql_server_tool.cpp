@@ -198,6 +198,12 @@ TEST_F(ToolServerTest, QueryShowsEveryResultCountMessageAndErrorInServerOrder) {
     EXPECT_NE(r.out.find("SQLSTATE 22012"), std::string::npos) << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 10) << "one line for the error\n" << r.out;
 
+    // FreeTDS drops the rest of a batch whose first statement fails.
+    r = Tool("query " + zvtest::ShellQuoted("SELECT 1/0; SELECT 3 AS z"));
+    EXPECT_EQ(r.rc, 1) << r.out;
+    EXPECT_NE(r.out.find("z\n-\n3\n(1 row)"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("zvmssql_batch_start"), std::string::npos) << r.out;
+
     const std::u16string t = Table(u"zvq_order", u"a int");
     r = Tool("query " + zvtest::ShellQuoted("PRINT 'first'; INSERT INTO " + zv::ToUtf8(t) +
                                             " VALUES (1), (2); SELECT a FROM " + zv::ToUtf8(t) +
@@ -220,11 +226,19 @@ TEST_F(ToolServerTest, ScriptsAreSplitOnGoLinesFromAFileOrStandardInput) {
                                "  GO 2  \n"
                                "SELECT * FROM zv_no_such_table_in_script\n"
                                "GO\n"
-                               "SELECT COUNT(*) AS n FROM " + table + "\n";
+                               "SELECT COUNT(*) AS n FROM " + table + "\n"
+                               "GO\n"
+                               "-- a view must begin its batch\n"
+                               "CREATE VIEW " + table + "_v AS SELECT a FROM " + table + "\n"
+                               "GO\n"
+                               "SELECT COUNT(*) AS v FROM " + table + "_v\n"
+                               "GO\n"
+                               "DROP VIEW " + table + "_v\n";
     const std::string file = File("script.sql", script);
     ToolRun r = Tool("query -i '" + file + "'");
     EXPECT_EQ(r.rc, 1) << r.out;
     EXPECT_NE(r.out.find("n\n-\n3\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("v\n-\n3\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("line 9 of " + file), std::string::npos) << "the script's line of the failure\n" << r.out;
     EXPECT_EQ(Count(u"SELECT COUNT(*) FROM " + t + u" WHERE s = N'one' + NCHAR(10) + N'GO' + NCHAR(10) + N'two'"), 1);
 
@@ -246,13 +260,24 @@ TEST_F(ToolServerTest, QueryTimeOutEndsTheCommandAfterItsSeconds) {
     const std::string slow =
         "SELECT COUNT_BIG(*) AS n FROM sys.all_columns a CROSS JOIN sys.all_columns b CROSS JOIN sys.all_columns c";
     const auto start = std::chrono::steady_clock::now();
-    ToolRun r = Tool("query -t 2 " + zvtest::ShellQuoted(slow));
+    ToolRun r = Tool("query -t 4 " + zvtest::ShellQuoted(slow));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.rc, 1) << r.out;
-    EXPECT_NE(r.out.find("the query time-out of 2 seconds ran out"), std::string::npos) << r.out;
-    // FreeTDS's own time-out waits as long again for the cancel: 4 s and more.
-    EXPECT_GE(seconds, 1.9) << r.out;
-    EXPECT_LT(seconds, 3.8) << r.out;
+    EXPECT_NE(r.out.find("the query time-out of 4 seconds ran out"), std::string::npos) << r.out;
+    // FreeTDS's own time-out waits as long again for the cancel: 8 s and
+    // more. Now 4 s, and a second more when the server does not confirm the
+    // cancel (the stand-in never does), with room for the login.
+    EXPECT_GE(seconds, 3.9) << r.out;
+    EXPECT_LT(seconds, 7.0) << r.out;
+
+    // An export that runs out of time leaves the old file and no temporary one.
+    const std::string out = File("kept.csv", "old\r\n");
+    ToolRun e = Tool("export -t 1 -Q " + zvtest::ShellQuoted(slow) + " -o '" + out + "'");
+    EXPECT_EQ(e.rc, 1) << e.out;
+    EXPECT_EQ(zvtest::FileText(out), "old\r\n");
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir)) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1) << e.out;
 }
 
 TEST_F(ToolServerTest, ExportThenImportKeepsNullEmptyTextAndBytes) {
