@@ -319,6 +319,6 @@ int Query(zvapp::Options& options) {
 const zvapp::RegisterCommand kQuery{{"query",
                                      "run statements or a script (split into batches on GO lines) and print every "
                                      "result set, row count, message and error in the server's order",
-                                     zvapp::kConnects, &Declare, &Query, nullptr}};
+                                     zvapp::kConnects, &Declare, &Query, zvapp::csv::ConventionText()}};
 
 }  // namespace
