@@ -17,6 +17,8 @@
 
 #include "frame/CZVMSSQLAzureException.h"
 #include "frame/ZVString.h"
+#include "structure/ZVDescriptionFile.h"
+#include "structure/ZVStructureCreate.h"
 #include "zvCoreMSSQLAzure.h"
 
 namespace zvapp {
@@ -42,12 +44,6 @@ void ForEachRow(CZVMSSQLAzureDatabaseConnection& connection, const std::u16strin
     for (; !q.GetEOF(); q.MoveNext()) row(q);
 }
 
-bool AnyRow(CZVMSSQLAzureDatabaseConnection& connection, const std::u16string& statement) {
-    bool any = false;
-    ForEachRow(connection, statement, [&](CZVMSSQLAzureRecordsetQuery&) { any = true; });
-    return any;
-}
-
 std::string Utf8(const std::u16string& s) { return zv::ToUtf8(s); }
 
 }  // namespace
@@ -62,14 +58,6 @@ std::vector<std::vector<std::u16string>> QueryRows(CZVMSSQLAzureDatabaseConnecti
     });
     return out;
 }
-
-namespace {
-
-CZVMSSQLAzureDatabaseConnectionInfo& SettingsOf(CZVMSSQLAzureDatabaseConnection& connection) {
-    return *static_cast<CZVMSSQLAzureDatabaseConnectionInfo*>(connection.GetDatabaseConnectionInfo());
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- reports
 
@@ -466,10 +454,13 @@ struct ConnectionPair {
     }
 };
 
-// The target database, created when the server does not have it. The
-// login tries the database first, so that a user contained in it (who
-// cannot log in to master) gets there.
+// The target database, created when the server does not have it (with
+// the source's collation: a column is created with COLLATE only where its
+// collation is not the database's, so a target of another default would
+// change every other text column). The login tries the database first, so
+// that a user contained in it (who cannot log in to master) gets there.
 std::unique_ptr<CZVMSSQLAzureDatabaseConnection> OpenOrCreateTarget(const CZVMSSQLAzureDatabaseConnectionInfo& target,
+                                                                    const std::u16string& collation,
                                                                     Progress& progress) {
     try {
         return OpenDatabase(target);
@@ -478,82 +469,117 @@ std::unique_ptr<CZVMSSQLAzureDatabaseConnection> OpenOrCreateTarget(const CZVMSS
         master.SetDatabaseName(u"master");
         auto server = OpenDatabase(master);
         const std::u16string name = target.GetDatabaseName();
-        if (server->ExistDB(name)) throw;  // it is there: the first failure is the one to report
-        server->NewDB(name);
+        // It is there: the first failure is the one to report.
+        if (!zv::structure::CreateDatabaseIfMissing(*server, name, collation)) throw;
         progress.Note("created the database " + Utf8(zv::BracketName(name)));
     }
     return OpenDatabase(target);
 }
 
-// Creates what the target lacks of the selected tables' structure: schemas,
-// tables with their keys and indexes (no foreign keys: those follow the
-// rows), then the views, each after the views it reads. The one place that
-// creates structure, so that a call which creates a whole database
-// description exactly can take its place.
-void CreateStructure(CZVMSSQLAzureDatabaseConnection& source, CZVMSSQLAzureDatabaseConnection& target,
-                     const std::vector<TableName>& tables, const copysql::Selection& selection, CopyReport& report,
-                     Progress& progress) {
-    std::set<std::u16string> schemas;
-    for (const TableName& t : tables) schemas.insert(t.schema);
-    std::set<TableName> present;
-    for (const TableName& t : SelectedTables(target, selection)) present.insert(t);
+bool SameName(const std::u16string& schema, const std::u16string& name, const std::u16string& otherSchema,
+              const std::u16string& otherName) {
+    return zv::EqualsNoCase(schema, otherSchema) && zv::EqualsNoCase(name, otherName);
+}
 
-    CZVMSSQLAzureDatabaseConnectionInfo& sourceSettings = SettingsOf(source);
-    CZVMSSQLAzureDatabaseConnectionInfo& targetSettings = SettingsOf(target);
-    const std::u16string sourceSchema = sourceSettings.GetSchema(), targetSchema = targetSettings.GetSchema();
-    std::vector<std::pair<std::u16string, std::unique_ptr<CZVMSSQLAzureDatabaseInfo>>> read;
-    for (const std::u16string& schema : schemas) {
-        sourceSettings.SetSchema(schema);
-        zv::ReadOptions options;
-        options.withViews = 1;
-        read.emplace_back(schema, zv::ReadDatabase(source, options));
+bool Among(const std::vector<TableName>& tables, const std::u16string& schema, const std::u16string& name) {
+    return std::any_of(tables.begin(), tables.end(),
+                       [&](const TableName& t) { return SameName(t.schema, t.name, schema, name); });
+}
+
+std::u16string ViewSchemaOf(CZVQueryInfo* view) {
+    auto* azure = dynamic_cast<CZVMSSQLAzureQueryInfo*>(view);
+    const std::u16string schema = azure != nullptr ? azure->GetViewSchema() : std::u16string();
+    return schema.empty() ? std::u16string(u"dbo") : schema;
+}
+
+// The key's referenced table is one of the copied tables (a key to a table
+// left out could not be created in the target).
+bool ReferencesAmong(CZVMSSQLAzureDatabaseInfo& database, CZVForeignKeyInfo* key, const std::vector<TableName>& tables) {
+    auto* referenced = dynamic_cast<CZVMSSQLAzureTableInfo*>(database.GetTableByID(key->GetReferencedTableID()));
+    return referenced != nullptr && Among(tables, zv::structure::SchemaOf(*referenced), referenced->GetName());
+}
+
+// Selects in the source's description what the target lacks of the copy:
+// the copied tables it does not have (their keys among the copied tables),
+// the sequences of their schemas and the selected views. The names are
+// compared without case: the stand-in server lists views and keys in lower
+// case.
+void SelectWhatTheTargetLacks(CZVMSSQLAzureDatabaseInfo& source, CZVMSSQLAzureDatabaseInfo& target,
+                              const std::vector<TableName>& tables, const copysql::Selection& selection) {
+    for (CZVTableInfo* info : source.tables) {
+        auto* table = dynamic_cast<CZVMSSQLAzureTableInfo*>(info);
+        if (table == nullptr) continue;
+        const std::u16string schema = zv::structure::SchemaOf(*table);
+        const bool present = std::any_of(target.tables.begin(), target.tables.end(), [&](CZVTableInfo* other) {
+            auto* t = dynamic_cast<CZVMSSQLAzureTableInfo*>(other);
+            return t != nullptr && SameName(zv::structure::SchemaOf(*t), t->GetName(), schema, table->GetName());
+        });
+        table->SetSelected(!present && Among(tables, schema, table->GetName()) ? 1 : 0);
+        for (CZVForeignKeyInfo* key : table->foreignKeys)
+            if (key != nullptr) key->SetSelected(ReferencesAmong(source, key, tables) ? 1 : 0);
     }
-    sourceSettings.SetSchema(sourceSchema);
+    std::vector<ZVSequenceInfo>& sequences = source.GetSequences();
+    sequences.erase(std::remove_if(sequences.begin(), sequences.end(),
+                                   [&](const ZVSequenceInfo& sequence) {
+                                       const std::u16string schema = sequence.schema.empty() ? u"dbo" : sequence.schema;
+                                       const bool used = std::any_of(tables.begin(), tables.end(), [&](const TableName& t) {
+                                           return zv::EqualsNoCase(t.schema, schema);
+                                       });
+                                       const bool present = std::any_of(
+                                           target.GetSequences().begin(), target.GetSequences().end(),
+                                           [&](const ZVSequenceInfo& other) {
+                                               return SameName(other.schema.empty() ? u"dbo" : other.schema,
+                                                               other.name, schema, sequence.name);
+                                           });
+                                       return !used || present;
+                                   }),
+                    sequences.end());
+    for (CZVQueryInfo* view : source.views) {
+        if (view == nullptr) continue;
+        const std::u16string schema = ViewSchemaOf(view);
+        const bool present = std::any_of(target.views.begin(), target.views.end(), [&](CZVQueryInfo* other) {
+            return other != nullptr && SameName(ViewSchemaOf(other), other->GetName(), schema, view->GetName());
+        });
+        view->SetSelected(!present && sql::Selects(selection, schema, view->GetName()) ? 1 : 0);
+    }
+}
 
-    for (auto& [schema, database] : read) {
-        target.RunSQL(sql::CreateSchemaStatement(schema));
-        targetSettings.SetSchema(schema);
-        for (CZVTableInfo* info : database->tables) {
-            const TableName name{schema, info->GetName()};
-            if (present.count(name) || std::find(tables.begin(), tables.end(), name) == tables.end()) continue;
-            for (CZVForeignKeyInfo* key : info->foreignKeys) key->SetSelected(0);
-            target.GetTableSet()->AddTableEx(info, 0);
-            progress.Note("created the table " + Utf8(name.Text()));
+// Selects the copied tables' foreign keys among the copied tables that the
+// target lacks (`present`: its keys once the rows are in).
+void SelectKeysTheTargetLacks(CZVMSSQLAzureDatabaseInfo& source, const std::vector<TableName>& tables,
+                              const std::vector<copysql::ForeignKeyFact>& present) {
+    for (CZVTableInfo* info : source.tables) {
+        auto* table = dynamic_cast<CZVMSSQLAzureTableInfo*>(info);
+        if (table == nullptr) continue;
+        const std::u16string schema = zv::structure::SchemaOf(*table);
+        table->SetSelected(Among(tables, schema, table->GetName()) ? 1 : 0);
+        for (CZVForeignKeyInfo* key : table->foreignKeys) {
+            if (key == nullptr) continue;
+            const bool there = std::any_of(present.begin(), present.end(), [&](const copysql::ForeignKeyFact& k) {
+                return zv::EqualsNoCase(k.name, key->GetName()) && SameName(k.schema, k.table, schema, table->GetName());
+            });
+            key->SetSelected(!there && ReferencesAmong(source, key, tables) ? 1 : 0);
         }
     }
+}
 
-    // Views in rounds: a view that reads a view not yet created fails and
-    // is tried again in the next round, until a round creates none.
-    std::vector<std::pair<std::u16string, CZVQueryInfo*>> pending;
-    for (auto& [schema, database] : read)
-        for (CZVQueryInfo* view : database->views)
-            if (sql::Selects(selection, schema, view->GetName())) pending.emplace_back(schema, view);
-    std::map<CZVQueryInfo*, std::string> lastError;
-    for (bool progressMade = true; progressMade && !pending.empty();) {
-        progressMade = false;
-        for (auto it = pending.begin(); it != pending.end();) {
-            const std::u16string name = sql::TwoPartName(it->first, it->second->GetName());
-            if (AnyRow(target, sql::ViewExistsQuery(it->first, it->second->GetName()))) {
-                it = pending.erase(it);
-                continue;
-            }
-            try {
-                targetSettings.SetSchema(it->first);
-                CZVMSSQLAzureQuery view(static_cast<CZVMSSQLAzureQueryInfo*>(it->second));
-                view.SetDBConnection(&target);
-                view.Write();
-                progress.Note("created the view " + Utf8(name));
-                it = pending.erase(it);
-                progressMade = true;
-            } catch (CZVException& e) {
-                lastError[it->second] = ErrorLine(e);
-                ++it;
-            }
-        }
+// Runs one part of the structure (the library creates it whole or not at
+// all); a refusal is listed with the report's failures. False then.
+bool CreatePart(CZVMSSQLAzureDatabaseConnection& target, CZVMSSQLAzureDatabaseInfo& structure,
+                zv::structure::StructurePart part, CopyReport& report, Progress& progress) {
+    zv::structure::StructureOptions options;
+    options.part = part;
+    try {
+        for (const std::u16string& what : zv::structure::CreateStructure(target, structure, options).created)
+            progress.Note("created " + Utf8(what));
+        return true;
+    } catch (CZVException& e) {
+        report.failures.push_back(std::string(part == zv::structure::StructurePart::kForeignKeysOnly
+                                                  ? "foreign keys: "
+                                                  : "structure: ") +
+                                  ErrorLine(e));
+        return false;
     }
-    for (auto& [schema, view] : pending)
-        report.failures.push_back("view " + Utf8(sql::TwoPartName(schema, view->GetName())) + ": " + lastError[view]);
-    targetSettings.SetSchema(targetSchema);
 }
 
 using RowBatch = std::vector<std::vector<CZVVariant>>;
@@ -717,24 +743,6 @@ TableReport CopyTable(ConnectionPair& pair, const TableName& name, const CopyJob
     return report;
 }
 
-// Adds the foreign keys that the target lacks; a key that fails is named
-// and the others are still added.
-void AddForeignKeys(CZVMSSQLAzureDatabaseConnection& target, const std::vector<copysql::ForeignKeyFact>& keys,
-                    CopyReport& report, Progress& progress) {
-    int added = 0;
-    for (const copysql::ForeignKeyFact& key : keys) {
-        try {
-            if (AnyRow(target, sql::ForeignKeyExistsQuery(key))) continue;
-            target.RunSQL(sql::AddForeignKeyStatement(key));
-            ++added;
-        } catch (CZVException& e) {
-            report.failures.push_back("foreign key " + Utf8(zv::BracketName(key.name)) + " of " +
-                                      Utf8(sql::TwoPartName(key.schema, key.table)) + ": " + ErrorLine(e));
-        }
-    }
-    if (added) progress.Note("added " + std::to_string(added) + " foreign keys");
-}
-
 // Work shared by the workers: the next table, and the reports.
 struct TableQueue {
     std::mutex lock;
@@ -786,11 +794,27 @@ CopyReport RunCopy(const CopyJob& job) {
             }
         });
     } else {
-        auto target = OpenOrCreateTarget(job.target, progress);
+        // The source's structure comes first: the target is created with
+        // its collation.
+        const std::u16string onlySchema = job.selection.schemas.size() == 1 ? job.selection.schemas[0] : u"";
+        std::unique_ptr<CZVMSSQLAzureDatabaseInfo> structure = zv::ReadAllSchemas(*source, onlySchema);
+        auto target = OpenOrCreateTarget(job.target, structure->GetCollation(), progress);
         target->RunSQL(sql::CreateStateTableStatement());
         std::set<TableName> done;
         for (const auto& [t, value] : ReadState(*target, sql::kCopied)) done.insert(t);
-        CreateStructure(*source, *target, tables, job.selection, report, progress);
+        // Everything but the foreign keys, before the rows: without its
+        // tables no row can be copied.
+        SelectWhatTheTargetLacks(*structure, *zv::ReadAllSchemas(*target, onlySchema), tables, job.selection);
+        if (!CreatePart(*target, *structure, zv::structure::StructurePart::kAllButForeignKeys, report, progress)) {
+            for (const TableName& t : tables) {
+                TableReport r;
+                r.table = t;
+                r.message = "its structure could not be created";
+                report.tables.push_back(r);
+            }
+            report.seconds = SecondsSince(start);
+            return report;
+        }
 
         for (const TableName& t : tables) {
             if (!done.count(t)) {
@@ -814,7 +838,10 @@ CopyReport RunCopy(const CopyJob& job) {
             ConnectionPair pair(job);
             for (TableName t; queue.Take(t);) queue.Put(CopyTable(pair, t, job, progress));
         });
-        AddForeignKeys(*target, ForeignKeys(*source, tables), report, progress);
+        // Then the foreign keys, so that the order in which the tables
+        // were filled does not matter.
+        SelectKeysTheTargetLacks(*structure, tables, ForeignKeys(*target, tables));
+        CreatePart(*target, *structure, zv::structure::StructurePart::kForeignKeysOnly, report, progress);
     }
     // The summary lists the tables in their selection order.
     for (const TableName& t : tables)

@@ -24,21 +24,6 @@ std::u16string Join(const std::vector<std::u16string>& parts, const std::u16stri
     return out;
 }
 
-std::u16string BracketList(const std::vector<std::u16string>& names) {
-    std::vector<std::u16string> b;
-    for (const auto& n : names) b.push_back(zv::BracketName(n));
-    return Join(b, u", ");
-}
-
-// sys.foreign_keys writes NO_ACTION, CASCADE, SET_NULL, SET_DEFAULT; the
-// statement wants the words with blanks. Anything else is NO ACTION.
-std::u16string ActionWords(const std::u16string& desc) {
-    if (zv::EqualsNoCase(desc, u"CASCADE")) return u"CASCADE";
-    if (zv::EqualsNoCase(desc, u"SET_NULL")) return u"SET NULL";
-    if (zv::EqualsNoCase(desc, u"SET_DEFAULT")) return u"SET DEFAULT";
-    return u"NO ACTION";
-}
-
 }  // namespace
 
 bool MatchesPattern(std::u16string_view pattern, std::u16string_view text) {
@@ -88,14 +73,6 @@ bool IsToolTable(const std::u16string& table) {
 
 std::u16string TwoPartName(const std::u16string& schema, const std::u16string& table) {
     return zv::BracketName(schema) + u"." + zv::BracketName(table);
-}
-
-std::u16string CreateSchemaStatement(const std::u16string& schema) {
-    return u"IF SCHEMA_ID(" + N(schema) + u") IS NULL EXEC (" + N(u"CREATE SCHEMA " + zv::BracketName(schema)) + u")";
-}
-
-std::u16string ViewExistsQuery(const std::u16string& schema, const std::u16string& view) {
-    return u"SELECT 1 FROM sys.views WHERE object_id = OBJECT_ID(" + N(TwoPartName(schema, view)) + u")";
 }
 
 std::u16string EmptyTableStatement(const std::u16string& schema, const std::u16string& table) {
@@ -181,24 +158,8 @@ std::u16string ForeignKeysQuery() {
            u"ORDER BY SCHEMA_NAME(fk.schema_id), OBJECT_NAME(fk.parent_object_id), fk.name, fkc.constraint_column_id";
 }
 
-std::u16string AddForeignKeyStatement(const ForeignKeyFact& key) {
-    const std::u16string table = TwoPartName(key.schema, key.table);
-    std::u16string sql = u"ALTER TABLE " + table + u" ADD CONSTRAINT " + zv::BracketName(key.name) +
-                         u" FOREIGN KEY (" + BracketList(key.columns) + u") REFERENCES " +
-                         TwoPartName(key.referencedSchema, key.referencedTable) + u" (" +
-                         BracketList(key.referencedColumns) + u") ON DELETE " + ActionWords(key.onDelete) +
-                         u" ON UPDATE " + ActionWords(key.onUpdate);
-    if (key.disabled) sql += u"; ALTER TABLE " + table + u" NOCHECK CONSTRAINT " + zv::BracketName(key.name);
-    return sql;
-}
-
 std::u16string DropForeignKeyStatement(const ForeignKeyFact& key) {
     return u"ALTER TABLE " + TwoPartName(key.schema, key.table) + u" DROP CONSTRAINT " + zv::BracketName(key.name);
-}
-
-std::u16string ForeignKeyExistsQuery(const ForeignKeyFact& key) {
-    return u"SELECT 1 FROM sys.foreign_keys WHERE name = " + N(key.name) + u" AND parent_object_id = OBJECT_ID(" +
-           N(TwoPartName(key.schema, key.table)) + u")";
 }
 
 std::u16string CreateStateTableStatement() {

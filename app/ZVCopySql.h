@@ -81,12 +81,7 @@ struct ForeignKeyFact {
 // delete and update action, is_disabled, column, referenced column, in key
 // and column order.
 std::u16string ForeignKeysQuery();
-// ALTER TABLE [s].[t] ADD CONSTRAINT [k] FOREIGN KEY ([c]) REFERENCES [rs].[rt] ([r]) ON DELETE ... ON UPDATE ...,
-// followed by NOCHECK CONSTRAINT when the source's key is disabled.
-std::u16string AddForeignKeyStatement(const ForeignKeyFact& key);
 std::u16string DropForeignKeyStatement(const ForeignKeyFact& key);
-// The key's name on its table exists: one row.
-std::u16string ForeignKeyExistsQuery(const ForeignKeyFact& key);
 
 // ---- the tool's state in the target
 
@@ -123,12 +118,8 @@ std::u16string KeyCondition(const std::vector<ColumnFact>& key,
                             const std::u16string& keyExpression, const std::u16string& keyText);
 // (c1) OR (c2) OR ...
 std::u16string AnyOf(const std::vector<std::u16string>& conditions);
-// ---- structure
+// ---- emptying a table
 
-// Creates the schema when the database has none of that name.
-std::u16string CreateSchemaStatement(const std::u16string& schema);
-// One row when the view exists.
-std::u16string ViewExistsQuery(const std::u16string& schema, const std::u16string& view);
 // TRUNCATE TABLE [s].[t]: a table copied afresh starts empty.
 std::u16string EmptyTableStatement(const std::u16string& schema, const std::u16string& table);
 

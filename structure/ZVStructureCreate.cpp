@@ -101,10 +101,12 @@ std::vector<CZVQueryInfo*> ViewCreationOrder(CZVMSSQLAzureDatabaseInfo& database
 }
 
 std::vector<StructureBatch> StructureBatches(CZVMSSQLAzureDatabaseInfo& database, const StructureOptions& options) {
+    const bool withKeys = options.part != StructurePart::kAllButForeignKeys;
+    const bool withRest = options.part != StructurePart::kForeignKeysOnly;
     std::vector<StructureBatch> batches;
     const std::vector<CZVMSSQLAzureTableInfo*> tables = CreationOrder(database);
     const std::vector<CZVQueryInfo*> views =
-        options.withViews ? ViewCreationOrder(database) : std::vector<CZVQueryInfo*>();
+        options.withViews && withRest ? ViewCreationOrder(database) : std::vector<CZVQueryInfo*>();
 
     // Schemas in the order they are first used.
     std::vector<std::u16string> schemas;
@@ -113,14 +115,15 @@ std::vector<StructureBatch> StructureBatches(CZVMSSQLAzureDatabaseInfo& database
             if (zv::EqualsNoCase(known, schema)) return;
         schemas.push_back(schema);
     };
-    if (options.withSequences)
+    const bool withSequences = options.withSequences && withRest;
+    if (withSequences)
         for (const ZVSequenceInfo& sequence : database.GetSequences())
             useSchema(sequence.schema.empty() ? std::u16string(u"dbo") : sequence.schema);
-    for (CZVMSSQLAzureTableInfo* table : tables) useSchema(SchemaOf(*table));
+    if (withRest) for (CZVMSSQLAzureTableInfo* table : tables) useSchema(SchemaOf(*table));
     for (CZVQueryInfo* view : views) useSchema(ViewSchema(view));
     for (const std::u16string& schema : schemas) batches.push_back({u"schema " + zv::BracketName(schema), EnsureSchemaSQL(schema)});
 
-    if (options.withSequences) {
+    if (withSequences) {
         for (const ZVSequenceInfo& sequence : database.GetSequences()) {
             batches.push_back({u"sequence " + QualifiedName(sequence.schema.empty() ? u"dbo" : sequence.schema, sequence.name),
                                CreateSequenceSQL(sequence)});
@@ -135,8 +138,8 @@ std::vector<StructureBatch> StructureBatches(CZVMSSQLAzureDatabaseInfo& database
         const CZVMSSQLAzureTableSet::TableStatements parts =
             CZVMSSQLAzureTableSet::BuildTableStatements(table, schema, false);
         const std::u16string name = QualifiedName(schema, table->GetName());
-        batches.push_back({u"table " + name, parts.createTable + parts.indexes + parts.checkStates});
-        if (!parts.keys.empty()) keys.push_back({u"foreign keys of " + name, parts.keys + parts.keyStates});
+        if (withRest) batches.push_back({u"table " + name, parts.createTable + parts.indexes + parts.checkStates});
+        if (withKeys && !parts.keys.empty()) keys.push_back({u"foreign keys of " + name, parts.keys + parts.keyStates});
     }
     batches.insert(batches.end(), keys.begin(), keys.end());
     for (CZVQueryInfo* view : views) {

@@ -21,9 +21,15 @@ class CZVQueryInfo;
 
 namespace zv::structure {
 
+// Which of the batches: all of them; all but the foreign keys (a copy
+// creates those after the rows, so that the tables can be filled in any
+// order); or only the foreign keys.
+enum class StructurePart { kWhole, kAllButForeignKeys, kForeignKeysOnly };
+
 struct StructureOptions {
     bool withViews = true;
     bool withSequences = true;
+    StructurePart part = StructurePart::kWhole;
 };
 
 // One batch of the structure: what it makes ("table [dbo].[T]") and its
@@ -38,8 +44,10 @@ struct StructureBatch {
 // TABLE with its primary key, UNIQUE and CHECK constraints, its indexes,
 // disabled checks), the foreign keys of each table (ALTER TABLE ... ADD
 // CONSTRAINT, then CHECK or NOCHECK), and the views, each after the views
-// it selects from. Throws CZVMSSQLAzureException for a member that cannot
-// be written (nothing is half-built: no batch is returned then).
+// it selects from. kAllButForeignKeys leaves the foreign keys out (the views
+// follow the tables then), kForeignKeysOnly gives only their batches; the
+// two together hold every batch of the whole. Throws CZVMSSQLAzureException for a member
+// that cannot be written (nothing is half-built: no batch is returned then).
 ZV_EXPORT std::vector<StructureBatch> StructureBatches(CZVMSSQLAzureDatabaseInfo& database,
                                                        const StructureOptions& options);
 

@@ -95,28 +95,13 @@ TEST(CopyContentSum, TheQueryHashesEveryRowAndSumsTheDigests) {
         << "a table of row versions only still counts its rows";
 }
 
-TEST(CopyForeignKeys, TheKeyIsAddedWithItsColumnsActionsAndState) {
+// A table copied afresh loses the target's keys on it until the rows are in.
+TEST(CopyForeignKeys, TheKeyIsDroppedOnItsTableByName) {
     sql::ForeignKeyFact k;
-    k.name = u"fk_a";
+    k.name = u"fk_]a";
     k.schema = u"sales";
     k.table = u"orders";
-    k.referencedSchema = u"crm";
-    k.referencedTable = u"customers";
-    k.columns = {u"cust", u"site"};
-    k.referencedColumns = {u"id", u"site"};
-    k.onDelete = u"CASCADE";
-    k.onUpdate = u"SET_NULL";
-    EXPECT_EQ(sql::AddForeignKeyStatement(k),
-              u"ALTER TABLE [sales].[orders] ADD CONSTRAINT [fk_a] FOREIGN KEY ([cust], [site]) REFERENCES "
-              u"[crm].[customers] ([id], [site]) ON DELETE CASCADE ON UPDATE SET NULL");
-    k.disabled = true;
-    k.onDelete = u"SET_DEFAULT";
-    k.onUpdate = u"whatever";
-    EXPECT_EQ(sql::AddForeignKeyStatement(k),
-              u"ALTER TABLE [sales].[orders] ADD CONSTRAINT [fk_a] FOREIGN KEY ([cust], [site]) REFERENCES "
-              u"[crm].[customers] ([id], [site]) ON DELETE SET DEFAULT ON UPDATE NO ACTION; ALTER TABLE "
-              u"[sales].[orders] NOCHECK CONSTRAINT [fk_a]");
-    EXPECT_EQ(sql::DropForeignKeyStatement(k), u"ALTER TABLE [sales].[orders] DROP CONSTRAINT [fk_a]");
+    EXPECT_EQ(sql::DropForeignKeyStatement(k), u"ALTER TABLE [sales].[orders] DROP CONSTRAINT [fk_]]a]");
 }
 
 TEST(CopyForeignKeys, TablesComeAfterTheTablesTheyReference) {
