@@ -499,9 +499,8 @@ bool ReferencesAmong(CZVMSSQLAzureDatabaseInfo& database, CZVForeignKeyInfo* key
     return referenced != nullptr && Among(tables, zv::structure::SchemaOf(*referenced), referenced->GetName());
 }
 
-// Selects in the source's description what the target lacks of the copy:
-// the copied tables it does not have (their keys among the copied tables),
-// the sequences of their schemas and the selected views. The names are
+// Selects in the source's description what the target lacks of the copy
+// before the rows: the copied tables it does not have, the sequences of their schemas and the selected views. The names are
 // compared without case: the stand-in server lists views and keys in lower
 // case.
 void SelectWhatTheTargetLacks(CZVMSSQLAzureDatabaseInfo& source, CZVMSSQLAzureDatabaseInfo& target,
@@ -514,9 +513,12 @@ void SelectWhatTheTargetLacks(CZVMSSQLAzureDatabaseInfo& source, CZVMSSQLAzureDa
             auto* t = dynamic_cast<CZVMSSQLAzureTableInfo*>(other);
             return t != nullptr && SameName(zv::structure::SchemaOf(*t), t->GetName(), schema, table->GetName());
         });
-        table->SetSelected(!present && Among(tables, schema, table->GetName()) ? 1 : 0);
+        // No key yet (SelectKeysTheTargetLacks chooses them for after the
+        // rows): a key to a table the target has would not be written, as
+        // that table is not selected.
         for (CZVForeignKeyInfo* key : table->foreignKeys)
-            if (key != nullptr) key->SetSelected(ReferencesAmong(source, key, tables) ? 1 : 0);
+            if (key != nullptr) key->SetSelected(0);
+        table->SetSelected(!present && Among(tables, schema, table->GetName()) ? 1 : 0);
     }
     std::vector<ZVSequenceInfo>& sequences = source.GetSequences();
     sequences.erase(std::remove_if(sequences.begin(), sequences.end(),
@@ -552,7 +554,10 @@ void SelectKeysTheTargetLacks(CZVMSSQLAzureDatabaseInfo& source, const std::vect
         auto* table = dynamic_cast<CZVMSSQLAzureTableInfo*>(info);
         if (table == nullptr) continue;
         const std::u16string schema = zv::structure::SchemaOf(*table);
-        table->SetSelected(Among(tables, schema, table->GetName()) ? 1 : 0);
+        // Selecting a table again selects its columns and keys again.
+        const bool copied = Among(tables, schema, table->GetName());
+        table->SetSelected(copied ? 1 : 0);
+        if (!copied) continue;
         for (CZVForeignKeyInfo* key : table->foreignKeys) {
             if (key == nullptr) continue;
             const bool there = std::any_of(present.begin(), present.end(), [&](const copysql::ForeignKeyFact& k) {
