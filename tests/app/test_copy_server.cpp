@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frame/ZVString.h"
+#include "support/CatalogFacts.h"
 #include "support/ServerEnv.h"
 #include "support/ToolRunner.h"
 #include "zvCoreMSSQLAzure.h"
@@ -38,8 +39,9 @@ long LargeRows() {
 
 // A source database of two schemas with keys across them (a
 // self-reference, and a cycle between sa.customer and sb.orders), views on
-// views, a table of every column type with edge values and a large table;
-// and the name of a target database. Both are dropped at the end.
+// views, a table of every column type with edge values, a table of the
+// facts an exact structure carries and a large table; and the name of a
+// target database. Both are dropped at the end.
 class CopyServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -123,6 +125,30 @@ protected:
             u"JOIN sa.customer c ON c.region_id = r.id JOIN sb.orders o ON o.customer_id = c.id");
         Src(u"CREATE VIEW sb.v_top AS SELECT id, order_id FROM sb.v_region_orders WHERE id > 1");
 
+        // What an exact structure carries: identity seed and step, a
+        // case-sensitive column under a UNIQUE constraint ('A' and 'a' both
+        // arrive only so), a persisted computed column, a CHECK, defaults as
+        // written, a filtered unique index with an included column (NULL
+        // references repeat), a NONCLUSTERED primary key, a sequence default.
+        const bool sequences = !zvtest::StandInLacks(*m_src, "sequences (no sys.sequences; NEXT VALUE FOR defaults "
+                                                             "come back in the engine's syntax)");
+        if (sequences) Src(u"CREATE SEQUENCE sa.numbers AS INT START WITH 1000 INCREMENT BY 10");
+        Src(u"CREATE TABLE sa.facts (id INT IDENTITY(100,5) NOT NULL CONSTRAINT pk_facts PRIMARY KEY NONCLUSTERED, "
+            u"code VARCHAR(20) COLLATE Latin1_General_CS_AS NOT NULL CONSTRAINT uq_facts_code UNIQUE, qty INT NOT NULL "
+            u"CONSTRAINT df_facts_qty DEFAULT (7) CONSTRAINT ck_facts_qty CHECK (qty > 0), twice AS (qty * 2) PERSISTED, "
+            u"label NVARCHAR(40) NULL CONSTRAINT df_facts_label DEFAULT N'none yet', ref VARCHAR(10) NULL, at TIME(3) NULL" +
+            std::u16string(sequences ? u", number INT NULL DEFAULT (NEXT VALUE FOR sa.numbers))" : u")"));
+        Src(u"CREATE UNIQUE INDEX ux_facts_ref ON sa.facts (ref) INCLUDE (label) WHERE ref IS NOT NULL");
+        Src(u"CREATE CLUSTERED INDEX ix_facts_code ON sa.facts (code DESC)");
+        // The stand-in reports no index filter: its copy of the index is
+        // unfiltered, and a second NULL reference could not arrive.
+        const bool filters = !zvtest::StandInLacks(*m_src, "index filters are not reported, so the copy's unique "
+                                                           "index has no filter");
+        Src(std::u16string(u"INSERT INTO sa.facts (code, qty, ref, at) VALUES ('A', 1, 'r1', '12:34:56.789'), ") +
+            u"('a', 2, NULL, NULL), ('B', 3, " + (filters ? u"NULL" : u"'r3'") + u", '00:00:00.001')");
+        Src(std::u16string(u"INSERT INTO sa.facts (code, label, ref) VALUES ('b', N'given', ") +
+            (filters ? u"NULL" : u"'r4'") + u")");
+
         // The stand-in does not convert the text literal of a datetimeoffset
         // in INSERT ... SELECT ... UNION ALL (SQL Server does): the column is
         // left out there.
@@ -198,24 +224,31 @@ protected:
         return Count(*m_src, u"SELECT COUNT(*) FROM (" + a + u" EXCEPT " + b + u") x") +
                Count(*m_src, u"SELECT COUNT(*) FROM (" + b + u" EXCEPT " + a + u") x");
     }
-    // Catalog facts of both databases that differ: columns with their types,
-    // sizes and nullability, foreign keys, views.
-    long CatalogDiffering() {
-        const std::u16string columns =
-            u"SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, "
-            u"NUMERIC_PRECISION, NUMERIC_SCALE, DATETIME_PRECISION, IS_NULLABLE FROM [%s].INFORMATION_SCHEMA.COLUMNS "
-            u"WHERE TABLE_NAME NOT IN ('history_store', 'zvmssql_state')";
-        const std::u16string views = u"SELECT SCHEMA_NAME(schema_id), name FROM [%s].sys.views";
-        long n = 0;
+    // Every catalog fact of the two schemas, compared by the server (on
+    // the stand-in each database lists its own and the lists are compared).
+    void ExpectSameCatalogs(const char* when) {
+        const bool standIn = zvtest::IsStandIn(*m_src);
+        const bool byRows = zvtest::StandInLacks(
+            *m_src, "set operations over another database's catalog read the session's own: each database lists "
+                    "its facts and the lists are compared");
         const std::u16string s = zv::FromUtf8(m_source), t = zv::FromUtf8(m_target);
-        for (const std::u16string& q : {columns, views}) {
-            n += Count(*m_src, u"SELECT COUNT(*) FROM (" + zv::Format(q, s) + u" EXCEPT " + zv::Format(q, t) + u") x");
-            n += Count(*m_src, u"SELECT COUNT(*) FROM (" + zv::Format(q, t) + u" EXCEPT " + zv::Format(q, s) + u") x");
+        for (const zvtest::FactKind& kind : zvtest::kCatalogFacts) {
+            zvtest::ExpectSameFacts(*m_src, byRows, std::string(when) + ": " + kind.what,
+                                    [&](const std::u16string& db) { return kind.sql(db, standIn, u"N'sa', N'sb'"); },
+                                    m_env, s, t);
         }
-        const std::u16string names = u"SELECT name FROM [%s].sys.foreign_keys";
-        n += Count(*m_src, u"SELECT COUNT(*) FROM (" + zv::Format(names, s) + u" EXCEPT " + zv::Format(names, t) + u") x");
-        n += Count(*m_src, u"SELECT COUNT(*) FROM (" + zv::Format(names, t) + u" EXCEPT " + zv::Format(names, s) + u") x");
-        return n;
+        if (!standIn) zvtest::ExpectSameFacts(*m_src, byRows, std::string(when) + ": sequences", zvtest::SequenceFacts,
+                                              m_env, s, t);
+        // Seed and step table by table: the stand-in's sys.identity_columns
+        // gives them only in dbo.
+        const std::u16string seeds =
+            u"SELECT s.name, t.name, CONVERT(bigint, IDENT_SEED(QUOTENAME(s.name) + N'.' + QUOTENAME(t.name))), "
+            u"CONVERT(bigint, IDENT_INCR(QUOTENAME(s.name) + N'.' + QUOTENAME(t.name))) FROM sys.tables AS t JOIN "
+            u"sys.schemas AS s ON s.schema_id = t.schema_id WHERE t.object_id IN (SELECT object_id FROM "
+            u"sys.identity_columns) AND s.name IN (N'sa', N'sb') ORDER BY s.name, t.name";
+        const std::string source = zvtest::Rows(*m_src, seeds);
+        EXPECT_NE(source.find("facts | 100 | 5"), std::string::npos) << source;
+        EXPECT_EQ(zvtest::Rows(Target(), seeds), source) << when << ": identity seed and step";
     }
     // The columns whose values differ between the two sides (by the key id).
     std::string DifferingColumns(const std::u16string& schema, const std::u16string& table) {
@@ -237,12 +270,12 @@ protected:
     }
     void ExpectEqualDatabases(const char* when) {
         for (const auto& [schema, table] : std::vector<std::pair<std::u16string, std::u16string>>{
-                 {u"sa", u"region"}, {u"sa", u"customer"}, {u"sb", u"orders"}, {u"sb", u"types"}, {u"sb", u"big"}}) {
+                 {u"sa", u"region"}, {u"sa", u"customer"}, {u"sa", u"facts"}, {u"sb", u"orders"}, {u"sb", u"types"}, {u"sb", u"big"}}) {
             const long n = RowsDiffering(schema, table);
             EXPECT_EQ(n, 0) << when << ": " << zv::ToUtf8(schema + u"." + table) << " differs in"
                             << (n ? DifferingColumns(schema, table) : std::string());
         }
-        EXPECT_EQ(CatalogDiffering(), 0) << when << ": catalog facts";
+        ExpectSameCatalogs(when);
     }
 
     zvtest::ServerEnv m_env;
@@ -259,13 +292,13 @@ TEST_F(CopyServerTest, CopyGivesEqualDatabasesAndVerifyOnlyFindsOneChangedCell) 
     EXPECT_NE(copy.out.find("created the database"), std::string::npos) << copy.out;
     EXPECT_NE(LineOf(copy.out, "[sb].[big]").find("copied, " + std::to_string(LargeRows()) + " rows"), std::string::npos)
         << copy.out;
-    EXPECT_NE(copy.out.find("5 tables copied"), std::string::npos) << copy.out;
+    EXPECT_NE(copy.out.find("6 tables copied"), std::string::npos) << copy.out;
     ExpectEqualDatabases("after copy");
     EXPECT_EQ(zvtest::Scalar(Target(), u"SELECT COUNT(*) FROM sb.v_top"), zvtest::Scalar(*m_src, u"SELECT COUNT(*) FROM sb.v_top"));
 
     ToolRun again = Tool("copy" + ToTarget());
     EXPECT_EQ(again.rc, 0) << again.out;
-    EXPECT_NE(again.out.find("5 skipped (copied before)"), std::string::npos) << "a rerun skips what is done\n"
+    EXPECT_NE(again.out.find("6 skipped (copied before)"), std::string::npos) << "a rerun skips what is done\n"
                                                                              << again.out;
 
     // One cell, changed only in case and a trailing blank, and one float in
@@ -298,12 +331,12 @@ TEST_F(CopyServerTest, CopyGivesEqualDatabasesAndVerifyOnlyFindsOneChangedCell) 
         EXPECT_EQ(verify.rc, 1) << zv::ToUtf8(c.change) << "\n" << verify.out;
         EXPECT_NE(verify.out.find(std::string(c.table) + " "), std::string::npos) << verify.out;
         EXPECT_NE(verify.out.find("contents differ"), std::string::npos) << zv::ToUtf8(c.change) << "\n" << verify.out;
-        EXPECT_NE(verify.out.find("4 equal, 1 DIFFERENT"), std::string::npos) << verify.out;
+        EXPECT_NE(verify.out.find("5 equal, 1 DIFFERENT"), std::string::npos) << verify.out;
         Target().RunSQL(c.undo);
     }
     ToolRun equal = Tool("copy --verify-only --only-schema sa,sb" + ToTarget());
     EXPECT_EQ(equal.rc, 0) << equal.out;
-    EXPECT_NE(equal.out.find("5 equal"), std::string::npos) << equal.out;
+    EXPECT_NE(equal.out.find("6 equal"), std::string::npos) << equal.out;
     Target().RunSQL(u"DELETE FROM sb.big WHERE id = 5");
     ToolRun fewer = Tool("copy --verify-only 'sb.b*'" + ToTarget());
     EXPECT_EQ(fewer.rc, 1) << fewer.out;
