@@ -32,10 +32,14 @@ struct FactKind {
 
 inline std::u16string Bin(const std::u16string& expression) { return u"CAST(" + expression + u" AS varbinary(max))"; }
 
+// The tool's own tables (change tracking's history store, the copy's
+// state), which a copy leaves out.
+inline const std::u16string kNotToolTables = u" AND o.name NOT IN (N'history_store', N'zvmssql_state') ";
+
 // Schema and table (or view) of an object id, for the schemas of the test
 // (`schemas`: a list of text literals, "N'crm', N'sales'").
 inline std::u16string Owner(const std::u16string& db, const std::u16string& objectId, const std::u16string& schemas) {
-    return u" JOIN " + db + u"sys.objects AS o ON o.object_id = " + objectId + u" JOIN " + db +
+    return u" JOIN " + db + u"sys.objects AS o ON o.object_id = " + objectId + kNotToolTables + u"JOIN " + db +
            u"sys.schemas AS s ON s.schema_id = o.schema_id AND s.name IN (" + schemas + u") ";
 }
 
@@ -106,7 +110,7 @@ inline const FactKind kCatalogFacts[] = {
      }},
     {"tables and views", [](const std::u16string& db, bool, const std::u16string& schemas) {
          return u"SELECT " + kOwner + u", o.type FROM " + db + u"sys.objects AS o JOIN " + db +
-                u"sys.schemas AS s ON s.schema_id = o.schema_id AND s.name IN (" + schemas + u") WHERE o.type IN "
+                u"sys.schemas AS s ON s.schema_id = o.schema_id AND s.name IN (" + schemas + u")" + kNotToolTables + u"WHERE o.type IN "
                 u"('U', 'V', 'SO')";
      }},
 };
