@@ -21,6 +21,13 @@ OdbcDriverTraits TraitsForDriver(const std::u16string& driverName, const std::u1
     // The connection string asks Microsoft's driver for MARS_Connection.
     t.multipleActiveResults = t.kind == OdbcDriverKind::kMicrosoft;
     t.transactSql = t.kind != OdbcDriverKind::kOther || ToLower(dbmsName).find(u"sql server") != std::u16string::npos;
+    if (t.kind == OdbcDriverKind::kFreeTds) {
+        t.bulkApi = OdbcBulkApi::kConnectAttributes;
+        t.bulk.available = true;
+    } else if (t.kind == OdbcDriverKind::kMicrosoft) {
+        t.bulkApi = OdbcBulkApi::kExportedFunctions;
+        t.bulk = BulkCopyFacts{true, true, true, true};
+    }
     return t;
 }
 

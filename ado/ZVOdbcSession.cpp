@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "ado/ZVAdoConstants.h"
+#include "ado/ZVOdbcBulk.h"
 #include "ado/ZVOdbcConnectionString.h"
 #include "ado/ZVOdbcDiagnostics.h"
 #include "ado/ZVOdbcTypes.h"
@@ -660,7 +661,8 @@ ProviderArrayResult OdbcPrepared::ExecuteArray(const std::vector<ProviderParamet
 
 // ---------------------------------------------------------------- session
 
-std::unique_ptr<OdbcSession> OdbcSession::Connect(const std::u16string& connectionString, long loginTimeoutSeconds) {
+std::unique_ptr<OdbcSession> OdbcSession::Connect(const std::u16string& connectionString, long loginTimeoutSeconds,
+                                                  bool bulkCopy) {
     SQLHENV env = Environment();
     auto shared = std::make_shared<Shared>();
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &shared->dbc))) {
@@ -670,6 +672,10 @@ std::unique_ptr<OdbcSession> OdbcSession::Connect(const std::u16string& connecti
     if (loginTimeoutSeconds > 0)
         SQLSetConnectAttr(shared->dbc, SQL_ATTR_LOGIN_TIMEOUT,
                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeoutSeconds)), 0);
+    // A driver that refuses it simply has no bulk copy on this session.
+    if (bulkCopy)
+        shared->bulkCopyOn = SQL_SUCCEEDED(SQLSetConnectAttr(
+            shared->dbc, kSqlCoptSsBcp, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(1)), SQL_IS_INTEGER));
     std::u16string cs = connectionString;
     SQLWCHAR out[1024];
     SQLSMALLINT outLen = 0;
@@ -818,6 +824,35 @@ void OdbcSession::Cancel() {
 }
 
 const OdbcDriverTraits& OdbcSession::Traits() const { return m_shared->traits; }
+
+BulkCopyFacts OdbcSession::BulkCopy() const {
+    if (!m_shared->bulkCopyOn || m_shared->traits.bulkApi == OdbcBulkApi::kNone) return {};
+    if (m_shared->traits.bulkApi == OdbcBulkApi::kExportedFunctions && !LoadMicrosoftBcp(m_shared->traits.driverName).init)
+        return {};
+    return m_shared->traits.bulk;
+}
+
+std::unique_ptr<ProviderBulkCopy> OdbcSession::OpenBulkCopy(const BulkCopyRequest& request) {
+    m_shared->RequireIdle();
+    if (!BulkCopy().available)
+        throw CZVComError(AdoErrorCode(adErrFeatureNotAvailable), u"The driver's bulk copy is not available on this connection.");
+    std::shared_ptr<Shared> shared = m_shared;
+    auto thrower = [shared](const char16_t* context) {
+        ThrowOdbc(SQL_HANDLE_DBC, shared->dbc, false, shared.get(), context);
+    };
+    std::unique_ptr<BcpCalls> calls;
+    if (m_shared->traits.bulkApi == OdbcBulkApi::kConnectAttributes) {
+        calls = FreeTdsBcpCalls(m_shared->dbc, thrower);
+    } else {
+        // Microsoft's functions take the driver's own connection handle, not
+        // the driver manager's.
+        SQLULEN driverDbc = 0;
+        if (!SQL_SUCCEEDED(SQLGetInfoW(m_shared->dbc, SQL_DRIVER_HDBC, &driverDbc, sizeof driverDbc, nullptr)))
+            ThrowOdbc(SQL_HANDLE_DBC, m_shared->dbc, false, m_shared.get(), u"The driver's connection handle is not known");
+        calls = MicrosoftBcpCalls(reinterpret_cast<void*>(driverDbc), LoadMicrosoftBcp(m_shared->traits.driverName), thrower);
+    }
+    return OpenOdbcBulkCopy(std::move(calls), request);
+}
 
 void OdbcSession::Close() {
     if (!m_shared) return;

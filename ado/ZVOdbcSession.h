@@ -19,7 +19,10 @@ public:
     // Connects with an ODBC connection string as it stands (the provider
     // translates the library's connection string first). The string is not
     // kept. Throws CZVComError with the driver's diagnostics.
-    static std::unique_ptr<OdbcSession> Connect(const std::u16string& odbcConnectionString, long loginTimeoutSeconds);
+    // With bulkCopy the driver's bulk copy is switched on before connecting
+    // (SQL_COPT_SS_BCP; only for the SQL Server drivers).
+    static std::unique_ptr<OdbcSession> Connect(const std::u16string& odbcConnectionString, long loginTimeoutSeconds,
+                                                bool bulkCopy = false);
     ~OdbcSession() override;
 
     ProviderResult Execute(const ProviderRequest& request) override;
@@ -33,6 +36,8 @@ public:
     void EndTransaction(bool commit) override;
     void Cancel() override;
     void Close() override;
+    BulkCopyFacts BulkCopy() const override;
+    std::unique_ptr<ProviderBulkCopy> OpenBulkCopy(const BulkCopyRequest& request) override;
     const OdbcDriverTraits& Traits() const;
 
     // Shared by the session and its prepared statements.
@@ -42,6 +47,7 @@ public:
         bool lost = false;
         bool inTransaction = false;  // autocommit is off
         int streamingCursors = 0;    // cursors with results pending
+        bool bulkCopyOn = false;     // the driver took SQL_COPT_SS_BCP before connecting
         OdbcDriverTraits traits;
         std::set<SQLHSTMT> statements;
         // Guards changes of statements against Cancel from another thread.

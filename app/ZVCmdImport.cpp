@@ -1,4 +1,4 @@
-// zvmssql import: loads CSV rows (RFC 4180, UTF-8, a header row naming columns) into a table through the bulk insert.
+// zvmssql import: loads CSV rows (RFC 4180, UTF-8, a header row naming columns) into a table through bulk copy or bulk inserts.
 
 #include <chrono>
 #include <cstdlib>
@@ -158,8 +158,9 @@ std::string ServerMessage(CZVException& e) {
 class Importer {
 public:
     Importer(CZVMSSQLAzureDatabaseConnection& connection, CZVMSSQLAzureTable& table, std::vector<int> positions,
-             Progress& progress)
-        : m_connection(connection), m_table(table), m_positions(std::move(positions)), m_progress(progress) {
+             Progress& progress, bool bulkCopy)
+        : m_connection(connection), m_table(table), m_positions(std::move(positions)), m_progress(progress),
+          m_bulkCopy(bulkCopy) {
         // A filter that holds for no row: the recordset is open on the table
         // without reading it.
         CZVMSSQLAzureFilterInfo none;
@@ -208,6 +209,10 @@ public:
         if (written) {
             m_progress.written += static_cast<long long>(m_rows.size());
         } else {
+            // The refused batch left nothing; its rows go one by one through
+            // INSERT, so that the good ones are stored and each bad one is
+            // named with the server's reason.
+            m_rs.SetBulkCopy(0);
             for (std::size_t i = 0; i < m_rows.size(); ++i) {
                 try {
                     Write(i, 1);
@@ -218,6 +223,7 @@ public:
                                          << std::endl;
                 }
             }
+            m_rs.SetBulkCopy(m_bulkCopy ? 1 : 0);
         }
         m_rows.clear();
         m_lines.clear();
@@ -233,6 +239,7 @@ private:
         // The bulk mode again (AddBulk fills the array it is given with the
         // defaults, so a scratch row): a retry follows a finished Update.
         std::vector<CZVVariant> scratch(static_cast<std::size_t>(m_table.GetFieldCount()));
+        m_rs.SetBulkCopy(m_bulkCopy && count > 1 ? 1 : 0);
         m_rs.AddBulk(scratch.data());
         for (int p : m_positions) m_table.GetField(p)->GetFieldInfo()->SetSelected(1);
         m_rs.SetBulkRows(rows);
@@ -247,6 +254,7 @@ private:
     CZVMSSQLAzureTable& m_table;
     std::vector<int> m_positions;  // the table column of each field
     Progress& m_progress;
+    bool m_bulkCopy;
     CZVMSSQLAzureRecordset m_rs;
     std::vector<DataTypes> m_types;
     std::vector<std::vector<CZVVariant>> m_rows;
@@ -297,7 +305,7 @@ int Import(zvapp::Options& options) {
     }
 
     Progress progress;
-    Importer importer(connection, table, positions, progress);
+    Importer importer(connection, table, positions, progress, !options.Switch("insert"));
     Record record;
     while (reader.Next(record, error)) {
         if (record.fields.size() == 1 && record.fields[0].empty() && !record.quoted[0]) continue;  // a blank line
@@ -320,9 +328,10 @@ int Import(zvapp::Options& options) {
     return progress.refused ? 1 : 0;
 }
 
-const zvapp::RegisterCommand kImport{{"import", "import TABLE FILE.csv [--batch ROWS]",
-                                      "load CSV rows (UTF-8, a header row naming the columns) into a table, ROWS "
-                                      "rows to a statement (1000 by default)",
-                                      {"batch"}, {}, true, &Import, 2, 2}};
+const zvapp::RegisterCommand kImport{{"import", "import TABLE FILE.csv [--batch ROWS] [--insert]",
+                                      "load CSV rows (UTF-8, a header row naming the columns) into a table through "
+                                      "the driver's bulk copy (INSERT statements with --insert or where it cannot "
+                                      "carry the table), ROWS rows to a batch (1000 by default)",
+                                      {"batch"}, {"insert"}, true, &Import, 2, 2}};
 
 }  // namespace

@@ -110,6 +110,15 @@ public:
     // The texts of bulk rows that the last Update cut to their column's
     // length (row of the bulk list, column, characters before and after).
     const std::vector<zv::TextCut>& GetTextCuts() const { return m_TextCuts; }
+    // Bulk rows go through the driver's bulk copy when it has one and the
+    // table's columns have a lossless bulk form there (1, the default), or
+    // always through INSERT statements (0). Each Update is one batch: all
+    // its rows are stored or none. GetBulkCopied tells whether the last
+    // Update's rows went the bulk way, GetBulkCopyReason why not.
+    void SetBulkCopy(int use) { m_nBulkCopy = use ? 1 : 0; }
+    int GetBulkCopy() const { return m_nBulkCopy; }
+    int GetBulkCopied() const { return m_nBulkCopied; }
+    const std::u16string& GetBulkCopyReason() const { return m_strBulkCopyReason; }
     // ---- end of write side
 
     // ---- what the tests and tools look at
@@ -234,7 +243,14 @@ private:
     std::vector<bool> SuppliedColumns() const;
     template <class Work>
     void WithIdentityInsertOffAfter(Work&& work);
+    // The bulk rows through the driver's bulk copy (CZVMSSQLAzureRecordsetBulk.cpp);
+    // false when they must go through INSERT statements.
+    bool UpdateAddBulkCopy(const std::vector<const CZVVariant*>& rows);
+    bool TableFiresNoTriggersHere();
     zv::RowTable m_WriteTable;
+    std::int32_t m_nBulkCopy = 1;
+    std::int32_t m_nBulkCopied = 0;
+    std::u16string m_strBulkCopyReason;
     std::vector<int> m_InsertShape;  // the columns the prepared INSERT names
     std::vector<zv::TextCut> m_TextCuts;
 

@@ -436,8 +436,10 @@ void CZVMSSQLAzureRecordset::UpdateAddBulk() {
     const zv::RowTable& table = WriteTable(false);
     m_nApply = 0;
     m_strIdentityInsert.clear();
+    const std::vector<const CZVVariant*> rows = BulkRowsToWrite();
+    if (UpdateAddBulkCopy(rows)) return;
     const std::vector<zv::BulkText> texts =
-        zv::BuildBulkInsert(table, BulkRowsToWrite(), &m_TextCuts, SuppliedColumns(), m_nBulkValuesRows);
+        zv::BuildBulkInsert(table, rows, &m_TextCuts, SuppliedColumns(), m_nBulkValuesRows);
     // One statement is all or nothing by itself. Rows that need several
     // (identity values in some rows only) go in one transaction, unless the
     // host has one open, so that a refused statement leaves none of them.
