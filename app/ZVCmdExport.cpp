@@ -1,4 +1,4 @@
-// zvmssql export: writes a table's rows as CSV (RFC 4180, UTF-8), read page by page in key order.
+// zvmssql export: writes a table's rows as CSV (RFC 4180, UTF-8) in key order, streamed by one statement or read page by page.
 
 #include <chrono>
 #include <cstdio>
@@ -85,13 +85,11 @@ int Export(zvapp::Options& options) {
     out << line;
 
     CZVMSSQLAzureRecordset rs;
-    rs.SetQuantizationParameters(static_cast<unsigned>(pageSize));
     long long rows = 0;
     const auto start = std::chrono::steady_clock::now();
     auto lastReport = start;
     bool reported = false;
-    for (int more = 1; more;) {
-        more = rs.GetNextRecordset(&table, nullptr, 1);
+    auto writeRows = [&] {
         for (; !rs.GetEOF(); rs.MoveNext()) {
             line.clear();
             for (int c = 0; c < columns; ++c) {
@@ -100,14 +98,26 @@ int Export(zvapp::Options& options) {
             }
             line += "\r\n";
             out << line;
-            ++rows;
+            // Long tables say how far they are, once a second at most.
+            if ((++rows & 0xFFF) == 0) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now - lastReport >= std::chrono::seconds(1)) {
+                    std::cerr << "\rzvmssql: " << rows << " rows exported" << std::flush;
+                    lastReport = now;
+                    reported = true;
+                }
+            }
         }
-        // Long tables say how far they are, once a second at most.
-        const auto now = std::chrono::steady_clock::now();
-        if (more && now - lastReport >= std::chrono::seconds(1)) {
-            std::cerr << "\rzvmssql: " << rows << " rows exported" << std::flush;
-            lastReport = now;
-            reported = true;
+    };
+    if (options.Value("page").empty()) {
+        // The whole table: one statement in key order, streamed.
+        rs.CreateStream(&table);
+        writeRows();
+    } else {
+        rs.SetQuantizationParameters(static_cast<unsigned>(pageSize));
+        for (int more = 1; more;) {
+            more = rs.GetNextRecordset(&table, nullptr, 1);
+            writeRows();
         }
     }
     out.flush();
@@ -121,8 +131,8 @@ int Export(zvapp::Options& options) {
 }
 
 const zvapp::RegisterCommand kExport{{"export", "export TABLE [--out FILE] [--page ROWS]",
-                                      "write a table's rows as CSV (UTF-8, RFC 4180), read in pages of ROWS "
-                                      "(5000) in key order",
+                                      "write a table's rows as CSV (UTF-8, RFC 4180) in key order, streamed by one "
+                                      "statement (--page: in pages of ROWS rows, one statement each)",
                                       {"out", "page"}, {}, true, &Export, 1, 1}};
 
 }  // namespace

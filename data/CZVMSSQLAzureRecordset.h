@@ -57,6 +57,12 @@ public:
     // sorted; GetRecordCount gives the rows (or the count).
     void Create(CZVMSSQLAzureTable* table, CZVMSSQLAzureFilterInfo* filter, int counted);
     int GetNextRecordset(CZVTable* table, CZVFilterInfo* filter, int paged) override;
+    // The whole table in key order (after the sort column when one is set)
+    // as one forward-only statement whose rows arrive as they are read, in
+    // memory that does not grow with the table: one statement where pages
+    // need one each. GetRecordCount is -1; moving back fails. For pages
+    // that can be restarted, GetNextRecordset.
+    void CreateStream(CZVMSSQLAzureTable* table);
     // Rows per page; 0 counts as 1.
     void SetQuantizationParameters(unsigned int pageSize) override;
     int SetSort(std::u16string name, int ascending) override;

@@ -445,6 +445,30 @@ int CZVMSSQLAzureRecordset::GetNextRecordset(CZVTable* table, CZVFilterInfo* fil
     return 0;
 }
 
+void CZVMSSQLAzureRecordset::CreateStream(CZVMSSQLAzureTable* table) {
+    m_pTable = TableOf(table);
+    m_pConnection = m_pTable->GetMSSQLConnection();
+    RequireRecordset();
+    // The paging key gives the order; no page is recorded.
+    m_pPagedTable = m_pTable;
+    ChoosePagingKey();
+    m_nPagingKeySetUp = 0;
+    std::u16string orderList;
+    for (const KeyPart& part : PageOrder())
+        orderList += (orderList.empty() ? u"[" : u", [") + zv::EscapeBracketName(part.name) + u"]" +
+                     (part.ascending ? u"" : u" DESC");
+    m_strStatement = u"SELECT " + getFieldsString(m_pTable) + u" FROM " + QualifiedName(m_pTable);
+    if (!orderList.empty()) m_strStatement += u" ORDER BY " + orderList;
+    std::vector<std::u16string> key = RowKeyColumns(m_pTable->GetTableInfo());
+    zv::AccessCall([&] {
+        if (m_Recordset.GetState() != adStateClosed) m_Recordset.Close();
+        m_Recordset.SetBaseTable(u"", SchemaOf(m_pTable), m_pTable->GetTableName(), std::move(key));
+        m_Recordset.Open(m_strStatement, m_pConnection->GetMSSQL(), adOpenForwardOnly, adLockReadOnly, adCmdText);
+    });
+    m_nTotalRows = -1;
+    RebuildArrays(false, true);
+}
+
 void CZVMSSQLAzureRecordset::RecordPagingKey() {
     const std::vector<KeyPart> parts = PageOrder();
     m_LastKeyValues.clear();

@@ -84,6 +84,9 @@ BulkPlan PlanBulkLoad(const RowTable& table, const std::vector<const CZVVariant*
     if (tableHasTriggers && !server.firesTriggers) return no(u"the server fires no triggers for bulk loads");
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
         const RowColumn& c = table.columns[i];
+        // A bulk load names every column but the row version; FreeTDS's
+        // would read a value for a computed column from nowhere.
+        if (c.computed) return no(Refuse(c, u"computed, which a bulk load cannot leave out"));
         const Form f = FormOf(c);
         if (f == Form::kSkip) continue;
         if (c.identity) {
