@@ -27,9 +27,11 @@ struct Record {
 // LF; a quoted field may hold commas, doubled quotes and line breaks.
 class CsvReader {
 public:
-    explicit CsvReader(std::istream& in) : m_in(in) {
+    // Characters come straight from the stream's buffer (the stream's own
+    // get() costs a sentry per character).
+    explicit CsvReader(std::istream& in) : m_in(in), m_buf(in.rdbuf()) {
         // A UTF-8 byte order mark is not part of the first column's name.
-        if (m_in.peek() == 0xEF) {
+        if (m_buf->sgetc() == 0xEF) {
             char bom[3];
             m_in.read(bom, 3);
             if (!(bom[0] == '\xEF' && bom[1] == '\xBB' && bom[2] == '\xBF')) {
@@ -44,12 +46,12 @@ public:
         r.fields.assign(1, std::string());
         r.quoted.assign(1, false);
         r.line = m_line;
-        int c = m_in.get();
-        if (c == EOF) return false;
+        int c = m_buf->sbumpc();
+        if (c == std::char_traits<char>::eof()) return false;
         bool inQuotes = false;
         bool afterQuote = false;
-        for (;; c = m_in.get()) {
-            if (c == EOF) {
+        for (;; c = m_buf->sbumpc()) {
+            if (c == std::char_traits<char>::eof()) {
                 if (inQuotes) {
                     error = "line " + std::to_string(r.line) + ": a quoted field is not closed before the end of the file";
                     return false;
@@ -59,9 +61,9 @@ public:
             if (c == '\n') ++m_line;
             if (inQuotes) {
                 if (c == '"') {
-                    if (m_in.peek() == '"') {
+                    if (m_buf->sgetc() == '"') {
                         r.fields.back() += '"';
-                        m_in.get();
+                        m_buf->sbumpc();
                     } else {
                         inQuotes = false;
                         afterQuote = true;
@@ -77,7 +79,7 @@ public:
                 afterQuote = false;
             } else if (c == '\n') {
                 return true;
-            } else if (c == '\r' && m_in.peek() == '\n') {
+            } else if (c == '\r' && m_buf->sgetc() == '\n') {
                 // the LF ends the record
             } else if (c == '"' && r.fields.back().empty() && !afterQuote) {
                 inQuotes = true;
@@ -90,6 +92,7 @@ public:
 
 private:
     std::istream& m_in;
+    std::streambuf* m_buf;
     long long m_line = 1;
 };
 
@@ -179,8 +182,9 @@ public:
                     std::to_string(m_positions.size());
             return false;
         }
+        // The columns the file does not name stay NULL here and are not
+        // written (Write selects only the named ones).
         std::vector<CZVVariant> row(static_cast<std::size_t>(m_table.GetFieldCount()));
-        m_rs.AddBulk(row.data());
         for (std::size_t f = 0; f < m_positions.size(); ++f) {
             const int p = m_positions[f];
             if (!FieldValue(r.fields[f], r.quoted[f], m_types[p], row[p], error)) {

@@ -257,6 +257,8 @@ private:
     std::int32_t m_nBulkCopy = 1;
     std::int32_t m_nBulkCopied = 0;
     std::u16string m_strBulkCopyReason;
+    std::u16string m_strTriggersTable;  // the table whose triggers were counted
+    bool m_nTableHasTriggers = false;
     std::vector<int> m_InsertShape;  // the columns the prepared INSERT names
     std::vector<zv::TextCut> m_TextCuts;
 

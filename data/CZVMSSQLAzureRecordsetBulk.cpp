@@ -8,6 +8,7 @@
 #include "data/ZVBulkLoad.h"
 #include "frame/CZVMSSQLAzureException.h"
 #include "frame/ZVString.h"
+#include "structure/CZVMSSQLAzureField.h"
 
 namespace {
 
@@ -30,9 +31,15 @@ bool RefusedForTheData(const CZVComError& e) {
 }  // namespace
 
 bool CZVMSSQLAzureRecordset::TableFiresNoTriggersHere() {
-    return zv::AccessCall([&] {
-               return ScalarOf(m_pConnection->GetMSSQL(), zv::BuildEnabledTriggerCount(m_WriteTable));
-           }) != 0;
+    // Asked once per table and recordset (an import sends many batches).
+    const std::u16string name = zv::TwoPartName(m_WriteTable);
+    if (name != m_strTriggersTable) {
+        m_nTableHasTriggers = zv::AccessCall([&] {
+                                  return ScalarOf(m_pConnection->GetMSSQL(), zv::BuildEnabledTriggerCount(m_WriteTable));
+                              }) != 0;
+        m_strTriggersTable = name;
+    }
+    return m_nTableHasTriggers;
 }
 
 bool CZVMSSQLAzureRecordset::UpdateAddBulkCopy(const std::vector<const CZVVariant*>& rows) {
@@ -64,7 +71,11 @@ bool CZVMSSQLAzureRecordset::UpdateAddBulkCopy(const std::vector<const CZVVarian
     }
     const zv::BulkServerFacts server = zv::BulkServerFactsFor(state.standInEngine);
     const bool triggers = !server.firesTriggers && TableFiresNoTriggersHere();
-    const zv::BulkPlan plan = zv::PlanBulkLoad(m_WriteTable, rows, SuppliedColumns(), driver, server, triggers);
+    std::vector<int> scales;
+    for (std::uint32_t i = 0; i < m_nFieldCount; ++i)
+        scales.push_back(static_cast<int>(WriteField(static_cast<int>(i))->GetSQLScale()));
+    const zv::BulkPlan plan =
+        zv::PlanBulkLoad(m_WriteTable, rows, SuppliedColumns(), driver, server, triggers, scales);
     if (!plan.bulk) return no(plan.reason);
     zv::StagedBatch staged;
     std::vector<zv::TextCut> cuts;

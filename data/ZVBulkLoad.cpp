@@ -1,6 +1,10 @@
 // Decides whether a batch of bulk rows takes the driver's bulk copy, stages its values in their bulk form and sends them.
 #include "data/ZVBulkLoad.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
 #include "data/ZVValueConversion.h"
 #include "dialect/ZVSqlText.h"
 #include "frame/CZVException.h"
@@ -57,6 +61,87 @@ int HexDigit(char16_t ch) {
     return -1;
 }
 
+BulkColumnRule RuleOf(const RowColumn& c, const std::u16string& type, int scale) {
+    BulkColumnRule r;
+    if (type == u"TINYINT") r.maximum = 255;
+    else if (type == u"SMALLINT") r = BulkColumnRule{-32768, 32767};
+    else if (type == u"INT") r = BulkColumnRule{INT32_MIN, INT32_MAX};
+    else if (type == u"BIGINT") r = BulkColumnRule{INT64_MIN, INT64_MAX};
+    else if (type == u"BIT") r.maximum = 1;
+    else if (type == u"MONEY" || type == u"SMALLMONEY") r.currency = true;
+    else if (type == u"DECIMAL" || type == u"NUMERIC") {
+        const int precision = c.length > 0 && c.length <= 38 ? static_cast<int>(c.length) : 18;
+        r.scale = scale >= 0 && scale <= precision ? scale : 0;
+        r.integerDigits = precision - r.scale;
+    }
+    return r;
+}
+
+// The text of a value without copying it when it is held as UTF-16 (what
+// hosts and the import hand in), else its converted copy in scratch.
+std::u16string_view TextOf(const CZVVariant& value, std::u16string& scratch) {
+    if (value.GetCharSet() == csUTF16) {
+        const unsigned char* data = value.GetData();
+        const int bytes = value.GetLength();
+        if (data && bytes >= 0)
+            return std::u16string_view(reinterpret_cast<const char16_t*>(data), static_cast<std::size_t>(bytes) / 2);
+    }
+    scratch = CZVVariant(value).GetStringValue();
+    return scratch;
+}
+
+// An optional sign and decimal digits, nothing else; false on overflow.
+bool PlainInteger(std::u16string_view t, std::int64_t& out) {
+    std::size_t i = 0;
+    const bool negative = !t.empty() && t[0] == u'-';
+    if (!t.empty() && (t[0] == u'-' || t[0] == u'+')) i = 1;
+    if (i == t.size() || t.size() - i > 19) return false;
+    std::uint64_t v = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i] < u'0' || t[i] > u'9') return false;
+        v = v * 10 + static_cast<std::uint64_t>(t[i] - u'0');
+    }
+    if (negative ? v > static_cast<std::uint64_t>(INT64_MAX) + 1 : v > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    out = negative ? static_cast<std::int64_t>(0 - v) : static_cast<std::int64_t>(v);
+    return true;
+}
+
+// A plain decimal ("-12.50"): its digits before and after the point; false
+// for anything else (exponents, blanks, a comma).
+bool PlainDecimal(std::u16string_view t, int& integerDigits, int& fractionDigits) {
+    std::size_t i = (!t.empty() && (t[0] == u'-' || t[0] == u'+')) ? 1 : 0;
+    integerDigits = fractionDigits = 0;
+    bool point = false, any = false;
+    for (; i < t.size(); ++i) {
+        if (t[i] == u'.' && !point) {
+            point = true;
+            continue;
+        }
+        if (t[i] < u'0' || t[i] > u'9') return false;
+        any = true;
+        if (point) ++fractionDigits;
+        else if (integerDigits > 0 || t[i] != u'0') ++integerDigits;
+    }
+    return any;
+}
+
+// A float in plain or exponent form; finite only (the server stores no NaN
+// or infinity).
+bool PlainDouble(std::u16string_view t, double& out) {
+    char buf[64];
+    if (t.empty() || t.size() >= sizeof buf) return false;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char16_t ch = t[i];
+        if (!((ch >= u'0' && ch <= u'9') || ch == u'-' || ch == u'+' || ch == u'.' || ch == u'e' || ch == u'E'))
+            return false;
+        buf[i] = static_cast<char>(ch);
+    }
+    buf[t.size()] = 0;
+    char* end = nullptr;
+    out = std::strtod(buf, &end);
+    return end == buf + t.size() && std::isfinite(out);
+}
+
 }  // namespace
 
 BulkServerFacts BulkServerFactsFor(bool standInEngine) {
@@ -72,7 +157,7 @@ std::u16string BuildEnabledTriggerCount(const RowTable& table) {
 
 BulkPlan PlanBulkLoad(const RowTable& table, const std::vector<const CZVVariant*>& rows,
                       const std::vector<bool>& supplied, const BulkCopyFacts& driver, const BulkServerFacts& server,
-                      bool tableHasTriggers) {
+                      bool tableHasTriggers, const std::vector<int>& scales) {
     BulkPlan plan;
     auto no = [&](std::u16string why) {
         plan = BulkPlan();
@@ -124,6 +209,7 @@ BulkPlan PlanBulkLoad(const RowTable& table, const std::vector<const CZVVariant*
         }
         plan.positions.push_back(static_cast<int>(i));
         plan.kinds.push_back(KindOf(f));
+        plan.rules.push_back(RuleOf(c, t, i < scales.size() ? scales[i] : 0));
     }
     if (plan.positions.empty()) return no(u"no column to write");
     plan.bulk = true;
@@ -159,6 +245,7 @@ bool StageBulkRows(const RowTable& table, const BulkPlan& plan, const std::vecto
     out.columns = plan.positions.size();
     out.cells.resize(out.rows * out.columns);
     CZVVariant scratch;
+    std::u16string scratchText;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         for (std::size_t k = 0; k < out.columns; ++k) {
             const int i = plan.positions[k];
@@ -171,8 +258,7 @@ bool StageBulkRows(const RowTable& table, const BulkPlan& plan, const std::vecto
                 cell.null = true;
                 continue;
             }
-            CZVVariant value(written);
-            const bool bytes = value.GetType() == dtBinary && !HoldsText(value);
+            const bool bytes = written.GetType() == dtBinary && !HoldsText(written);
             switch (plan.kinds[k]) {
             case BulkValueKind::kBytes: {
                 if (!bytes) {
@@ -180,7 +266,7 @@ bool StageBulkRows(const RowTable& table, const BulkPlan& plan, const std::vecto
                     return false;
                 }
                 int length = 0;
-                const unsigned char* data = value.GetBinary(length);
+                const unsigned char* data = written.GetBinary(length);
                 cell.offset = out.bytes.size();
                 cell.length = length > 0 ? static_cast<std::size_t>(length) : 0;
                 if (cell.length) out.bytes.insert(out.bytes.end(), data, data + cell.length);
@@ -188,7 +274,7 @@ bool StageBulkRows(const RowTable& table, const BulkPlan& plan, const std::vecto
             }
             case BulkValueKind::kGuid: {
                 std::uint8_t guid[16];
-                if (bytes || !GuidBytes(value.GetStringValue(), guid)) {
+                if (bytes || !GuidBytes(TextOf(written, scratchText), guid)) {
                     error = Refuse(c, u"not a uniqueidentifier");
                     return false;
                 }
@@ -203,35 +289,57 @@ bool StageBulkRows(const RowTable& table, const BulkPlan& plan, const std::vecto
                 error = Refuse(c, u"bytes for a column that is not binary");
                 return false;
             }
+            const BulkColumnRule& rule = plan.rules[k];
+            const std::u16string_view text = TextOf(written, scratchText);
             if (plan.kinds[k] == BulkValueKind::kText) {
-                // Exact numbers as the exact text of their value (a "," as
-                // the decimal separator becomes "."), other texts as they are.
-                std::u16string text;
-                if (FormOf(c) == Form::kExactText) {
+                cell.offset = out.text.size();
+                if (rule.currency) {
+                    // Money through the exact conversion, which refuses what
+                    // does not fit the type.
+                    CZVVariant copy(written);
                     try {
-                        text = VariantToAdoValue(value, c.sqlType).ToString();
+                        out.text += VariantToAdoValue(copy, c.sqlType).ToString();
                     } catch (const CZVException&) {
-                        error = Refuse(c, u"not a number");
+                        error = Refuse(c, u"not an amount of money");
                         return false;
                     }
+                } else if (rule.integerDigits >= 0) {
+                    int before = 0, after = 0;
+                    if (!PlainDecimal(text, before, after) || before > rule.integerDigits || after > rule.scale) {
+                        error = Refuse(c, u"not a plain number that fits its precision and scale");
+                        return false;
+                    }
+                    out.text += text;
                 } else {
-                    text = value.GetStringValue();
+                    out.text += text;
                 }
-                cell.offset = out.text.size();
-                cell.length = text.size();
-                out.text += text;
+                cell.length = out.text.size() - cell.offset;
                 continue;
             }
-            try {
-                const ZVAdoValue v = VariantToAdoValue(value, c.sqlType);
-                if (v.IsEmptyOrNull()) {
-                    error = Refuse(c, u"not a value of its type");
+            if (plan.kinds[k] == BulkValueKind::kDouble) {
+                if (!PlainDouble(text, cell.real)) {
+                    error = Refuse(c, u"not a finite number");
                     return false;
                 }
-                if (plan.kinds[k] == BulkValueKind::kDouble) cell.real = v.ToDouble();
-                else cell.integer = v.ToInt64();
-            } catch (const CZVException&) {
-                error = Refuse(c, u"not a number of its type");
+                continue;
+            }
+            // Integers and bits.
+            if (!PlainInteger(text, cell.integer)) {
+                CZVVariant copy(written);
+                bool whole = false;
+                try {
+                    const ZVAdoValue v = VariantToAdoValue(copy, c.sqlType);
+                    whole = !v.IsEmptyOrNull();
+                    if (whole) cell.integer = v.Type() == VT_BOOL ? (v.ToInt64() != 0 ? 1 : 0) : v.ToInt64();
+                } catch (const CZVException&) {
+                }
+                if (!whole) {
+                    error = Refuse(c, u"not a whole number");
+                    return false;
+                }
+            }
+            if (cell.integer < rule.minimum || cell.integer > rule.maximum) {
+                error = Refuse(c, u"out of its type's range");
                 return false;
             }
         }

@@ -40,20 +40,33 @@ ZV_EXPORT BulkServerFacts BulkServerFactsFor(bool standInEngine);
 // not fire them for bulk loads).
 ZV_EXPORT std::u16string BuildEnabledTriggerCount(const RowTable& table);
 
+// How the staging checks a written column's values before they are bound
+// (a value the driver would fail to convert breaks FreeTDS's session).
+struct BulkColumnRule {
+    std::int64_t minimum = 0;  // integers: the type's range
+    std::int64_t maximum = 0;
+    int integerDigits = -1;    // exact numbers: at most so many digits before the point (-1: any)
+    int scale = -1;            // and after it (-1: any); more fraction digits go through INSERT, whose server rounds
+    bool currency = false;     // money, smallmoney: the exact conversion checks the range
+};
+
 struct BulkPlan {
     bool bulk = false;
     std::u16string reason;           // why not, when bulk is false
     std::vector<int> positions;      // the written columns (row positions), in table order
     std::vector<BulkValueKind> kinds;
+    std::vector<BulkColumnRule> rules;
     bool keepIdentity = false;       // the rows supply the identity column
 };
 
 // The plan of a batch. supplied: one flag per column (empty: all); a
 // table whose writable columns are not all supplied keeps its server
 // defaults only through INSERT (a bulk load names every column).
+// scales: the declared scale of each column (decimal, numeric), or empty.
 ZV_EXPORT BulkPlan PlanBulkLoad(const RowTable& table, const std::vector<const CZVVariant*>& rows,
                                 const std::vector<bool>& supplied, const BulkCopyFacts& driver,
-                                const BulkServerFacts& server, bool tableHasTriggers);
+                                const BulkServerFacts& server, bool tableHasTriggers,
+                                const std::vector<int>& scales = {});
 
 // The values of a batch in their bulk form: integers, floats, bits and
 // GUIDs converted, exact numbers and dates as their text, texts cut to
