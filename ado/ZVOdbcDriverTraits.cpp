@@ -26,7 +26,7 @@ OdbcDriverTraits TraitsForDriver(const std::u16string& driverName, const std::u1
         t.bulk.available = true;
     } else if (t.kind == OdbcDriverKind::kMicrosoft) {
         t.bulkApi = OdbcBulkApi::kExportedFunctions;
-        t.bulk = BulkCopyFacts{true, true, true, true};
+        t.bulk = BulkCopyFacts{true, true, true, true, true};
     }
     return t;
 }

@@ -43,8 +43,10 @@ struct OdbcDriverTraits {
     // functions), and what they carry without loss. FreeTDS 1.3 overruns
     // its buffer on long values (max types beyond about 8,000 bytes), has no
     // bulk form of xml, and parses date text with a two-digit-year rule
-    // ("0001-01-01" becomes 2001) and rounds datetime2's seventh digit: those
-    // columns go through statements with it.
+    // ("0001-01-01" becomes 2001) and rounds datetime2's seventh digit;
+    // negative smallmoney values arrive wrong (-214748.3647 was stored as
+    // 214748.3649 on the stand-in): those columns go through statements
+    // with it.
     OdbcBulkApi bulkApi = OdbcBulkApi::kNone;
     BulkCopyFacts bulk;
 };

@@ -212,6 +212,7 @@ struct BulkCopyFacts {
     bool longValues = false;      // max types, text, ntext, image beyond a few kilobytes
     bool xml = false;
     bool dateTypes = false;       // date, time, datetime2, datetimeoffset (datetime and smalldatetime always)
+    bool smallMoney = false;
 };
 
 // One bulk copy in progress. Values of the next row are set column by

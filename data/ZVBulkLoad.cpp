@@ -146,7 +146,7 @@ bool PlainDouble(std::u16string_view t, double& out) {
 
 BulkServerFacts BulkServerFactsFor(bool standInEngine) {
     BulkServerFacts f;
-    if (standInEngine) f = BulkServerFacts{false, false, false};
+    if (standInEngine) f = BulkServerFacts{false, false, false, false};
     return f;
 }
 
@@ -198,8 +198,14 @@ BulkPlan PlanBulkLoad(const RowTable& table, const std::vector<const CZVVariant*
             if (!driver.dateTypes) return no(Refuse(c, u"the driver's bulk copy does not carry this date type exactly"));
             break;
         case Form::kExactText:
-            if (!server.exactDecimals && (t == u"DECIMAL" || t == u"NUMERIC") && c.length < 38)
-                return no(Refuse(c, u"the server stores bulk-loaded decimals below precision 38 wrongly"));
+            if (!driver.smallMoney && t == u"SMALLMONEY")
+                return no(Refuse(c, u"the driver's bulk copy does not carry negative smallmoney values exactly"));
+            if (!server.exactDecimals && (t == u"DECIMAL" || t == u"NUMERIC"))
+                return no(Refuse(c, u"the server stores bulk-loaded decimals wrongly"));
+            break;
+        case Form::kDateText:
+            if (!server.exactDatetime && t == u"DATETIME")
+                return no(Refuse(c, u"the server stores bulk-loaded datetime values to the millisecond below INSERT's"));
             break;
         case Form::kText:
             if (!server.fixedLengthText && (t == u"CHAR" || t == u"NCHAR"))

@@ -24,12 +24,15 @@ namespace zv {
 
 // What the server stores right through bulk load. The local stand-in
 // engine (detected by SERVERPROPERTY('Babelfish')) fires no triggers for
-// bulk-loaded rows, stores DECIMAL and NUMERIC of a precision below 38 as
-// wrong values, and loses char and nchar values while counting their rows
-// as stored.
+// bulk-loaded rows, stores DECIMAL and NUMERIC values wrongly (below
+// precision 38 at once, at 38 with more digits than the scale allows),
+// keeps a bulk-loaded datetime's 1/300-second ticks as whole milliseconds
+// (.997 becomes .996, where INSERT stores .997), and loses char and nchar
+// values while counting their rows as stored.
 struct BulkServerFacts {
     bool firesTriggers = true;
     bool exactDecimals = true;
+    bool exactDatetime = true;
     bool fixedLengthText = true;
 };
 // The statement that tells the stand-in engine (1) from SQL Server (NULL).

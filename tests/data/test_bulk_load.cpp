@@ -16,7 +16,7 @@ using zvtest::Num;
 using zvtest::Text;
 
 const zv::BulkCopyFacts kFreeTds{true, false, false, false};
-const zv::BulkCopyFacts kMicrosoft{true, true, true, true};
+const zv::BulkCopyFacts kMicrosoft{true, true, true, true, true};
 const zv::BulkServerFacts kSqlServer = zv::BulkServerFactsFor(false);
 const zv::BulkServerFacts kStandIn = zv::BulkServerFactsFor(true);
 
@@ -60,12 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"DatetimeWithFreeTds", {{u"a", u"datetime"}, {u"b", u"smalldatetime"}}, kFreeTds, kSqlServer, false,
                  true, u""},
         PlanCase{"DecimalBelow38OnTheStandIn", {{u"a", u"decimal", 18}}, kMicrosoft, kStandIn, false, false,
-                 u"precision 38"},
-        PlanCase{"Decimal38OnTheStandIn", {{u"a", u"decimal", 38}}, kMicrosoft, kStandIn, false, true, u""},
+                 u"decimals"},
+        PlanCase{"Decimal38OnTheStandIn", {{u"a", u"decimal", 38}}, kMicrosoft, kStandIn, false, false, u"decimals"},
         PlanCase{"DecimalBelow38OnSqlServer", {{u"a", u"numeric", 10}}, kFreeTds, kSqlServer, false, true, u""},
         PlanCase{"CharOnTheStandIn", {{u"a", u"nchar", 3}}, kFreeTds, kStandIn, false, false, u"char"},
         PlanCase{"TriggersOnTheStandIn", {{u"a", u"int"}}, kFreeTds, kStandIn, true, false, u"triggers"},
         PlanCase{"TriggersOnSqlServer", {{u"a", u"int"}}, kFreeTds, kSqlServer, true, true, u""},
+        PlanCase{"SmallmoneyWithFreeTds", {{u"a", u"smallmoney"}}, kFreeTds, kSqlServer, false, false, u"smallmoney"},
+        PlanCase{"DatetimeOnTheStandIn", {{u"a", u"datetime"}}, kMicrosoft, kStandIn, false, false, u"millisecond"},
         PlanCase{"SqlVariant", {{u"a", u"sql_variant"}}, kMicrosoft, kSqlServer, false, false, u"no bulk form"},
         PlanCase{"Computed", {{u"a", u"int"}, {u"b", u"int", 0, false, true}}, kMicrosoft, kSqlServer, false, false,
                  u"computed"},
@@ -155,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         StageCase{"DecimalTooManyFractionDigits", {u"v", u"decimal", 10}, 2, Num(u"1.005"), false, 0, nullptr},
         StageCase{"DecimalTooManyIntegerDigits", {u"v", u"decimal", 4}, 2, Num(u"123.5"), false, 0, nullptr},
         StageCase{"MoneyExact", {u"v", u"money"}, 4, Num(u"922337203685477.5807"), true, 0, nullptr},
+        StageCase{"MoneyTooLarge", {u"v", u"money"}, 4, Num(u"922337203685478"), false, 0, nullptr},
         StageCase{"FloatNotFinite", {u"v", u"float"}, 0, Num(u"inf"), false, 0, nullptr},
         StageCase{"TextCut", {u"v", u"nvarchar", 3}, 0, Text(u"ab\U0001F600c"), true, 0, u"ab"},
         StageCase{"EmptyText", {u"v", u"varchar", 3}, 0, Text(u""), true, 0, u""},

@@ -21,6 +21,7 @@ struct ServerEnv {
     std::string password;
     std::string database = "master";
     bool trustCertificate = false;
+    bool encrypt = true;  // false: the session is not encrypted (bulk loads through the relay)
 };
 
 inline constexpr const char* kNoServerConfigured =
@@ -50,6 +51,7 @@ inline std::optional<ServerEnv> BulkServerFromEnvironment() {
     const char* port = std::getenv("ZV_TEST_MSSQL_BULK_PORT");
     if (!env || !port || !*port) return std::nullopt;
     env->port = std::atoi(port);
+    env->encrypt = false;
     return env;
 }
 
@@ -68,6 +70,7 @@ inline CZVMSSQLAzureDatabaseConnectionInfo SettingsFor(const ServerEnv& env, con
     s.SetDatabaseName(zv::FromUtf8(database));
     s.SetDBName(zv::FromUtf8(database));
     if (env.trustCertificate) ZVSetOdbcTrustServerCertificate(1);
+    if (!env.encrypt) s.SetEncryptType(aetNoEncrypt);
     return s;
 }
 
