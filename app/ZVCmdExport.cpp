@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/ZVAppCommand.h"
@@ -17,22 +18,39 @@ namespace {
 
 // One CSV field: quoted when it holds a comma, a quote or a line break,
 // with quotes doubled; NULL is an empty field, bytes are written as 0x hex.
+// Numbers and dates (held as ASCII) and UTF-8 text are written straight
+// from the value; UTF-16 text is converted once, without a copy first.
 void WriteField(std::string& line, CZVVariant* value) {
     if (!value || value->IsNull()) return;
-    std::string text;
+    std::string converted;
+    std::string_view text;
+    const unsigned char* data = value->GetData();
+    const std::size_t length = value->GetLength() > 0 ? static_cast<std::size_t>(value->GetLength()) : 0;
     if (value->GetType() == dtBinary && value->GetCharSet() != csUTF16) {
-        int length = 0;
-        const unsigned char* bytes = value->GetBinary(length);
         static const char kHex[] = "0123456789ABCDEF";
-        text = "0x";
-        for (int i = 0; bytes && i < length; ++i) {
-            text += kHex[bytes[i] >> 4];
-            text += kHex[bytes[i] & 0x0f];
+        line += "0x";
+        for (std::size_t i = 0; data && i < length; ++i) {
+            line += kHex[data[i] >> 4];
+            line += kHex[data[i] & 0x0f];
         }
-    } else {
-        text = zv::ToUtf8(value->GetStringValue());
+        return;
     }
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    if (value->GetCharSet() == csASCII || value->GetCharSet() == csUTF8) {
+        text = std::string_view(reinterpret_cast<const char*>(data), length);
+    } else if (value->GetCharSet() == csUTF16) {
+        converted = zv::ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(data), length / 2));
+        text = converted;
+    } else {
+        converted = zv::ToUtf8(value->GetStringValue());
+        text = converted;
+    }
+    bool quote = false;
+    for (char c : text)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+            quote = true;
+            break;
+        }
+    if (!quote) {
         line += text;
         return;
     }

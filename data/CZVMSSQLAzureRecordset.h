@@ -213,6 +213,7 @@ private:
     void OpenStatement(const std::u16string& statement, long options);
     void RebuildArrays(bool fromLiveColumns, bool readRow);
     void ReloadRow();
+    void FreshRow();
     void ReadColumn(int position, CZVVariant& out);
     void RequireRecordset() const;
     bool AtEnd();
@@ -224,6 +225,11 @@ private:
     enum ColumnKind : std::uint8_t { ckPlain = 0, ckRowVersion = 1, ckDateTime = 2 };
 
     std::u16string m_strStatement;
+    // A stream (CreateStream): MoveNext leaves the row buffer to be read
+    // when something needs it (FreshRow), as GetFieldValue reads from the
+    // result itself.
+    bool m_bStream = false;
+    bool m_bRowStale = false;
     std::vector<ColumnKind> m_ColumnKinds;
     std::vector<KeyPart> m_KeyParts;          // the paging key's columns
     std::vector<std::u16string> m_PagingColumns;

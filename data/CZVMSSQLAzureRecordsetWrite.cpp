@@ -148,6 +148,7 @@ int CZVMSSQLAzureRecordset::IsEditMode() { return m_nEditMode != emRead ? 1 : 0;
 
 int CZVMSSQLAzureRecordset::Edit() {
     if (m_nEditMode != emRead) return 0;
+    FreshRow();
     RequireRowBuffer();
     for (std::uint32_t i = 0; i < m_nFieldCount; ++i) m_AsRead[i] = *GetFieldValue(static_cast<int>(i));
     m_nEditMode = emEdit;
@@ -534,6 +535,7 @@ void CZVMSSQLAzureRecordset::UpdateAddBulkParam() {
 // ---------------------------------------------------------------- diff texts
 
 std::u16string CZVMSSQLAzureRecordset::getDiffQuery(QUERY_TYPE kind) {
+    if (m_nEditMode == emRead) FreshRow();
     switch (kind) {
     case qtInsert: return zv::BuildInsertDiff(WriteTable(false), m_RowBuffer, !m_strIdentityInsert.empty());
     case qtUpdate: return getUpdateQuery();
