@@ -26,7 +26,7 @@
 #include "frame/ZVString.h"
 #include "structure/CZVMSSQLAzureField.h"
 #include "structure/CZVMSSQLAzureTable.h"
-#include "tests/support/ServerSettings.h"
+#include "bench/BenchSupport.h"
 
 namespace {
 
@@ -93,7 +93,8 @@ Files& TheFiles() {
 struct Side {
     zvtest::ServerEnv env;
     CZVMSSQLAzureDatabaseConnection connection;
-    std::u16string name = zv::Format(u"zvbench_bulk_%d", static_cast<int>(getpid()));
+    zvbench::ScratchTable scratch{connection, zv::Format(u"zvbench_bulk_%d", static_cast<int>(getpid()))};
+    const std::u16string& name = scratch.name;
     std::string error;
 
     bool Open() {
@@ -107,8 +108,7 @@ struct Side {
         CZVMSSQLAzureDatabaseConnectionInfo settings = zvtest::SettingsFor(env, env.database);
         try {
             connection.Create(&settings);
-            connection.RunSQL(zv::Format(u"IF OBJECT_ID(N'[dbo].[%s]') IS NOT NULL DROP TABLE [dbo].[%s]", name, name));
-            connection.RunSQL(zv::Format(kCreate, name));
+            scratch.Create(kCreate);
         } catch (CZVException& e) {
             error = zv::ToUtf8(e.GetErrMessage());
             return false;
@@ -123,18 +123,8 @@ struct Side {
         setenv("ZVMSSQL_ENCRYPT", "no", 1);
         return true;
     }
-    ~Side() {
-        try {
-            connection.RunSQL(zv::Format(u"DROP TABLE [dbo].[%s]", name));
-        } catch (...) {
-        }
-    }
-    void Empty() { connection.RunSQL(zv::Format(u"TRUNCATE TABLE [dbo].[%s]", name)); }
-    long Count() {
-        CZVMSSQLAzureRecordsetQuery q;
-        q.Create(&connection, zv::Format(u"SELECT COUNT(*) FROM [dbo].[%s]", name), 0);
-        return q.GetFieldValue(0)->GetLong();
-    }
+    void Empty() { scratch.Empty(); }
+    long Count() { return scratch.Count(); }
     std::string Table() const { return "dbo." + zv::ToUtf8(name); }
     std::string FreebcpLogin() const {
         return " -S " + env.host + ":" + std::to_string(env.port) + " -U '" + env.user + "' -P '" + env.password +
