@@ -42,9 +42,25 @@ public:
     }
 
     // False at the end of the file. An unclosed quote is an error in `error`.
+    // The record's strings are reused from the last record (no allocation
+    // per field once they have grown).
     bool Next(Record& r, std::string& error) {
-        r.fields.assign(1, std::string());
-        r.quoted.assign(1, false);
+        std::size_t n = 0;
+        auto nextField = [&] {
+            if (n == r.fields.size()) {
+                r.fields.emplace_back();
+                r.quoted.push_back(false);
+            }
+            r.fields[n].clear();
+            r.quoted[n] = false;
+            ++n;
+        };
+        auto done = [&] {
+            r.fields.resize(n);
+            r.quoted.resize(n);
+            return true;
+        };
+        nextField();
         r.line = m_line;
         int c = m_buf->sbumpc();
         if (c == std::char_traits<char>::eof()) return false;
@@ -56,36 +72,35 @@ public:
                     error = "line " + std::to_string(r.line) + ": a quoted field is not closed before the end of the file";
                     return false;
                 }
-                return true;
+                return done();
             }
             if (c == '\n') ++m_line;
             if (inQuotes) {
                 if (c == '"') {
                     if (m_buf->sgetc() == '"') {
-                        r.fields.back() += '"';
+                        r.fields[n - 1] += '"';
                         m_buf->sbumpc();
                     } else {
                         inQuotes = false;
                         afterQuote = true;
                     }
                 } else {
-                    r.fields.back() += static_cast<char>(c);
+                    r.fields[n - 1] += static_cast<char>(c);
                 }
                 continue;
             }
             if (c == ',') {
-                r.fields.emplace_back();
-                r.quoted.push_back(false);
+                nextField();
                 afterQuote = false;
             } else if (c == '\n') {
-                return true;
+                return done();
             } else if (c == '\r' && m_buf->sgetc() == '\n') {
                 // the LF ends the record
-            } else if (c == '"' && r.fields.back().empty() && !afterQuote) {
+            } else if (c == '"' && r.fields[n - 1].empty() && !afterQuote) {
                 inQuotes = true;
-                r.quoted.back() = true;
+                r.quoted[n - 1] = true;
             } else {
-                r.fields.back() += static_cast<char>(c);
+                r.fields[n - 1] += static_cast<char>(c);
             }
         }
     }
