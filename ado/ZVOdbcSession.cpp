@@ -34,7 +34,11 @@ const char16_t* kLost = u"The connection to the server was lost; open the connec
 
 void ThrowOdbc(SQLSMALLINT handleType, SQLHANDLE handle, bool connecting, OdbcSession::Shared* shared,
                const char16_t* context) {
-    const auto records = ReadDiagnostics(handleType, handle);
+    ThrowOdbcRecords(ReadDiagnostics(handleType, handle), shared, connecting, context);
+}
+
+void ThrowOdbcRecords(const std::vector<OdbcDiagRecord>& records, OdbcSession::Shared* shared, bool connecting,
+                      const char16_t* context) {
     std::u16string text = JoinDiagnostics(records);
     if (IsConnectionLost(records) && shared && !connecting) {
         shared->lost = true;
@@ -248,6 +252,22 @@ public:
     void KeepBindings(std::vector<OdbcParamBinding> bindings) { m_bindings = std::move(bindings); }
     // After the statement ran: on the first result.
     void Start() { Settle(); }
+    // A script's batch: failed statements become results of their own.
+    void ContinueAfterErrors() { m_continue = true; }
+    bool ContinuesAfterErrors() const { return m_continue; }
+    // After SQLExecDirect returned `rc` in a script's batch: on the first
+    // result, or on the failure of the first statement.
+    void StartBatch(SQLRETURN rc) {
+        if (rc == SQL_SUCCESS_WITH_INFO) KeepMessages();
+        if (rc == SQL_ERROR) {
+            FailedStatement();
+            return;
+        }
+        Settle();
+    }
+
+    const ZVDiagnosticRecords* Failure() const override { return m_failure.empty() ? nullptr : &m_failure; }
+    ZVDiagnosticRecords TakeMessages() override { return std::exchange(m_messages, {}); }
 
     bool AtEnd() const override { return m_end; }
     bool HasResultSet() const override { return !m_end && m_rows; }
@@ -285,12 +305,19 @@ public:
         if (m_end) return false;
         Live();
         Unbind();
+        m_failure.clear();
         const SQLRETURN rc = SQLMoreResults(m_h);
         if (rc == SQL_NO_DATA) {
+            KeepMessages();  // a PRINT at the end of the batch comes with the end
             Finish();
             return false;
         }
-        if (!SQL_SUCCEEDED(rc)) Fail();
+        if (!SQL_SUCCEEDED(rc)) {
+            if (!m_continue) Fail();
+            FailedStatement();
+            return !m_end;
+        }
+        if (rc == SQL_SUCCESS_WITH_INFO) KeepMessages();
         Settle();
         return !m_end;
     }
@@ -321,6 +348,28 @@ private:
         if (!m_shared->statements.count(m_h))
             throw CZVComError(AdoErrorCode(adErrObjectClosed), u"The result belongs to a closed connection.");
     }
+    // A script's batch: the cursor stands on the failed statement, unless
+    // the session is gone (then nothing more can come and it is thrown).
+    void FailedStatement() {
+        auto records = ReadDiagnostics(SQL_HANDLE_STMT, m_h);
+        if (IsConnectionLost(records) || records.empty()) Fail(records);
+        m_failure = std::move(records);
+        m_rows = false;
+        m_rowsDone = true;
+        m_count = -1;
+        m_columns.clear();
+    }
+    // Informational records after a call that succeeded with them: the
+    // server's PRINT and low-severity RAISERROR texts.
+    void KeepMessages() {
+        if (!m_continue) return;
+        for (auto& r : ReadDiagnostics(SQL_HANDLE_STMT, m_h))
+            if (r.sqlState.rfind(u"01", 0) == 0) m_messages.push_back(std::move(r));
+    }
+    [[noreturn]] void Fail(const std::vector<OdbcDiagRecord>& records) {
+        Finish();
+        ThrowOdbcRecords(records, m_shared.get());
+    }
     [[noreturn]] void Fail() {
         try {
             ThrowOdbc(SQL_HANDLE_STMT, m_h, false, m_shared.get(), u"");
@@ -348,10 +397,16 @@ private:
             }
             const SQLRETURN rc = SQLMoreResults(m_h);
             if (rc == SQL_NO_DATA) {
+                KeepMessages();
                 Finish();
                 return;
             }
-            if (!SQL_SUCCEEDED(rc)) Fail();
+            if (!SQL_SUCCEEDED(rc)) {
+                if (!m_continue) Fail();
+                FailedStatement();
+                return;
+            }
+            if (rc == SQL_SUCCESS_WITH_INFO) KeepMessages();
         }
     }
     void BeginResultSet(SQLSMALLINT cols) {
@@ -401,10 +456,12 @@ private:
         m_fetched = 0;
         const SQLRETURN rc = SQLFetch(m_h);
         if (rc == SQL_NO_DATA) {
+            KeepMessages();
             m_rowsDone = true;
             return false;
         }
-        if (!SQL_SUCCEEDED(rc)) Fail();
+        if (!SQL_SUCCEEDED(rc)) return FailedFetch();
+        if (rc == SQL_SUCCESS_WITH_INFO) KeepMessages();
         if (m_block == 1 && m_fetched == 0) m_fetched = 1;  // drivers that ignore the fetched-rows pointer
         const std::size_t n = m_plans.size();
         for (SQLULEN r = 0; r < m_fetched; ++r) {
@@ -423,15 +480,27 @@ private:
         }
         return true;
     }
+    // A fetch that failed (a conversion error in the tenth row): thrown, or
+    // in a script's batch the end of this result set's rows with the failure.
+    bool FailedFetch() {
+        if (!m_continue) Fail();
+        auto records = ReadDiagnostics(SQL_HANDLE_STMT, m_h);
+        if (IsConnectionLost(records) || records.empty()) Fail(records);
+        m_failure = std::move(records);
+        m_rowsDone = true;
+        return false;
+    }
     // One row read with SQLGetData; value(c, v) takes each value.
     template <class Value, class EndRow>
     bool FetchOneRow(Value&& value, EndRow&& endRow) {
         const SQLRETURN rc = SQLFetch(m_h);
         if (rc == SQL_NO_DATA) {
+            KeepMessages();
             m_rowsDone = true;
             return false;
         }
-        if (!SQL_SUCCEEDED(rc)) Fail();
+        if (!SQL_SUCCEEDED(rc)) return FailedFetch();
+        if (rc == SQL_SUCCESS_WITH_INFO) KeepMessages();
         for (std::size_t c = 0; c < m_plans.size(); ++c)
             value(c, GetDataValue(*m_shared, m_h, static_cast<SQLUSMALLINT>(c + 1), m_plans[c], m_scratch));
         endRow();
@@ -464,6 +533,9 @@ private:
     bool m_rows = false;      // the current result is a result set
     bool m_rowsDone = false;  // and its rows are all read
     bool m_long = false;      // read row by row
+    bool m_continue = false;  // a script's batch: failed statements are results (Failure)
+    ZVDiagnosticRecords m_failure;
+    ZVDiagnosticRecords m_messages;
     long m_count = -1;
     std::vector<OdbcColumnPlan> m_plans;
     std::vector<ProviderColumn> m_columns;
@@ -707,7 +779,12 @@ void RunDirect(OdbcSession::Shared& shared, SQLHSTMT h, OdbcCursor& cursor, cons
     for (const auto& p : parameters) bindings.push_back(BindingFor(p, shared.traits.unlimitedLength));
     for (std::size_t i = 0; i < bindings.size(); ++i) BindOne(shared, h, i, bindings[i]);
     cursor.KeepBindings(std::move(bindings));
-    CheckExecuted(shared, h, SQLExecDirectW(h, const_cast<SQLWCHAR*>(OdbcText(sql)), SQL_NTS));
+    const SQLRETURN rc = SQLExecDirectW(h, const_cast<SQLWCHAR*>(OdbcText(sql)), SQL_NTS);
+    if (cursor.ContinuesAfterErrors() && (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_ERROR)) {
+        cursor.StartBatch(rc);
+        return;
+    }
+    CheckExecuted(shared, h, rc);
     cursor.Start();
 }
 
@@ -737,6 +814,7 @@ std::unique_ptr<ProviderCursor> OdbcSession::OpenCursor(const ProviderRequest& r
     m_shared->RequireIdle();
     SQLHSTMT h = AllocStatement(*m_shared);
     auto cursor = std::make_unique<OdbcCursor>(m_shared, h, true, true);
+    if (request.continueAfterErrors) cursor->ContinueAfterErrors();
     RunDirect(*m_shared, h, *cursor, request.sql, request.parameters, request.timeoutSeconds);
     return cursor;
 }
