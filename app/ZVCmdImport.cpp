@@ -265,6 +265,7 @@ public:
                 bool& single;
                 ~Statements() { single = false; }
             } statements{m_single};
+            for (std::size_t i = 0; i < m_rows.size(); ++i) {
                 try {
                     Write(i, 1);
                     ++m_progress.written;
