@@ -181,6 +181,7 @@ public:
         if (m_open) m_calls->Done();
     }
 
+    bool IsOpen() const override { return m_open; }
     void SetNull(std::size_t i) override { Prefix(i, -1); }
     void SetInt64(std::size_t i, std::int64_t v) override { Put(i, &v, sizeof v); }
     void SetDouble(std::size_t i, double v) override { Put(i, &v, sizeof v); }

@@ -55,8 +55,63 @@ void OdbcSession::Shared::Require() {
     if (lost) throw CZVComError(E_FAIL, kLost);
 }
 
+// A bulk copy registered with its session, so that another statement
+// ends it first: between batches the driver's session is in the middle of
+// a bulk load, where a statement would break the protocol.
+class SessionBulkCopy final : public ProviderBulkCopy {
+public:
+    SessionBulkCopy(std::shared_ptr<OdbcSession::Shared> shared, std::unique_ptr<ProviderBulkCopy> inner)
+        : m_shared(std::move(shared)), m_inner(std::move(inner)) {
+        m_shared->bulkCopy = this;
+    }
+    ~SessionBulkCopy() override {
+        if (m_shared->bulkCopy == this) m_shared->bulkCopy = nullptr;
+    }
+    bool IsOpen() const override { return m_inner->IsOpen(); }
+    void SetNull(std::size_t c) override { m_inner->SetNull(c); }
+    void SetInt64(std::size_t c, std::int64_t v) override { m_inner->SetInt64(c, v); }
+    void SetDouble(std::size_t c, double v) override { m_inner->SetDouble(c, v); }
+    void SetBit(std::size_t c, bool v) override { m_inner->SetBit(c, v); }
+    void SetText(std::size_t c, std::u16string_view v) override { m_inner->SetText(c, v); }
+    void SetBytes(std::size_t c, const std::uint8_t* d, std::size_t n) override { m_inner->SetBytes(c, d, n); }
+    void SendRow() override {
+        m_inner->SendRow();
+        ++m_pending;
+    }
+    long Batch() override {
+        m_pending = 0;
+        return m_inner->Batch();
+    }
+    long Finish() override {
+        m_pending = 0;
+        if (m_shared->bulkCopy == this) m_shared->bulkCopy = nullptr;
+        return m_inner->Finish();
+    }
+    // Before another statement: an idle copy is finished (nothing is
+    // pending, its batches are committed); rows sent without a batch
+    // refuse the statement instead of being committed unasked.
+    void EndForStatement() {
+        if (m_pending > 0)
+            throw CZVComError(AdoErrorCode(adErrIllegalOperation),
+                              u"The connection is sending the rows of a bulk copy; end its batch before running "
+                              u"another statement.");
+        m_shared->bulkCopy = nullptr;
+        if (m_inner->IsOpen()) m_inner->Finish();
+    }
+
+private:
+    std::shared_ptr<OdbcSession::Shared> m_shared;
+    std::unique_ptr<ProviderBulkCopy> m_inner;
+    long m_pending = 0;
+};
+
+void OdbcSession::Shared::EndBulkCopy() {
+    if (bulkCopy) bulkCopy->EndForStatement();
+}
+
 void OdbcSession::Shared::RequireIdle() {
     Require();
+    EndBulkCopy();
     if (streamingCursors > 0 && !traits.multipleActiveResults)
         throw CZVComError(AdoErrorCode(adErrIllegalOperation),
                           u"The connection is still reading the rows of a forward-only recordset; read it to its end or "
@@ -66,6 +121,14 @@ void OdbcSession::Shared::RequireIdle() {
 
 void OdbcSession::Shared::Disconnect() {
     if (!dbc) return;
+    if (bulkCopy && open && !lost) {
+        try {
+            EndBulkCopy();
+        } catch (...) {
+            // Closing goes on; the copy's unbatched rows are not written.
+        }
+    }
+    bulkCopy = nullptr;
     {
         std::lock_guard<std::mutex> lock(statementsLock);
         for (SQLHSTMT s : statements) SQLFreeHandle(SQL_HANDLE_STMT, s);
@@ -820,6 +883,7 @@ std::unique_ptr<ProviderCursor> OdbcSession::OpenCursor(const ProviderRequest& r
 }
 
 std::unique_ptr<ProviderStatement> OdbcSession::Prepare(const ProviderRequest& request) {
+    m_shared->EndBulkCopy();
     SQLHSTMT h = AllocStatement(*m_shared);
     std::u16string sql = request.sql;
     if (!SQL_SUCCEEDED(SQLPrepareW(h, OdbcText(sql), SQL_NTS))) {
@@ -929,7 +993,7 @@ std::unique_ptr<ProviderBulkCopy> OdbcSession::OpenBulkCopy(const BulkCopyReques
             ThrowOdbc(SQL_HANDLE_DBC, m_shared->dbc, false, m_shared.get(), u"The driver's connection handle is not known");
         calls = MicrosoftBcpCalls(reinterpret_cast<void*>(driverDbc), LoadMicrosoftBcp(m_shared->traits.driverName), thrower);
     }
-    return OpenOdbcBulkCopy(std::move(calls), request);
+    return std::make_unique<SessionBulkCopy>(m_shared, OpenOdbcBulkCopy(std::move(calls), request));
 }
 
 void OdbcSession::Close() {

@@ -14,6 +14,8 @@
 
 namespace zv {
 
+class SessionBulkCopy;
+
 class OdbcSession : public ProviderSession {
 public:
     // Connects with an ODBC connection string as it stands (the provider
@@ -48,6 +50,10 @@ public:
         bool inTransaction = false;  // autocommit is off
         int streamingCursors = 0;    // cursors with results pending
         bool bulkCopyOn = false;     // the driver took SQL_COPT_SS_BCP before connecting
+        // The session's bulk copy while it is open; every other statement
+        // ends it first (EndBulkCopy).
+        SessionBulkCopy* bulkCopy = nullptr;
+        void EndBulkCopy();
         OdbcDriverTraits traits;
         std::set<SQLHSTMT> statements;
         // Guards changes of statements against Cancel from another thread.

@@ -237,9 +237,15 @@ struct BulkCopyFacts {
 // the server's diagnostics and leaves nothing of itself; the bulk copy is
 // over then (open a new one). Destroying an unfinished copy ends it; rows
 // sent after the last Batch are committed only by Finish.
+//
+// Between batches a copy may stay open for the next batch (one INSERT BULK
+// and one look at the table's columns for many batches). Any other
+// statement of the session ends an open copy first (its batches are
+// committed already); IsOpen then says false.
 class ZV_EXPORT ProviderBulkCopy {
 public:
     virtual ~ProviderBulkCopy() = default;
+    virtual bool IsOpen() const = 0;
     virtual void SetNull(std::size_t column) = 0;
     virtual void SetInt64(std::size_t column, std::int64_t value) = 0;
     virtual void SetDouble(std::size_t column, double value) = 0;

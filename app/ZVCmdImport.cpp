@@ -340,36 +340,51 @@ public:
     RawReader(std::istream& in, int charset) : m_tee(in, m_raw), m_stream(&m_tee), m_reader(m_stream, charset) {}
     void SetNames(std::vector<std::string> names) { m_reader.SetNames(std::move(names)); }
     zvapp::csv::Reader::Outcome Next(zvapp::csv::Record& r, std::string& error) {
+        m_tee.Sync();
         m_raw.clear();
-        return m_reader.Next(r, error);
+        const auto outcome = m_reader.Next(r, error);
+        m_tee.Sync();
+        return outcome;
     }
     const std::string& Raw() const { return m_raw; }
 
 private:
-    // A stream buffer that copies every byte read through it.
+    // A stream buffer that copies every byte read through it. It reads the
+    // file in blocks (a byte at a time cost a virtual call per byte) and
+    // copies what was consumed when asked (Sync) and before each refill;
+    // the last byte of a block stays in front of the next one, so that one
+    // byte can always be put back.
     class Tee : public std::streambuf {
     public:
-        Tee(std::istream& in, std::string& copy) : m_in(in), m_copy(copy) {}
+        Tee(std::istream& in, std::string& copy) : m_in(in), m_copy(copy) { setg(m_buf, m_buf, m_buf); }
+        // The consumed bytes since the last Sync go into the copy (a byte
+        // put back since comes off it).
+        void Sync() {
+            if (gptr() > m_mark) m_copy.append(m_mark, gptr());
+            else if (gptr() < m_mark) m_copy.resize(m_copy.size() - static_cast<std::size_t>(m_mark - gptr()));
+            m_mark = gptr();
+        }
 
     protected:
         int_type underflow() override {
-            const int_type c = m_in.rdbuf()->sgetc();
-            return c;
-        }
-        int_type uflow() override {
-            const int_type c = m_in.rdbuf()->sbumpc();
-            if (c != traits_type::eof()) m_copy.push_back(traits_type::to_char_type(c));
-            return c;
-        }
-        int_type pbackfail(int_type c) override {
-            if (m_copy.empty() || m_in.rdbuf()->sungetc() == traits_type::eof()) return traits_type::eof();
-            m_copy.pop_back();
-            return c == traits_type::eof() ? traits_type::not_eof(c) : c;
+            if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+            Sync();
+            std::size_t keep = 0;
+            if (egptr() > eback()) {
+                m_buf[0] = egptr()[-1];
+                keep = 1;
+            }
+            const std::streamsize n = m_in.rdbuf()->sgetn(m_buf + keep, static_cast<std::streamsize>(sizeof m_buf - keep));
+            setg(m_buf, m_buf + keep, m_buf + keep + (n > 0 ? n : 0));
+            m_mark = gptr();
+            return n > 0 ? traits_type::to_int_type(*gptr()) : traits_type::eof();
         }
 
     private:
         std::istream& m_in;
         std::string& m_copy;
+        char m_buf[64 * 1024];
+        char* m_mark = m_buf;
     };
     std::string m_raw;
     Tee m_tee;

@@ -264,6 +264,11 @@ private:
     std::int32_t m_nBulkCopied = 0;
     std::u16string m_strBulkCopyReason;
     std::u16string m_strTriggersTable;  // the table whose triggers were counted
+    // The bulk copy of the last batch, kept open for the next batch of the
+    // same table and columns (the session ends it before any other
+    // statement), and what it was opened for.
+    std::unique_ptr<zv::ProviderBulkCopy> m_BulkCopy;
+    std::u16string m_strBulkCopyKey;
     bool m_nTableHasTriggers = false;
     std::vector<int> m_InsertShape;  // the columns the prepared INSERT names
     std::vector<zv::TextCut> m_TextCuts;

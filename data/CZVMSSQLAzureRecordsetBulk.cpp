@@ -100,8 +100,16 @@ bool CZVMSSQLAzureRecordset::UpdateAddBulkCopy(const std::vector<const CZVVarian
                 }
             }
         } identityOff{*this, plan.keepIdentity};
-        std::unique_ptr<zv::ProviderBulkCopy> copy = session.OpenBulkCopy(zv::BulkRequestFor(m_WriteTable, plan));
-        stored = zv::SendStaged(*copy, plan, staged);
+        const zv::BulkCopyRequest request = zv::BulkRequestFor(m_WriteTable, plan);
+        std::u16string key = request.table + (request.keepIdentity ? u"|identity" : u"|");
+        for (const zv::BulkColumn& c : request.columns)
+            key += zv::Format(u"|%d:%d", c.tableColumn, static_cast<int>(c.kind));
+        if (!m_BulkCopy || !m_BulkCopy->IsOpen() || key != m_strBulkCopyKey) {
+            m_BulkCopy.reset();
+            m_BulkCopy = session.OpenBulkCopy(request);
+            m_strBulkCopyKey = key;
+        }
+        stored = zv::SendStaged(*m_BulkCopy, plan, staged);
     } catch (const CZVComError& e) {
         // The refused batch left nothing of itself; its rows go through
         // INSERT, which stores them or reports the server's reason. Later
@@ -109,6 +117,7 @@ bool CZVMSSQLAzureRecordset::UpdateAddBulkCopy(const std::vector<const CZVVarian
         // FreeTDS 1.3 stores the next copy's rows yet reports that copy as
         // failed (seen with a CHECK violation), which would send them twice.
         state.bulkFails = true;
+        m_BulkCopy.reset();
         return no((RefusedForTheData(e) ? u"the server refused the rows of the bulk batch: "
                                         : u"the server's bulk load failed: ") +
                   e.Description());

@@ -383,7 +383,7 @@ long SendStaged(ProviderBulkCopy& copy, const BulkPlan& plan, const StagedBatch&
         }
         copy.SendRow();
     }
-    return copy.Finish();
+    return copy.Batch();
 }
 
 }  // namespace zv

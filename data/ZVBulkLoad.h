@@ -101,8 +101,9 @@ ZV_EXPORT bool GuidBytes(std::u16string_view text, std::uint8_t out[16]);
 // The bulk-copy request of a plan.
 ZV_EXPORT BulkCopyRequest BulkRequestFor(const RowTable& table, const BulkPlan& plan);
 
-// Sends the staged rows as one batch and returns the server's count of
-// stored rows (the caller compares it with the rows sent).
+// Sends the staged rows as one batch (the copy stays open for the next
+// one) and returns the server's count of stored rows (the caller compares
+// it with the rows sent).
 ZV_EXPORT long SendStaged(ProviderBulkCopy& copy, const BulkPlan& plan, const StagedBatch& batch);
 
 }  // namespace zv

@@ -362,6 +362,25 @@ TEST_F(BulkServerTest, ATextTooLongForItsColumnIsCutAndReported) {
     EXPECT_EQ(Scalar(u"SELECT COUNT(*) FROM [dbo].[" + name + u"] WHERE id = 1 AND v = N'abcde'"), u"1");
 }
 
+TEST_F(BulkServerTest, ABulkCopyLeftOpenBetweenBatchesIsEndedByTheNextStatement) {
+    const std::u16string name = MakeTable(u"zvb_open", u"id int PRIMARY KEY, s nvarchar(10) NULL");
+    GivenTable t(m_c.get(), u"dbo", name, {{u"id", u"int", 0, 0}, {u"s", u"nvarchar", 10}}, {{{u"id"}}});
+    CZVMSSQLAzureRecordset rs;
+    rs.GetNextRecordset(&t, nullptr, 0);
+    std::vector<std::vector<CZVVariant>> first = {{Num(u"1"), Text(u"a")}, {Num(u"2"), Text(u"b")}};
+    std::vector<std::vector<CZVVariant>> second = {{Num(u"3"), Text(u"c")}, {Num(u"4"), Text(u"d")}};
+    std::vector<std::vector<CZVVariant>> third = {{Num(u"5"), Text(u"e")}, {Num(u"6"), Text(u"f")}};
+    WriteBatch(rs, first);
+    WriteBatch(rs, second);  // the same copy, still open
+    EXPECT_EQ(rs.GetBulkCopied(), 1) << zv::ToUtf8(rs.GetBulkCopyReason());
+    // A statement on the connection in between: the open copy ends first,
+    // and both batches are there.
+    EXPECT_EQ(Scalar(u"SELECT COUNT(*) FROM [dbo].[" + name + u"]"), u"4");
+    WriteBatch(rs, third);  // a new copy
+    EXPECT_EQ(rs.GetBulkCopied(), 1) << zv::ToUtf8(rs.GetBulkCopyReason());
+    EXPECT_EQ(Scalar(u"SELECT COUNT(*) FROM [dbo].[" + name + u"] WHERE s = NCHAR(UNICODE(N'a') + id - 1)"), u"6");
+}
+
 TEST_F(BulkServerTest, ARefusedMiddleBatchOfAnImportLeavesExactlyTheGoodRowsAndNamesTheBadLines) {
     ZV_REQUIRE_TOOL(tool);
     const std::u16string name = MakeTable(u"zvb_import", u"id int PRIMARY KEY, n int NULL CHECK (n < 100), s nvarchar(10) NULL");
