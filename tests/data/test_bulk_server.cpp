@@ -1,6 +1,7 @@
 // Bulk rows through the driver's bulk copy on a live server (through the stand-in's relay): every type compared by the server, triggers, constraints, identity, NULL, cut texts and an import with a refused batch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "frame/ZVString.h"
 #include "support/ServerEnv.h"
 #include "support/ToolRunner.h"
+#include "structure/ZVTracking.h"
 
 using zvtest::ColumnSpec;
 using zvtest::GivenTable;
@@ -279,6 +281,26 @@ TEST_F(BulkServerTest, TriggersSeeBulkLoadedRows) {
     } else {
         EXPECT_EQ(rs.GetBulkCopied(), 1) << zv::ToUtf8(rs.GetBulkCopyReason());
     }
+}
+
+TEST_F(BulkServerTest, ChangeTrackingRecordsBulkLoadedRows) {
+    const std::u16string name = MakeTable(u"zvb_track", u"id int PRIMARY KEY, v int NULL");
+    // The store of the test database's schema: made here (and dropped) when there is none.
+    std::unique_ptr<zvtest::TableGuard> store;
+    if (zv::EnsureHistoryStore(*m_c)) store = std::make_unique<zvtest::TableGuard>(*m_c, u"dbo", u"history_store");
+    zv::InstallTracking(*m_c, name);
+    GivenTable t(m_c.get(), u"dbo", name, {{u"id", u"int", 0, 0}, {u"v", u"int"}}, {{{u"id"}}});
+    CZVMSSQLAzureRecordset rs;
+    rs.GetNextRecordset(&t, nullptr, 0);
+    std::vector<std::vector<CZVVariant>> rows = {{Num(u"1"), Num(u"10")}, {Num(u"2"), Num(u"20")}, {Num(u"3"), Num(u"30")}};
+    WriteBatch(rs, rows);
+    if (!zvtest::IsStandIn(*m_c)) EXPECT_EQ(rs.GetBulkCopied(), 1) << zv::ToUtf8(rs.GetBulkCopyReason());
+    std::vector<std::u16string> keys;
+    for (const zv::HistoryEntry& e : zv::ReadHistory(*m_c, u"", {name}))
+        if (e.state == 1) keys.push_back(e.key);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::u16string>{u"<id>1</id>", u"<id>2</id>", u"<id>3</id>"}));
+    zv::RemoveTracking(*m_c, name);
 }
 
 TEST_F(BulkServerTest, ConstraintsRefuseABadBatchWhichLeavesNothing) {
