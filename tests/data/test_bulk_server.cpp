@@ -37,6 +37,8 @@ protected:
         m_c = zvtest::Connect(m_env);
     }
     void TearDown() override {
+        m_loadedRs.reset();
+        m_loadedTable.reset();
         m_guards.clear();
         m_c.reset();
         ZVMSSQLAzureDestroy();
@@ -64,8 +66,27 @@ protected:
         ASSERT_EQ(rs.Update(1), 1);
     }
 
+    // A table (id int PRIMARY KEY, column) of the test's own with the rows
+    // written as one batch; the recordset that wrote them.
+    CZVMSSQLAzureRecordset& Loaded(const char16_t* prefix, const std::u16string& column, const ColumnSpec& spec,
+                                   std::vector<std::vector<CZVVariant>> rows) {
+        m_loaded = MakeTable(prefix, u"id int PRIMARY KEY, " + column);
+        m_loadedTable = std::make_unique<GivenTable>(m_c.get(), u"dbo", m_loaded,
+                                                     std::vector<ColumnSpec>{{u"id", u"int", 0, 0}, spec},
+                                                     std::vector<zvtest::KeySpec>{{{u"id"}}});
+        m_loadedRs = std::make_unique<CZVMSSQLAzureRecordset>();
+        m_loadedRs->GetNextRecordset(m_loadedTable.get(), nullptr, 0);
+        m_loadedRows = std::move(rows);
+        WriteBatch(*m_loadedRs, m_loadedRows);
+        return *m_loadedRs;
+    }
+
     zvtest::ServerEnv m_env;
     std::unique_ptr<CZVMSSQLAzureDatabaseConnection> m_c;
+    std::u16string m_loaded;
+    std::unique_ptr<GivenTable> m_loadedTable;
+    std::unique_ptr<CZVMSSQLAzureRecordset> m_loadedRs;
+    std::vector<std::vector<CZVVariant>> m_loadedRows;
     std::vector<std::unique_ptr<zvtest::TableGuard>> m_guards;
 };
 
@@ -361,27 +382,19 @@ TEST_F(BulkServerTest, IdentityValuesAreKeptWhenGivenAndNumberedWhenNot) {
 }
 
 TEST_F(BulkServerTest, NullStaysNullWhereTheColumnHasADefault) {
-    const std::u16string name = MakeTable(u"zvb_null", u"id int PRIMARY KEY, n int NULL DEFAULT 42");
-    GivenTable t(m_c.get(), u"dbo", name, {{u"id", u"int", 0, 0}, {u"n", u"int"}}, {{{u"id"}}});
-    CZVMSSQLAzureRecordset rs;
-    rs.GetNextRecordset(&t, nullptr, 0);
-    std::vector<std::vector<CZVVariant>> rows = {{Num(u"1"), CZVVariant()}, {Num(u"2"), Num(u"7")}};
-    WriteBatch(rs, rows);
+    CZVMSSQLAzureRecordset& rs = Loaded(u"zvb_null", u"n int NULL DEFAULT 42", {u"n", u"int"},
+                                        {{Num(u"1"), CZVVariant()}, {Num(u"2"), Num(u"7")}});
     EXPECT_EQ(rs.GetBulkCopied(), 1) << zv::ToUtf8(rs.GetBulkCopyReason());
-    EXPECT_EQ(Scalar(u"SELECT COUNT(*) FROM [dbo].[" + name + u"] WHERE id = 1 AND n IS NULL"), u"1");
+    EXPECT_EQ(Scalar(u"SELECT COUNT(*) FROM [dbo].[" + m_loaded + u"] WHERE id = 1 AND n IS NULL"), u"1");
 }
 
 TEST_F(BulkServerTest, ATextTooLongForItsColumnIsCutAndReported) {
-    const std::u16string name = MakeTable(u"zvb_cut", u"id int PRIMARY KEY, v nvarchar(5) NULL");
-    GivenTable t(m_c.get(), u"dbo", name, {{u"id", u"int", 0, 0}, {u"v", u"nvarchar", 5}}, {{{u"id"}}});
-    CZVMSSQLAzureRecordset rs;
-    rs.GetNextRecordset(&t, nullptr, 0);
-    std::vector<std::vector<CZVVariant>> rows = {{Num(u"1"), Text(u"abcdefg")}, {Num(u"2"), Text(u"ok")}};
-    WriteBatch(rs, rows);
+    CZVMSSQLAzureRecordset& rs = Loaded(u"zvb_cut", u"v nvarchar(5) NULL", {u"v", u"nvarchar", 5},
+                                        {{Num(u"1"), Text(u"abcdefg")}, {Num(u"2"), Text(u"ok")}});
     EXPECT_EQ(rs.GetBulkCopied(), 1) << zv::ToUtf8(rs.GetBulkCopyReason());
     ASSERT_EQ(rs.GetTextCuts().size(), 1u);
     EXPECT_EQ(rs.GetTextCuts()[0].row, 0u);
-    EXPECT_EQ(Scalar(u"SELECT COUNT(*) FROM [dbo].[" + name + u"] WHERE id = 1 AND v = N'abcde'"), u"1");
+    EXPECT_EQ(Scalar(u"SELECT COUNT(*) FROM [dbo].[" + m_loaded + u"] WHERE id = 1 AND v = N'abcde'"), u"1");
 }
 
 TEST_F(BulkServerTest, ABulkCopyLeftOpenBetweenBatchesIsEndedByTheNextStatement) {
