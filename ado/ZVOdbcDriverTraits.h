@@ -49,6 +49,11 @@ struct OdbcDriverTraits {
     // with it.
     OdbcBulkApi bulkApi = OdbcBulkApi::kNone;
     BulkCopyFacts bulk;
+    // time and datetimeoffset can be fetched as SQL Server's own C types
+    // (SQL_C_SS_TIME2, SQL_C_SS_TIMESTAMPOFFSET): Microsoft's driver.
+    // FreeTDS 1.3 refuses them ("Program type out of range"); its texts of
+    // these two are read instead, their years padded.
+    bool serverDateTimeTypes = false;
 };
 
 OdbcDriverTraits TraitsForDriver(const std::u16string& driverName, const std::u16string& driverVersion,

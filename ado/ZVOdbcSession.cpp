@@ -21,7 +21,12 @@ SQLHENV Environment() {
     static SQLHENV env = [] {
         SQLHENV h = nullptr;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h))) return SQLHENV(nullptr);
-        SQLSetEnvAttr(h, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        // ODBC 3.80: the driver manager passes the drivers' own C types
+        // (SQL Server's time and datetimeoffset structures) only to an
+        // application of that version. A manager that does not know it
+        // gets plain 3.x.
+        if (!SQL_SUCCEEDED(SQLSetEnvAttr(h, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3_80), 0)))
+            SQLSetEnvAttr(h, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         return h;
     }();
     if (!env) throw CZVComError(E_FAIL, u"The ODBC driver manager could not be initialised.");
@@ -223,7 +228,8 @@ std::vector<OdbcColumnPlan> DescribeColumns(OdbcSession::Shared& shared, SQLHSTM
             if (!SQL_SUCCEEDED(rc)) ThrowOdbc(SQL_HANDLE_STMT, h, false, &shared, u"");
         }
         name.resize(static_cast<std::size_t>(std::max<SQLSMALLINT>(nameLen, 0)));
-        OdbcColumnPlan plan = PlanColumn(name, sqlType, size, digits, nullable, ColumnText(h, i, SQL_DESC_TYPE_NAME));
+        OdbcColumnPlan plan = PlanColumn(name, sqlType, size, digits, nullable, ColumnText(h, i, SQL_DESC_TYPE_NAME),
+                                         shared.traits.serverDateTimeTypes);
         plan.column.baseTable = ColumnText(h, i, SQL_DESC_BASE_TABLE_NAME);
         if (!plan.column.baseTable.empty()) {
             plan.column.baseColumn = ColumnText(h, i, SQL_DESC_BASE_COLUMN_NAME);
@@ -533,8 +539,9 @@ private:
             for (std::size_t c = 0; c < n; ++c) {
                 const OdbcColumnPlan& p = m_plans[c];
                 const SQLLEN ind = m_indicators[c][r];
-                if (ind != SQL_NULL_DATA && (p.kind == OdbcValueKind::kText || p.kind == OdbcValueKind::kBinary)) {
-                    const SQLLEN room = p.kind == OdbcValueKind::kText ? p.bufferBytes - 2 : p.bufferBytes;
+                const bool text = p.kind == OdbcValueKind::kText || p.kind == OdbcValueKind::kDateText;
+                if (ind != SQL_NULL_DATA && (text || p.kind == OdbcValueKind::kBinary)) {
+                    const SQLLEN room = text ? p.bufferBytes - 2 : p.bufferBytes;
                     if (ind == SQL_NO_TOTAL || ind > room) ThrowTruncated(p);
                 }
                 value(c, p, m_buffers[c].data() + static_cast<std::size_t>(p.bufferBytes) * r, ind);

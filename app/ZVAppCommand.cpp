@@ -7,6 +7,7 @@
 #include <iostream>
 #include <map>
 
+#include "app/ZVOutputFile.h"
 #include "frame/CZVMSSQLAzureException.h"
 #include "frame/ZVSqlQuote.h"
 #include "frame/ZVString.h"
@@ -85,6 +86,7 @@ TimeLimit::TimeLimit(const Options& options, ZVAdoConnection connection)
         std::cout.flush();
         std::cerr << "zvmssql: error: " << Reason()
                   << " and the server did not confirm the cancel; the connection is given up" << std::endl;
+        RemoveTemporaryFiles();  // the file an export was writing is not put in place
         std::_Exit(1);
     });
 }

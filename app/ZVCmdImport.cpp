@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -156,11 +155,10 @@ std::string ServerMessage(CZVException& e) {
 class Importer {
 public:
     Importer(const zvapp::Options& options, CZVMSSQLAzureDatabaseConnection& connection, CZVMSSQLAzureTable& table,
-             std::vector<int> positions, Progress& progress, RejectFile& reject)
+             std::vector<int> fieldColumn, Progress& progress, RejectFile& reject)
         : m_options(options),
           m_connection(connection),
           m_table(table),
-          m_positions(std::move(positions)),
           m_progress(progress),
           m_reject(reject) {
         // A filter that holds for no row: the recordset is open on the table
@@ -186,6 +184,7 @@ public:
             for (CZVIndexInfo* index : info->indexes)
                 if (index->GetPrimaryKey() || index->GetUnique())
                     for (CZVIndexFieldInfo* f : index->fields) m_keys.insert(m_table.GetFieldIndexByName(f->GetFieldName()));
+        SetFields(std::move(fieldColumn));
     }
 
     // Adds a record to the batch; false (and the reason) when its fields do
@@ -232,15 +231,6 @@ public:
         return true;
     }
 
-    // The columns of the file's fields, -1 for a field that is left out.
-    void SetFields(std::vector<int> fieldColumn) {
-        m_header = fieldColumn.size();
-        m_fieldColumn = std::move(fieldColumn);
-        m_written.clear();
-        for (int p : m_fieldColumn)
-            if (p >= 0) m_written.push_back(p);
-    }
-
     std::size_t Pending() const { return m_rows.size(); }
 
     // Writes the batch; the library writes it whole or not at all. Throws
@@ -283,6 +273,14 @@ public:
     }
 
 private:
+    // The columns of the file's fields, -1 for a field that is left out.
+    void SetFields(std::vector<int> fieldColumn) {
+        m_header = fieldColumn.size();
+        m_fieldColumn = std::move(fieldColumn);
+        m_written.clear();
+        for (int p : m_fieldColumn)
+            if (p >= 0) m_written.push_back(p);
+    }
     // A failure that means the session is gone ends the import: the rows
     // from `first` on were not written.
     void Lost(CZVException& e, std::size_t first) {
@@ -316,7 +314,6 @@ private:
     const zvapp::Options& m_options;
     CZVMSSQLAzureDatabaseConnection& m_connection;
     CZVMSSQLAzureTable& m_table;
-    std::vector<int> m_positions;
     Progress& m_progress;
     RejectFile& m_reject;
     CZVMSSQLAzureRecordset m_rs;
@@ -460,7 +457,6 @@ int Import(zvapp::Options& options) {
     }
     Progress progress(options.ShowProgress());
     Importer importer(options, connection, table, fieldColumn, progress, reject);
-    importer.SetFields(fieldColumn);
     auto summary = [&] {
         if (progress.shown) std::cerr << "\n";
         std::cout << progress.written << " rows written, " << progress.refused << " rows refused";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ado/ZVProvider.h"
+#include "ado/ZVVariantFill.h"
 #include "app/ZVAppCommand.h"
 #include "app/ZVCsv.h"
 #include "app/ZVScript.h"
@@ -42,7 +43,7 @@ Cell CellOf(const ZVAdoValue& v) {
         c.text = v.GetBool() ? "1" : "0";
         return c;
     }
-    c.text = zv::ToUtf8(v.ToString());
+    c.text = zv::ToUtf8(zv::ValueText(v));
     return c;
 }
 
@@ -318,6 +319,6 @@ int Query(zvapp::Options& options) {
 const zvapp::RegisterCommand kQuery{{"query",
                                      "run statements or a script (split into batches on GO lines) and print every "
                                      "result set, row count, message and error in the server's order",
-                                     zvapp::kConnects, &Declare, &Query, nullptr}};
+                                     zvapp::kConnects, &Declare, &Query, zvapp::csv::ConventionText()}};
 
 }  // namespace

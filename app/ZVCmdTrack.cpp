@@ -144,7 +144,7 @@ const zvapp::RegisterCommand kTrack{{"track",
                                      "schema's history store when missing), or print the history entries recorded "
                                      "since a time (of every schema's store unless --schema names one)",
                                      zvapp::kConnects, &Declare, &Track,
-                                     "Usage: zvmssql track ACTION [TABLE...] [OPTIONS]; each TABLE as name, "
-                                     "schema.name or [schema].[name] (show: only these tables)."}};
+                                     "TABLE...: the tables after ACTION, each as name, schema.name or "
+                                     "[schema].[name] (show: only these tables)."}};
 
 }  // namespace

@@ -9,14 +9,38 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace zvapp {
+
+namespace {
+std::mutex& TemporaryLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::set<std::string>& Temporaries() {
+    static std::set<std::string> files;
+    return files;
+}
+void Forget(const std::string& temp) {
+    std::lock_guard<std::mutex> lock(TemporaryLock());
+    Temporaries().erase(temp);
+}
+}  // namespace
+
+void RemoveTemporaryFiles() {
+    std::lock_guard<std::mutex> lock(TemporaryLock());
+    for (const std::string& temp : Temporaries()) std::remove(temp.c_str());
+    Temporaries().clear();
+}
 
 OutputFile::~OutputFile() {
     if (m_temp.empty() || m_committed) return;
     m_file.close();
     std::remove(m_temp.c_str());
+    Forget(m_temp);
 }
 
 bool OutputFile::Open(const std::string& name, std::string& error) {
@@ -42,9 +66,14 @@ bool OutputFile::Open(const std::string& name, std::string& error) {
     }
     close(fd);
     m_temp = pattern.data();
+    {
+        std::lock_guard<std::mutex> lock(TemporaryLock());
+        Temporaries().insert(m_temp);
+    }
     m_file.open(m_temp, std::ios::binary | std::ios::trunc);
     if (!m_file) {
         std::remove(m_temp.c_str());
+        Forget(m_temp);
         m_temp.clear();
         error = "cannot write " + name;
         return false;
@@ -69,6 +98,7 @@ bool OutputFile::Commit(std::string& error) {
         return false;
     }
     m_committed = true;
+    Forget(m_temp);
     return true;
 }
 

@@ -12,6 +12,10 @@
 
 namespace zvapp {
 
+// Removes the temporary files of every open OutputFile: for the tool's
+// exits that skip the destructors (a time-out the server never confirmed).
+void RemoveTemporaryFiles();
+
 class OutputFile {
 public:
     OutputFile() = default;

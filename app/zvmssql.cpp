@@ -30,9 +30,9 @@ std::size_t TerminalWidth() {
     return 80;
 }
 
-// Word-wraps `text` to `width` characters a line; each line after the first
-// starts with `indent` blanks.
-std::string Wrap(const std::string& text, std::size_t width, std::size_t indent) {
+// Word-wraps one paragraph (no line breaks) to `width` characters a line;
+// each line after the first starts with `indent` blanks.
+std::string WrapParagraph(const std::string& text, std::size_t width, std::size_t indent) {
     std::string out, line;
     auto flush = [&] {
         if (!out.empty()) out += "\n" + std::string(indent, ' ');
@@ -50,6 +50,20 @@ std::string Wrap(const std::string& text, std::size_t width, std::size_t indent)
     }
     if (!line.empty() || out.empty()) flush();
     return out;
+}
+
+// Word-wraps `text`, keeping its own line breaks (between paragraphs).
+std::string Wrap(const std::string& text, std::size_t width, std::size_t indent) {
+    std::string out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find('\n', start);
+        const std::string paragraph = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        out += paragraph.empty() ? std::string() : WrapParagraph(paragraph, width, indent);
+        if (end == std::string::npos) return out;
+        out += "\n";
+        start = end + 1;
+    }
 }
 
 // CLI11's help with descriptions wrapped to the terminal.
@@ -176,7 +190,7 @@ int main(int argc, char** argv) {
                 std::cout << all;
             } else if (const zvapp::Command* c = zvapp::FindCommand(helpTopic)) {
                 for (const auto& [command, sub] : commands)
-                    if (command == c) std::cout << sub->help();
+                    if (command == c) std::cout << sub->help("zvmssql");
             } else {
                 std::cerr << "zvmssql: unknown command " << helpTopic << "\n" << all;
                 rc = 2;

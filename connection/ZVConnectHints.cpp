@@ -46,11 +46,17 @@ bool PortAnswers(const std::u16string& host, long port, int seconds) {
 }
 
 std::u16string ReachFailureHint(const CZVMSSQLAzureDatabaseConnectionInfo& settings, const CZVComError& error) {
-    if (!HasSqlState(error.Records(), u"08001") && !HasSqlState(error.Records(), u"HYT00")) return {};
+    const bool timedOut = HasSqlState(error.Records(), u"HYT00");
+    if (!HasSqlState(error.Records(), u"08001") && !timedOut) return {};
     const std::u16string host = settings.GetHostName();
     // A named instance's port comes from the browser service.
     if (host.empty() || host.find(u'\\') != std::u16string::npos) return {};
     const long port = settings.GetHostPort() > 0 ? settings.GetHostPort() : 1433;
+    // A time-out already waited as long as asked: no probe that waits more.
+    if (timedOut)
+        return Format(u"No login answer from %s,%d within the login time-out: check that a server listens there (a "
+                      u"firewall may drop the connection), or allow more time.",
+                      host, static_cast<int>(port));
     switch (ProbePort(host, port, 3)) {
     case Reach::kUnknownHost:
         return Format(u"The host name \"%s\" is not known here: check its spelling (the form host,port names a port).",

@@ -18,9 +18,9 @@ namespace zv {
 std::u16string TlsFailureHint(const CZVMSSQLAzureDatabaseConnectionInfo& settings, const CZVComError& error);
 
 // For a login that failed before the server was reached (SQLSTATE 08001 or
-// a login time-out): names the cause a user can fix, an unknown host name or
-// a port where nothing accepts connections. Empty otherwise (the server
-// answered and refused, or the cause is not known).
+// a login time-out): names the cause a user can fix, an unknown host name, a
+// port where nothing accepts connections, or no answer in time. Empty
+// otherwise (the server answered and refused, or the cause is not known).
 std::u16string ReachFailureHint(const CZVMSSQLAzureDatabaseConnectionInfo& settings, const CZVComError& error);
 
 // What a TCP connection to host:port finds within `seconds`.

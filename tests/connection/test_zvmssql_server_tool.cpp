@@ -260,13 +260,24 @@ TEST_F(ToolServerTest, QueryTimeOutEndsTheCommandAfterItsSeconds) {
     const std::string slow =
         "SELECT COUNT_BIG(*) AS n FROM sys.all_columns a CROSS JOIN sys.all_columns b CROSS JOIN sys.all_columns c";
     const auto start = std::chrono::steady_clock::now();
-    ToolRun r = Tool("query -t 2 " + zvtest::ShellQuoted(slow));
+    ToolRun r = Tool("query -t 4 " + zvtest::ShellQuoted(slow));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.rc, 1) << r.out;
-    EXPECT_NE(r.out.find("the query time-out of 2 seconds ran out"), std::string::npos) << r.out;
-    // FreeTDS's own time-out waits as long again for the cancel: 4 s and more.
-    EXPECT_GE(seconds, 1.9) << r.out;
-    EXPECT_LT(seconds, 3.8) << r.out;
+    EXPECT_NE(r.out.find("the query time-out of 4 seconds ran out"), std::string::npos) << r.out;
+    // FreeTDS's own time-out waits as long again for the cancel: 8 s and
+    // more. Now 4 s, and a second more when the server does not confirm the
+    // cancel (the stand-in never does), with room for the login.
+    EXPECT_GE(seconds, 3.9) << r.out;
+    EXPECT_LT(seconds, 7.0) << r.out;
+
+    // An export that runs out of time leaves the old file and no temporary one.
+    const std::string out = File("kept.csv", "old\r\n");
+    ToolRun e = Tool("export -t 1 -Q " + zvtest::ShellQuoted(slow) + " -o '" + out + "'");
+    EXPECT_EQ(e.rc, 1) << e.out;
+    EXPECT_EQ(zvtest::FileText(out), "old\r\n");
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir)) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1) << e.out;
 }
 
 TEST_F(ToolServerTest, ExportThenImportKeepsNullEmptyTextAndBytes) {

@@ -156,6 +156,7 @@ TEST_F(ToolTest, VersionAndTheHelpOfEveryCommand) {
         for (std::string line; std::getline(lines, line);)
             EXPECT_LE(line.size(), 72u) << command << ": " << line;
     }
+    EXPECT_NE(Tool("", "help query").out.find("Usage: zvmssql query"), std::string::npos);
     ToolRun query = Tool("", "query --help");
     for (const char* option : {"-Q,--query", "-i,--input", "-o,--out", "--csv", "-S,--host", "-U,--user", "-P,--password",
                                "-d,--database", "-t,--query-timeout", "-q,--quiet", "-v,--verbose"})
@@ -274,6 +275,9 @@ TEST_F(ToolTest, LoginTimeOutIsTheOneGiven) {
     EXPECT_EQ(r.rc, 1) << r.out;
     EXPECT_LT(seconds, 15.0) << r.out;
     EXPECT_GE(seconds, 1.5) << r.out;
+    EXPECT_NE(r.out.find("zvmssql: hint: No login answer from 127.0.0.1," + std::to_string(silent.Port())),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(ToolTest, UnknownHostAndClosedPortGetAHint) {
