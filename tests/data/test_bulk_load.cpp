@@ -44,7 +44,9 @@ TEST_P(BulkPlanTest, ChoosesThePathByTheColumnsDriverAndServer) {
     const std::vector<const CZVVariant*> rows = {row.data(), row.data()};
     const zv::BulkPlan plan = zv::PlanBulkLoad(table, rows, {}, pc.driver, pc.server, pc.triggers);
     EXPECT_EQ(plan.bulk, pc.bulk) << zv::ToUtf8(plan.reason);
-    if (!pc.bulk) EXPECT_NE(plan.reason.find(pc.reasonHas), std::u16string::npos) << zv::ToUtf8(plan.reason);
+    if (!pc.bulk) {
+        EXPECT_NE(plan.reason.find(pc.reasonHas), std::u16string::npos) << zv::ToUtf8(plan.reason);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -139,7 +139,9 @@ TEST_P(BulkTypesServerTest, EveryValueSurvivesTheBulkPathAsTheServerComparesIt) 
     WriteBatch(bulkRs, rows);
     WriteBatch(insertRs, copy);
     EXPECT_EQ(insertRs.GetBulkCopied(), 0);
-    if (tc.mustBulk) EXPECT_EQ(bulkRs.GetBulkCopied(), 1) << zv::ToUtf8(bulkRs.GetBulkCopyReason());
+    if (tc.mustBulk) {
+        EXPECT_EQ(bulkRs.GetBulkCopied(), 1) << zv::ToUtf8(bulkRs.GetBulkCopyReason());
+    }
     if (!bulkRs.GetBulkCopied()) {
         EXPECT_FALSE(bulkRs.GetBulkCopyReason().empty());
         std::cout << "[ INSERT PATH ] " << tc.name << ": " << zv::ToUtf8(bulkRs.GetBulkCopyReason()) << std::endl;
@@ -315,7 +317,9 @@ TEST_F(BulkServerTest, ChangeTrackingRecordsBulkLoadedRows) {
     rs.GetNextRecordset(&t, nullptr, 0);
     std::vector<std::vector<CZVVariant>> rows = {{Num(u"1"), Num(u"10")}, {Num(u"2"), Num(u"20")}, {Num(u"3"), Num(u"30")}};
     WriteBatch(rs, rows);
-    if (!zvtest::IsStandIn(*m_c)) EXPECT_EQ(rs.GetBulkCopied(), 1) << zv::ToUtf8(rs.GetBulkCopyReason());
+    if (!zvtest::IsStandIn(*m_c)) {
+        EXPECT_EQ(rs.GetBulkCopied(), 1) << zv::ToUtf8(rs.GetBulkCopyReason());
+    }
     std::vector<std::u16string> keys;
     for (const zv::HistoryEntry& e : zv::ReadHistory(*m_c, u"", {name}))
         if (e.state == 1) keys.push_back(e.key);
