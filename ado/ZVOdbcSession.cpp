@@ -976,8 +976,13 @@ const OdbcDriverTraits& OdbcSession::Traits() const { return m_shared->traits; }
 
 BulkCopyFacts OdbcSession::BulkCopy() const {
     if (!m_shared->bulkCopyOn || m_shared->traits.bulkApi == OdbcBulkApi::kNone) return {};
-    if (m_shared->traits.bulkApi == OdbcBulkApi::kExportedFunctions && !LoadMicrosoftBcp(m_shared->traits.driverName).init)
-        return {};
+    if (m_shared->traits.bulkApi == OdbcBulkApi::kExportedFunctions) {
+        if (!m_shared->bcpLooked) {
+            m_shared->bcp = LoadMicrosoftBcp(m_shared->traits.driverName);
+            m_shared->bcpLooked = true;
+        }
+        if (!m_shared->bcp.init) return {};
+    }
     return m_shared->traits.bulk;
 }
 
@@ -998,7 +1003,7 @@ std::unique_ptr<ProviderBulkCopy> OdbcSession::OpenBulkCopy(const BulkCopyReques
         SQLULEN driverDbc = 0;
         if (!SQL_SUCCEEDED(SQLGetInfoW(m_shared->dbc, SQL_DRIVER_HDBC, &driverDbc, sizeof driverDbc, nullptr)))
             ThrowOdbc(SQL_HANDLE_DBC, m_shared->dbc, false, m_shared.get(), u"The driver's connection handle is not known");
-        calls = MicrosoftBcpCalls(reinterpret_cast<void*>(driverDbc), LoadMicrosoftBcp(m_shared->traits.driverName), thrower);
+        calls = MicrosoftBcpCalls(reinterpret_cast<void*>(driverDbc), m_shared->bcp, thrower);
     }
     return std::make_unique<SessionBulkCopy>(m_shared, OpenOdbcBulkCopy(std::move(calls), request));
 }

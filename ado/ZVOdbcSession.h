@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ado/ZVOdbcApi.h"
+#include "ado/ZVOdbcBulk.h"
 #include "ado/ZVOdbcDriverTraits.h"
 #include "ado/ZVProvider.h"
 
@@ -53,6 +54,9 @@ public:
         // The session's bulk copy while it is open; every other statement
         // ends it first (EndBulkCopy).
         SessionBulkCopy* bulkCopy = nullptr;
+        // Microsoft's bcp functions, looked up once (loaded: looked up).
+        bool bcpLooked = false;
+        MicrosoftBcpFunctions bcp;
         void EndBulkCopy();
         OdbcDriverTraits traits;
         std::set<SQLHSTMT> statements;
