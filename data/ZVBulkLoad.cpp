@@ -216,6 +216,7 @@ BulkPlan PlanBulkLoad(const RowTable& table, const std::vector<const CZVVariant*
         plan.positions.push_back(static_cast<int>(i));
         plan.kinds.push_back(KindOf(f));
         plan.rules.push_back(RuleOf(c, t, i < scales.size() ? scales[i] : 0));
+        plan.rules.back().cutsText = CutsText(c);
     }
     if (plan.positions.empty()) return no(u"no column to write");
     plan.bulk = true;
@@ -257,8 +258,13 @@ bool StageBulkRows(const RowTable& table, const BulkPlan& plan, const std::vecto
             const int i = plan.positions[k];
             const RowColumn& c = table.columns[static_cast<std::size_t>(i)];
             StagedCell& cell = out.cells[r * out.columns + k];
+            // Only a text column cuts, and only a text held as bytes is
+            // rewritten: other values are taken as they are (the column's
+            // type is not looked at again for every value).
+            const CZVVariant& given = rows[r][i];
             TextCut cut{r, i};
-            const CZVVariant& written = WrittenValue(rows[r][i], c, scratch, cut);
+            const CZVVariant& written =
+                plan.rules[k].cutsText || HoldsText(given) ? WrittenValue(given, c, scratch, cut) : given;
             if (cut.length && cuts) cuts->push_back(cut);
             if (written.IsNull()) {
                 cell.null = true;

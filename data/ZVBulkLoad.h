@@ -51,6 +51,7 @@ struct BulkColumnRule {
     int integerDigits = -1;    // exact numbers: at most so many digits before the point (-1: any)
     int scale = -1;            // and after it (-1: any); more fraction digits go through INSERT, whose server rounds
     bool currency = false;     // money, smallmoney: the exact conversion checks the range
+    bool cutsText = false;     // a text longer than the column is cut (CutsText)
 };
 
 struct BulkPlan {
