@@ -116,7 +116,9 @@ bool CZVMSSQLAzureRecordset::UpdateAddBulkCopy(const std::vector<const CZVVarian
         // batches of this session skip the bulk copy: after a refused batch
         // FreeTDS 1.3 stores the next copy's rows yet reports that copy as
         // failed (seen with a CHECK violation), which would send them twice.
-        state.bulkFails = true;
+        // The session's own refusal (a forward-only recordset still reading
+        // on it) says nothing about the server's bulk load.
+        if (e.Error() != zv::AdoErrorCode(adErrIllegalOperation)) state.bulkFails = true;
         m_BulkCopy.reset();
         return no((RefusedForTheData(e) ? u"the server refused the rows of the bulk batch: "
                                         : u"the server's bulk load failed: ") +
