@@ -39,17 +39,15 @@ protected:
     void TearDown() override {
         m_loadedRs.reset();
         m_loadedTable.reset();
-        m_guards.clear();
+        m_tables.reset();
         m_c.reset();
         ZVMSSQLAzureDestroy();
     }
 
     // A table of the test's own, dropped at the end; its bare name.
     std::u16string MakeTable(const std::u16string& prefix, const std::u16string& columns) {
-        const std::u16string name = zvtest::UniqueName(prefix);
-        m_guards.push_back(std::make_unique<zvtest::TableGuard>(*m_c, u"dbo", name));
-        m_c->RunSQL(u"CREATE TABLE [dbo].[" + name + u"] (" + columns + u")");
-        return name;
+        if (!m_tables) m_tables = std::make_unique<zvtest::OwnTables>(*m_c);
+        return m_tables->Make(prefix, columns);
     }
     std::u16string Scalar(const std::u16string& sql) { return zvtest::Scalar(*m_c, sql); }
 
@@ -87,7 +85,7 @@ protected:
     std::unique_ptr<GivenTable> m_loadedTable;
     std::unique_ptr<CZVMSSQLAzureRecordset> m_loadedRs;
     std::vector<std::vector<CZVVariant>> m_loadedRows;
-    std::vector<std::unique_ptr<zvtest::TableGuard>> m_guards;
+    std::unique_ptr<zvtest::OwnTables> m_tables;
 };
 
 // ---- every type: bulk path, INSERT path and the server's own literals agree
