@@ -486,12 +486,6 @@ bool Among(const std::vector<TableName>& tables, const std::u16string& schema, c
                        [&](const TableName& t) { return SameName(t.schema, t.name, schema, name); });
 }
 
-std::u16string ViewSchemaOf(CZVQueryInfo* view) {
-    auto* azure = dynamic_cast<CZVMSSQLAzureQueryInfo*>(view);
-    const std::u16string schema = azure != nullptr ? azure->GetViewSchema() : std::u16string();
-    return schema.empty() ? std::u16string(u"dbo") : schema;
-}
-
 // The key's referenced table is one of the copied tables (a key to a table
 // left out could not be created in the target).
 bool ReferencesAmong(CZVMSSQLAzureDatabaseInfo& database, CZVForeignKeyInfo* key, const std::vector<TableName>& tables) {
@@ -500,9 +494,9 @@ bool ReferencesAmong(CZVMSSQLAzureDatabaseInfo& database, CZVForeignKeyInfo* key
 }
 
 // Selects in the source's description what the target lacks of the copy
-// before the rows: the copied tables it does not have, the sequences of their schemas and the selected views. The names are
-// compared without case: the stand-in server lists views and keys in lower
-// case.
+// before the rows: the copied tables it does not have, the sequences of
+// their schemas and the selected views. The names are compared without
+// case: the stand-in server lists views and keys in lower case.
 void SelectWhatTheTargetLacks(CZVMSSQLAzureDatabaseInfo& source, CZVMSSQLAzureDatabaseInfo& target,
                               const std::vector<TableName>& tables, const copysql::Selection& selection) {
     for (CZVTableInfo* info : source.tables) {
@@ -520,27 +514,27 @@ void SelectWhatTheTargetLacks(CZVMSSQLAzureDatabaseInfo& source, CZVMSSQLAzureDa
             if (key != nullptr) key->SetSelected(0);
         table->SetSelected(!present && Among(tables, schema, table->GetName()) ? 1 : 0);
     }
+    auto schemaOf = [](const ZVSequenceInfo& sequence) {
+        return sequence.schema.empty() ? std::u16string(u"dbo") : sequence.schema;
+    };
+    auto leftOut = [&](const ZVSequenceInfo& sequence) {
+        const std::u16string schema = schemaOf(sequence);
+        const bool used = std::any_of(tables.begin(), tables.end(),
+                                      [&](const TableName& t) { return zv::EqualsNoCase(t.schema, schema); });
+        const std::vector<ZVSequenceInfo>& there = target.GetSequences();
+        const bool present = std::any_of(there.begin(), there.end(), [&](const ZVSequenceInfo& other) {
+            return SameName(schemaOf(other), other.name, schema, sequence.name);
+        });
+        return !used || present;
+    };
     std::vector<ZVSequenceInfo>& sequences = source.GetSequences();
-    sequences.erase(std::remove_if(sequences.begin(), sequences.end(),
-                                   [&](const ZVSequenceInfo& sequence) {
-                                       const std::u16string schema = sequence.schema.empty() ? u"dbo" : sequence.schema;
-                                       const bool used = std::any_of(tables.begin(), tables.end(), [&](const TableName& t) {
-                                           return zv::EqualsNoCase(t.schema, schema);
-                                       });
-                                       const bool present = std::any_of(
-                                           target.GetSequences().begin(), target.GetSequences().end(),
-                                           [&](const ZVSequenceInfo& other) {
-                                               return SameName(other.schema.empty() ? u"dbo" : other.schema,
-                                                               other.name, schema, sequence.name);
-                                           });
-                                       return !used || present;
-                                   }),
-                    sequences.end());
+    sequences.erase(std::remove_if(sequences.begin(), sequences.end(), leftOut), sequences.end());
     for (CZVQueryInfo* view : source.views) {
         if (view == nullptr) continue;
-        const std::u16string schema = ViewSchemaOf(view);
+        const std::u16string schema = zv::structure::ViewSchemaOf(view);
         const bool present = std::any_of(target.views.begin(), target.views.end(), [&](CZVQueryInfo* other) {
-            return other != nullptr && SameName(ViewSchemaOf(other), other->GetName(), schema, view->GetName());
+            return other != nullptr &&
+                   SameName(zv::structure::ViewSchemaOf(other), other->GetName(), schema, view->GetName());
         });
         view->SetSelected(!present && sql::Selects(selection, schema, view->GetName()) ? 1 : 0);
     }

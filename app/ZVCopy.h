@@ -12,17 +12,21 @@
 //   PrintSummary(std::cout, report);
 //   return report.Ok() ? 0 : 1;
 //
-// What happens, in order: the target database is created when missing;
-// tables that the target lacks are created (with their keys and indexes,
-// without foreign keys) and then the views, each after the views it reads;
-// every table not yet recorded as copied is emptied in the target and its
-// rows copied page by page through the table recordset and written in bulk
-// (AddBulk), `jobs` tables at a time, each worker on its own pair of
-// connections; each copied table is verified by comparing the row count and
-// content sum that each server computes (copysql::ContentSumQuery), and a
-// table that matches is recorded in the target's state table, so that a
-// rerun skips it; last the foreign keys are added, so that the order in
-// which tables are filled does not matter.
+// What happens, in order: the source's structure is read (every schema, or
+// the one named); the target database is created when missing, with the
+// source's collation; what the target lacks of the selected tables is
+// created through the library's structure creation, in one transaction:
+// schemas, sequences, tables with their keys, constraints and indexes
+// (without foreign keys: those follow the rows), then the views in
+// dependency order; every table not yet recorded as copied is emptied in the
+// target and its rows copied page by page through the table recordset and
+// written in bulk (AddBulk), `jobs` tables at a time, each worker on its own
+// pair of connections; each copied table is verified by comparing the row
+// count and content sum that each server computes
+// (copysql::ContentSumQuery), and a table that matches is recorded in the
+// target's state table, so that a rerun skips it; last the foreign keys the
+// target lacks are added, in one transaction, so that the order in which
+// tables are filled does not matter.
 
 #include <chrono>
 #include <functional>

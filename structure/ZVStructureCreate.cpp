@@ -21,12 +21,6 @@ namespace zv::structure {
 
 namespace {
 
-std::u16string ViewSchema(CZVQueryInfo* view) {
-    auto* azure = dynamic_cast<CZVMSSQLAzureQueryInfo*>(view);
-    const std::u16string schema = azure != nullptr ? azure->GetViewSchema() : std::u16string();
-    return schema.empty() ? std::u16string(u"dbo") : schema;
-}
-
 std::u16string QualifiedName(const std::u16string& schema, const std::u16string& name) {
     return zv::BracketName(schema) + u"." + zv::BracketName(name);
 }
@@ -62,6 +56,12 @@ std::u16string EnsureSchemaSQL(const std::u16string& schema) {
 }
 
 }  // namespace
+
+std::u16string ViewSchemaOf(CZVQueryInfo* view) {
+    auto* azure = dynamic_cast<CZVMSSQLAzureQueryInfo*>(view);
+    const std::u16string schema = azure != nullptr ? azure->GetViewSchema() : std::u16string();
+    return schema.empty() ? std::u16string(u"dbo") : schema;
+}
 
 std::vector<CZVQueryInfo*> ViewCreationOrder(CZVMSSQLAzureDatabaseInfo& database) {
     std::vector<CZVQueryInfo*> pending;
@@ -120,7 +120,7 @@ std::vector<StructureBatch> StructureBatches(CZVMSSQLAzureDatabaseInfo& database
         for (const ZVSequenceInfo& sequence : database.GetSequences())
             useSchema(sequence.schema.empty() ? std::u16string(u"dbo") : sequence.schema);
     if (withRest) for (CZVMSSQLAzureTableInfo* table : tables) useSchema(SchemaOf(*table));
-    for (CZVQueryInfo* view : views) useSchema(ViewSchema(view));
+    for (CZVQueryInfo* view : views) useSchema(ViewSchemaOf(view));
     for (const std::u16string& schema : schemas) batches.push_back({u"schema " + zv::BracketName(schema), EnsureSchemaSQL(schema)});
 
     if (withSequences) {
@@ -143,7 +143,7 @@ std::vector<StructureBatch> StructureBatches(CZVMSSQLAzureDatabaseInfo& database
     }
     batches.insert(batches.end(), keys.begin(), keys.end());
     for (CZVQueryInfo* view : views) {
-        const std::u16string schema = ViewSchema(view);
+        const std::u16string schema = ViewSchemaOf(view);
         batches.push_back({u"view " + QualifiedName(schema, view->GetName()), CZVMSSQLAzureQuery::BuildCreateSQL(view, schema)});
     }
     return batches;

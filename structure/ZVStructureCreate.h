@@ -56,6 +56,9 @@ ZV_EXPORT std::vector<StructureBatch> StructureBatches(CZVMSSQLAzureDatabaseInfo
 // schema-qualified); views in a cycle keep their list order.
 ZV_EXPORT std::vector<CZVQueryInfo*> ViewCreationOrder(CZVMSSQLAzureDatabaseInfo& database);
 
+// The schema a view is created in: its own, or "dbo" when it has none.
+ZV_EXPORT std::u16string ViewSchemaOf(CZVQueryInfo* view);
+
 // What CreateStructure made, one line per batch, in order.
 struct StructureReport {
     std::vector<std::u16string> created;
