@@ -193,9 +193,9 @@ private:
     // The ordered key parts of a page: the sort column (when set) and the
     // key's columns.
     std::vector<KeyPart> PageOrder();
-    std::u16string PageCondition(const std::vector<KeyPart>& order);
     void RecordPagingKey();
-    void OpenStatement(const std::u16string& statement, long options);
+    // Opens the result of a statement, with parameters for its ? markers.
+    void OpenStatement(const std::u16string& statement, long options, const std::vector<ZVAdoValue>& parameters = {});
     void RebuildArrays(bool fromLiveColumns, bool readRow);
     void ReloadRow();
     void ReadColumn(int position, CZVVariant& out);
@@ -213,10 +213,17 @@ private:
     std::vector<KeyPart> m_KeyParts;          // the paging key's columns
     std::vector<std::u16string> m_PagingColumns;
     std::vector<CZVVariant> m_LastKeyValues;  // empty until a full page was read
+    std::vector<ZVAdoValue> m_LastKeyParameters;  // the same as the driver gave them
     CZVMSSQLAzureTable* m_pPagedTable = nullptr;  // the table the key was chosen for
 
     // ---- write internals (CZVMSSQLAzureRecordsetWrite.cpp)
     std::u16string getUpdateQuery();
+    // The columns the host set since Edit (empty outside an edit).
+    std::vector<bool> ChangedColumns() const;
+    // Refuses, saying why, a table whose rows cannot be told apart.
+    void RequireIdentifiable(const char16_t* what);
+    // Removes the current row from the table: the result's row deleter.
+    void DeleteCurrentRow();
     CZVMSSQLAzureField* WriteField(int position) const;
     // The table as the row statements see it, read afresh from the table
     // (its key only when asked for).
@@ -237,6 +244,7 @@ private:
     zv::RowTable m_WriteTable;
     std::vector<int> m_InsertShape;  // the columns the prepared INSERT names
     std::vector<zv::TextCut> m_TextCuts;
+    std::vector<bool> m_Changed;  // per column: set by the host since Edit
 
 protected:
     // Bulk runs of at most this many rows go as one INSERT ... VALUES, longer

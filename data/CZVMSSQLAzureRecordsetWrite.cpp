@@ -21,35 +21,6 @@
 
 namespace {
 
-std::u16string SchemaOf(CZVMSSQLAzureTable* table) {
-    std::u16string schema = table->GetSchema();
-    return schema.empty() ? std::u16string(u"dbo") : schema;
-}
-
-// The columns a row is found by: the primary key's, else the first unique
-// index's (the key the result deletes by, too); none when the table has
-// neither.
-std::vector<int> KeyPositions(CZVMSSQLAzureTable* table) {
-    CZVTableInfo* info = table->GetTableInfo();
-    CZVIndexInfo* key = info ? info->GetPrimaryKeyIndex() : nullptr;
-    if (info && !key)
-        for (CZVIndexInfo* index : info->indexes)
-            if (index->GetUnique()) {
-                key = index;
-                break;
-            }
-    std::vector<int> positions;
-    if (!key) return positions;
-    for (CZVIndexFieldInfo* column : key->fields) {
-        const int found = table->GetFieldIndexByName(column->GetFieldName());
-        // A key column the table does not list cannot find the row; the
-        // table then counts as one without key.
-        if (found < 0) return {};
-        positions.push_back(found);
-    }
-    return positions;
-}
-
 bool IsNumberParameter(DataTypeEnum t) {
     switch (t) {
     case adBoolean: case adInteger: case adTinyInt: case adSmallInt: case adBigInt:
@@ -76,7 +47,7 @@ const zv::RowTable& CZVMSSQLAzureRecordset::WriteTable(bool withKey) {
     zv::RowTable t;
     if (CZVDatabaseConnectionInfo* settings = m_pConnection->GetDatabaseConnectionInfo())
         t.database = settings->GetDatabaseName();
-    t.schema = SchemaOf(m_pTable);
+    t.schema = m_pTable->GetEffectiveSchema();
     t.name = m_pTable->GetTableName();
     for (int i = 0; i < count; ++i) {
         CZVMSSQLAzureField* field = WriteField(i);
@@ -89,7 +60,7 @@ const zv::RowTable& CZVMSSQLAzureRecordset::WriteTable(bool withKey) {
         t.columns.push_back(std::move(c));
     }
     // Inserts need no key, and reading it builds the table's description.
-    if (withKey) t.key = KeyPositions(m_pTable);
+    if (withKey) t.key = m_pTable->GetRowKeyPositions();
     m_WriteTable = std::move(t);
     return m_WriteTable;
 }
@@ -124,11 +95,12 @@ void CZVMSSQLAzureRecordset::RunSingleRow(const std::u16string& sql, const char1
     const std::u16string table = zv::TwoPartName(m_WriteTable);
     if (affected == 0)
         throw CZVMSSQLAzureException(
-            zv::Format(u"The %s of a row of %s changed nothing: the row was changed or deleted since it was read, "
-                       u"or %s.",
-                       what, table,
-                       m_WriteTable.key.empty() ? u"several rows hold its values (the table has no key)"
-                                                : u"its key was changed"),
+            zv::Format(u"The %s of a row of %s changed nothing: %s. Nothing was written; read the row again.", what,
+                       table,
+                       m_WriteTable.key.empty()
+                           ? u"the row was changed or deleted since it was read, or several rows hold its values "
+                             u"(the table has no key)"
+                           : u"the row was changed or deleted since it was read"),
             0);
     if (affected < 0)
         throw CZVMSSQLAzureException(
@@ -150,6 +122,9 @@ int CZVMSSQLAzureRecordset::Edit() {
     if (m_nEditMode != emRead) return 0;
     RequireRowBuffer();
     for (std::uint32_t i = 0; i < m_nFieldCount; ++i) m_AsRead[i] = *GetFieldValue(static_cast<int>(i));
+    // Only what the host sets is written back: an unchanged column keeps
+    // its stored value even where its text as read is not exact.
+    m_Changed.assign(m_nFieldCount, false);
     m_nEditMode = emEdit;
     return 1;
 }
@@ -212,29 +187,57 @@ int CZVMSSQLAzureRecordset::Update(int apply) {
 std::u16string CZVMSSQLAzureRecordset::getUpdateQuery() {
     RequireRowBuffer();
     zv::UpdateLiterals literals;
-    const zv::UpdateText text = zv::BuildUpdate(WriteTable(), m_AsRead, m_RowBuffer, &literals);
+    const zv::UpdateText text = zv::BuildUpdate(WriteTable(), m_AsRead, m_RowBuffer, &literals, ChangedColumns());
     m_nApply = text.apply ? 1 : 0;
     m_AsReadLiterals = std::move(literals.asRead);
     m_NewValueLiterals = std::move(literals.newValue);
     return text.text;
 }
 
+std::vector<bool> CZVMSSQLAzureRecordset::ChangedColumns() const {
+    // No flags outside an edit: every column, as the text of a row read.
+    if (m_Changed.size() != m_nFieldCount) return {};
+    return m_Changed;
+}
+
+void CZVMSSQLAzureRecordset::RequireIdentifiable(const char16_t* what) {
+    const zv::RowTable& table = WriteTable();
+    if (!table.key.empty()) return;
+    for (const zv::RowColumn& c : table.columns)
+        if (zv::IsComparable(c)) return;
+    throw CZVMSSQLAzureException(
+        zv::Format(u"A row of %s cannot be %s: the table has no key and no column whose value can be compared "
+                   u"exactly (TEXT, NTEXT, IMAGE, XML and the like cannot), so the row cannot be told from others.",
+                   zv::TwoPartName(table), what),
+        0);
+}
+
 void CZVMSSQLAzureRecordset::UpdateEdit() {
-    getUpdateQuery();
+    const std::u16string text = getUpdateQuery();
     if (!m_nApply) return;
-    const zv::UpdateText text = zv::BuildUpdate(m_WriteTable, m_AsRead, m_RowBuffer, nullptr);
-    if (!text.identifiable)
-        throw CZVMSSQLAzureException(
-            zv::Format(u"A row of %s cannot be updated: it has no key and no column that can be compared.",
-                       zv::TwoPartName(m_WriteTable)),
-            0);
-    RunSingleRow(text.runText, u"UPDATE");
+    RequireIdentifiable(u"updated");
+    try {
+        RunSingleRow(text, u"UPDATE");
+    } catch (...) {
+        // Nothing was written: the row holds what was read.
+        m_RowBuffer = m_AsRead;
+        m_Changed.clear();
+        throw;
+    }
+    m_Changed.clear();
+}
+
+void CZVMSSQLAzureRecordset::DeleteCurrentRow() {
+    RequireRowBuffer();
+    RequireIdentifiable(u"deleted");
+    RunSingleRow(zv::BuildDelete(m_WriteTable, m_AsRead).runText, u"DELETE");
 }
 
 void CZVMSSQLAzureRecordset::UpdateDelete() {
     RequireRecordset();
-    // The result removes the row by the table's key (all comparable values
-    // without one) and accepts exactly one deleted row.
+    // The result removes its current row through DeleteCurrentRow (set as
+    // its row deleter when it opened): by the table's key and every
+    // comparable value, exactly one row.
     zv::AccessCall([&] {
         m_Recordset.Delete(adAffectCurrent);
         m_Recordset.Update();

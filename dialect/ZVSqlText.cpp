@@ -52,6 +52,10 @@ bool IsGuidFunction(std::u16string_view text) {
     return EqualsNoCase(text, u"newid()") || EqualsNoCase(text, u"newsequentialid()");
 }
 
+std::u16string EffectiveSchema(std::u16string_view schema) {
+    return schema.empty() ? std::u16string(u"dbo") : std::u16string(schema);
+}
+
 }  // namespace zv
 
 namespace {

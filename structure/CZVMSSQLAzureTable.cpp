@@ -238,8 +238,25 @@ CZVTableSet* CZVMSSQLAzureTable::GetTableSet() { return m_pTableSet; }
 long CZVMSSQLAzureTable::GetFieldIdByName(std::u16string) { return 0; }
 long CZVMSSQLAzureTable::GetIndexIdByName(std::u16string) { return 0; }
 
+std::u16string CZVMSSQLAzureTable::GetEffectiveSchema() const { return zv::EffectiveSchema(m_strSchema); }
+
 std::u16string CZVMSSQLAzureTable::GetQualifiedName() const {
-    return zv::BracketName(m_strSchema) + u"." + zv::BracketName(m_strName);
+    return zv::BracketName(GetEffectiveSchema()) + u"." + zv::BracketName(m_strName);
+}
+
+std::vector<int> CZVMSSQLAzureTable::GetRowKeyPositions() {
+    CZVTableInfo* info = GetTableInfo();
+    CZVIndexInfo* key = info ? info->GetRowKeyIndex() : nullptr;
+    std::vector<int> positions;
+    if (!key) return positions;
+    for (CZVIndexFieldInfo* column : key->fields) {
+        const int found = GetFieldIndexByName(column->GetFieldName());
+        // A key column the table does not list cannot find the row; the
+        // table then counts as one without key.
+        if (found < 0) return {};
+        positions.push_back(found);
+    }
+    return positions;
 }
 
 // ---- descriptions ----

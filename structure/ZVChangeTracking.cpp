@@ -71,13 +71,7 @@ bool IsTextType(const std::u16string& type) {
     return OneOf(type, {u"CHAR", u"VARCHAR", u"NCHAR", u"NVARCHAR", u"SYSNAME"});
 }
 
-CZVIndexInfo* KeyIndex(CZVTableInfo& info) {
-    for (CZVIndexInfo* index : info.indexes)
-        if (index && index->GetPrimaryKey()) return index;
-    for (CZVIndexInfo* index : info.indexes)
-        if (index && index->GetUnique()) return index;
-    return nullptr;
-}
+CZVIndexInfo* KeyIndex(CZVTableInfo& info) { return info.GetRowKeyIndex(); }
 
 std::u16string KeyElement(const CZVFieldInfo& field, std::u16string_view alias) {
     const std::u16string literalName = EscapeLiteral(field.GetName());
