@@ -224,6 +224,9 @@ void CZVMSSQLAzureRecordset::UpdateEdit() {
         m_Changed.clear();
         throw;
     }
+    // The row now holds what was written: a Delete or a second edit right
+    // after finds it by these values.
+    m_AsRead = m_RowBuffer;
     m_Changed.clear();
 }
 
