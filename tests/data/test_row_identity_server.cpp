@@ -1,0 +1,290 @@
+// How rows are found on a live server: pages after exact keys, updates that notice concurrent changes, deletes of exactly one row, two-part names, exact diff texts.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/DataTestSupport.h"
+#include "data/WriteTestSupport.h"
+#include "frame/CZVMSSQLAzureException.h"
+#include "frame/ZVModule.h"
+#include "frame/ZVString.h"
+#include "structure/CZVMSSQLAzureTable.h"
+#include "support/ServerEnv.h"
+
+namespace {
+
+using zvtest::Num;
+using zvtest::Text;
+
+class RowIdentityServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ZVMSSQLAzureInit(u"");
+        auto env = zvtest::ServerFromEnvironment();
+        if (!env) GTEST_SKIP() << zvtest::kNoServerConfigured;
+        m_env = *env;
+        m_c = zvtest::Connect(m_env);
+    }
+    void TearDown() override {
+        m_guards.clear();
+        m_c.reset();
+        ZVMSSQLAzureDestroy();
+    }
+
+    // A table of the test's own, dropped at the end; returns [dbo].[name].
+    std::u16string MakeTable(const std::u16string& prefix, const std::u16string& columns, std::u16string* name = nullptr) {
+        const std::u16string n = zvtest::UniqueName(prefix);
+        m_guards.push_back(std::make_unique<zvtest::TableGuard>(*m_c, u"dbo", n));
+        m_c->RunSQL(u"CREATE TABLE [dbo].[" + n + u"] (" + columns + u")");
+        if (name) *name = n;
+        return u"[dbo].[" + n + u"]";
+    }
+
+    std::u16string Count(const std::u16string& table, const std::u16string& where) {
+        return zvtest::Scalar(*m_c, u"SELECT COUNT(*) FROM " + table + u" WHERE " + where);
+    }
+
+    // Reads every page of `table` (loaded from the catalog) and records the
+    // tag column of each row read in a table of its own; the server then
+    // says whether every row came exactly once.
+    void ExpectEveryRowOnce(const std::u16string& name, unsigned pageSize) {
+        const std::u16string table = u"[dbo].[" + name + u"]";
+        std::u16string seenName;
+        const std::u16string seen = MakeTable(u"zvpage_seen", u"tag int NOT NULL", &seenName);
+        CZVMSSQLAzureTable live;
+        live.Create(m_c->GetTableSet(), name, u"dbo", 0);
+        const int tag = live.GetFieldIndexByName(u"tag");
+        ASSERT_GE(tag, 0);
+        CZVMSSQLAzureRecordset rs;
+        rs.SetQuantizationParameters(pageSize);
+        int pages = 0;
+        for (int more = 1; more && pages < 1000; ++pages) {
+            more = rs.GetNextRecordset(&live, nullptr, 1);
+            for (; !rs.GetEOF(); rs.MoveNext())
+                m_c->RunSQL(u"INSERT INTO " + seen + u" VALUES (" + rs.GetFieldValue(tag)->GetStringValue() + u")");
+        }
+        ASSERT_FALSE(rs.GetPagingColumns().empty()) << "the table must be read in pages";
+        EXPECT_EQ(zvtest::Scalar(*m_c, u"SELECT COUNT(*) FROM (SELECT tag FROM " + table + u" EXCEPT SELECT tag FROM " +
+                                           seen + u") x"),
+                  u"0")
+            << "rows never read";
+        EXPECT_EQ(zvtest::Scalar(*m_c, u"SELECT COUNT(*) - COUNT(DISTINCT tag) FROM " + seen), u"0") << "rows read twice";
+        EXPECT_EQ(zvtest::Scalar(*m_c, u"SELECT COUNT(*) FROM " + seen), zvtest::Scalar(*m_c, u"SELECT COUNT(*) FROM " + table));
+    }
+
+    zvtest::ServerEnv m_env;
+    std::unique_ptr<CZVMSSQLAzureDatabaseConnection> m_c;
+    std::vector<std::unique_ptr<zvtest::TableGuard>> m_guards;
+};
+
+// ---- paging
+
+TEST_F(RowIdentityServerTest, PagesOverFloatKeysReturnEveryRowOnce) {
+    // Neighbours that print alike with 15 digits (1 and 1.0000000000000002,
+    // 0.3 and 0.30000000000000004) and the extremes of the type.
+    std::u16string name;
+    const std::u16string table = MakeTable(u"zvpage_float", u"k float NOT NULL PRIMARY KEY, tag int NOT NULL", &name);
+    const char16_t* keys[] = {u"1.0E0", u"1.0000000000000002E0", u"0.3E0", u"0.30000000000000004E0", u"0.1E0",
+                              u"1.0E0/3.0E0", u"2.0E0/3.0E0", u"1.0E-300", u"4.9406564584124654E-324",
+                              u"1.7976931348623157E308", u"-1.7976931348623157E308", u"0.0E0", u"-2.2250738585072014E-308"};
+    int tag = 0;
+    for (const char16_t* k : keys) m_c->RunSQL(zv::Format(u"INSERT INTO %s VALUES (%s, %d)", table, k, ++tag));
+    ExpectEveryRowOnce(name, 2);
+    ExpectEveryRowOnce(name, 3);
+}
+
+TEST_F(RowIdentityServerTest, PagesOverASingleNullableKeyContinueAfterItsNull) {
+    // The NULL sorts first; a page that ends on it must go on with every
+    // value that is not NULL, the empty text included.
+    std::u16string name;
+    const std::u16string table = MakeTable(u"zvpage_null", u"k nvarchar(10) NULL UNIQUE, tag int NOT NULL", &name);
+    m_c->RunSQL(u"INSERT INTO " + table + u" VALUES (NULL, 1), (N'', 2), (N'a', 3), (N'b', 4), (N'c ', 5)");
+    ExpectEveryRowOnce(name, 1);
+    ExpectEveryRowOnce(name, 2);
+}
+
+TEST_F(RowIdentityServerTest, PagesOverCompositeKeysWithNullPartsReturnEveryRowOnce) {
+    std::u16string name;
+    const std::u16string table =
+        MakeTable(u"zvpage_comp", u"a int NULL, b float NULL, c nvarchar(10) NULL, tag int NOT NULL, UNIQUE (a, b, c)", &name);
+    m_c->RunSQL(u"INSERT INTO " + table +
+                u" VALUES (NULL, NULL, NULL, 1), (NULL, NULL, N'x', 2), (NULL, 1.0E0, NULL, 3), (NULL, 1.0000000000000002E0, "
+                u"N'', 4), (1, NULL, N'a', 5), (1, 0.3E0, N'a', 6), (1, 0.30000000000000004E0, N'a', 7), (1, "
+                u"0.30000000000000004E0, N'b', 8), (2, NULL, NULL, 9), (2, 4.9406564584124654E-324, N'it''s', 10), (3, "
+                u"1.7976931348623157E308, N'\u6771\u4eac', 11)");
+    ExpectEveryRowOnce(name, 2);
+    ExpectEveryRowOnce(name, 3);
+}
+
+// ---- update
+
+TEST_F(RowIdentityServerTest, AChangeFromAnotherSessionBetweenEditAndUpdateIsNeverOverwritten) {
+    std::u16string name;
+    const std::u16string table = MakeTable(u"zvupd_conc", u"id int NOT NULL PRIMARY KEY, v nvarchar(20) NULL, n int NULL", &name);
+    m_c->RunSQL(u"INSERT INTO " + table + u" VALUES (1, N'read', 1)");
+    CZVMSSQLAzureTable live;
+    live.Create(m_c->GetTableSet(), name, u"dbo", 0);
+    CZVMSSQLAzureRecordset rs;
+    rs.GetNextRecordset(&live, nullptr, 0);
+    ASSERT_EQ(rs.Edit(), 1);
+    CZVVariant mine = Text(u"mine");
+    rs.SetFieldValue(1, &mine);
+
+    auto other = zvtest::Connect(m_env);
+    other->RunSQL(u"UPDATE " + table + u" SET n = 99 WHERE id = 1");
+    try {
+        rs.Update(1);
+        ADD_FAILURE() << "the update must notice the other session's change";
+    } catch (CZVMSSQLAzureException& e) {
+        EXPECT_NE(e.GetErrMessage().find(u"changed or deleted since it was read"), std::u16string::npos)
+            << zv::ToUtf8(e.GetErrMessage());
+    }
+    EXPECT_EQ(Count(table, u"id = 1 AND v = N'read' AND n = 99"), u"1") << "nothing was written";
+
+    // Read again, the row is edited on top of the other change.
+    rs.GetNextRecordset(&live, nullptr, 0);
+    ASSERT_EQ(rs.GetFieldValue(2)->GetStringValue(), u"99");
+    ASSERT_EQ(rs.Edit(), 1);
+    rs.SetFieldValue(1, &mine);
+    EXPECT_EQ(rs.Update(1), 1);
+    EXPECT_EQ(Count(table, u"id = 1 AND v = N'mine' AND n = 99"), u"1");
+
+    // Deleted by the other session: the update says so and writes nothing.
+    ASSERT_EQ(rs.Edit(), 1);
+    CZVVariant late = Text(u"late");
+    rs.SetFieldValue(1, &late);
+    other->RunSQL(u"DELETE FROM " + table + u" WHERE id = 1");
+    EXPECT_THROW(rs.Update(1), CZVMSSQLAzureException);
+    EXPECT_EQ(Count(table, u"1 = 1"), u"0");
+}
+
+TEST_F(RowIdentityServerTest, ACaseOnlyChangeByAnotherSessionIsNoticedToo) {
+    std::u16string name;
+    const std::u16string table = MakeTable(u"zvupd_case", u"id int NOT NULL PRIMARY KEY, v nvarchar(20) NULL, n int NULL", &name);
+    m_c->RunSQL(u"INSERT INTO " + table + u" VALUES (1, N'abc', 1)");
+    CZVMSSQLAzureTable live;
+    live.Create(m_c->GetTableSet(), name, u"dbo", 0);
+    CZVMSSQLAzureRecordset rs;
+    rs.GetNextRecordset(&live, nullptr, 0);
+    ASSERT_EQ(rs.Edit(), 1);
+    CZVVariant n = Num(u"2");
+    rs.SetFieldValue(2, &n);
+    // Equal under the case-insensitive collation, another value all the same.
+    m_c->RunSQL(u"UPDATE " + table + u" SET v = N'ABC ' WHERE id = 1");
+    EXPECT_THROW(rs.Update(1), CZVMSSQLAzureException);
+    EXPECT_EQ(Count(table, u"n = 1"), u"1");
+}
+
+// ---- delete
+
+TEST_F(RowIdentityServerTest, AKeylessDeleteOfTwinsThatDifferOnlyInAMaxColumnRemovesTheCurrentOne) {
+    std::u16string name;
+    const std::u16string table = MakeTable(u"zvdel_twin", u"a int NULL, m nvarchar(max) NULL", &name);
+    m_c->RunSQL(u"INSERT INTO " + table +
+                u" VALUES (1, REPLICATE(CAST(N'x' AS nvarchar(max)), 5000) + N'a'), (1, REPLICATE(CAST(N'x' AS "
+                u"nvarchar(max)), 5000) + N'b')");
+    CZVMSSQLAzureTable live;
+    live.Create(m_c->GetTableSet(), name, u"dbo", 0);
+    CZVMSSQLAzureRecordset rs;
+    rs.GetNextRecordset(&live, nullptr, 0);
+    ASSERT_EQ(rs.GetEOF(), 0);
+    rs.MoveNext();
+    const std::u16string current = rs.GetFieldValue(1)->GetStringValue();
+    ASSERT_EQ(current.size(), 5001u);
+    EXPECT_EQ(rs.DeleteRecord(), 1);
+    const std::u16string other = current.back() == u'a' ? u"b" : u"a";
+    EXPECT_EQ(Count(table, u"1 = 1"), u"1");
+    EXPECT_EQ(Count(table, u"RIGHT(m, 1) = N'" + other + u"' AND LEN(m) = 5001"), u"1") << "the other twin stays";
+
+    // True twins cannot be told apart: nothing is removed, and the error says why.
+    m_c->RunSQL(u"INSERT INTO " + table + u" SELECT a, m FROM " + table);
+    rs.GetNextRecordset(&live, nullptr, 0);
+    try {
+        rs.DeleteRecord();
+        ADD_FAILURE() << "twins must not be deleted";
+    } catch (CZVMSSQLAzureException& e) {
+        EXPECT_NE(e.GetErrMessage().find(u"several rows hold its values"), std::u16string::npos) << zv::ToUtf8(e.GetErrMessage());
+    }
+    EXPECT_EQ(Count(table, u"1 = 1"), u"2");
+}
+
+TEST_F(RowIdentityServerTest, DeleteCountsItsOwnRowUnderNoCountAndBesideATrigger) {
+    std::u16string name;
+    const std::u16string table = MakeTable(u"zvdel_trig", u"id int NOT NULL PRIMARY KEY, note nvarchar(max) NULL", &name);
+    std::u16string logName;
+    const std::u16string log = MakeTable(u"zvdel_log", u"id int NULL", &logName);
+    // A trigger that writes two rows for every deleted one, with its counts on.
+    m_c->RunSQL(u"CREATE TRIGGER [dbo].[" + name + u"_d] ON " + table + u" AFTER DELETE AS BEGIN SET NOCOUNT OFF; INSERT INTO " +
+                log + u" SELECT id FROM deleted UNION ALL SELECT id FROM deleted; END");
+    m_c->RunSQL(u"INSERT INTO " + table + u" VALUES (1, N'a'), (2, N'b'), (3, N'c')");
+    m_c->RunSQL(u"SET NOCOUNT ON");
+    CZVMSSQLAzureTable live;
+    live.Create(m_c->GetTableSet(), name, u"dbo", 0);
+    CZVMSSQLAzureRecordset rs;
+    rs.SetSort(0, 1);
+    rs.GetNextRecordset(&live, nullptr, 0);
+    rs.MoveNext();
+    EXPECT_EQ(rs.DeleteRecord(), 1);
+    EXPECT_EQ(Count(table, u"1 = 1"), u"2");
+    EXPECT_EQ(Count(log, u"id = 2"), u"2");
+    // Deleted behind the cursor's back: not found, and the row stays in the result.
+    m_c->RunSQL(u"DELETE FROM " + table + u" WHERE id = 3");
+    rs.MoveNext();
+    ASSERT_EQ(rs.GetFieldValue(0)->GetStringValue(), u"3");
+    EXPECT_THROW(rs.DeleteRecord(), CZVMSSQLAzureException);
+    EXPECT_EQ(rs.GetFieldValue(0)->GetStringValue(), u"3");
+    m_c->RunSQL(u"SET NOCOUNT OFF");
+}
+
+// ---- names
+
+TEST_F(RowIdentityServerTest, AConnectionWithOnlyTheDatabaseItConnectsToUpdatesAndDeletes) {
+    std::u16string name;
+    const std::u16string table = MakeTable(u"zvname", u"id int NOT NULL PRIMARY KEY, v nvarchar(10) NULL", &name);
+    m_c->RunSQL(u"INSERT INTO " + table + u" VALUES (1, N'a'), (2, N'b')");
+    // As examples/list_tables.cpp fills its settings: SetDBName alone.
+    CZVMSSQLAzureDatabaseConnectionInfo s = zvtest::SettingsFor(m_env, m_env.database);
+    s.SetDatabaseName(u"");
+    CZVMSSQLAzureDatabaseConnection connection;
+    connection.Create(&s);
+    CZVMSSQLAzureTable live;
+    live.Create(connection.GetTableSet(), name, u"", 0);
+    CZVMSSQLAzureRecordset rs;
+    rs.SetSort(0, 1);
+    rs.GetNextRecordset(&live, nullptr, 0);
+    ASSERT_EQ(rs.Edit(), 1);
+    CZVVariant v = Text(u"z");
+    rs.SetFieldValue(1, &v);
+    const std::u16string update = rs.getDiffQuery(qtUpdate);
+    EXPECT_EQ(update.rfind(u"UPDATE [dbo].[" + name + u"] SET", 0), 0u) << zv::ToUtf8(update);
+    EXPECT_EQ(rs.Update(1), 1);
+    EXPECT_EQ(Count(table, u"id = 1 AND v = N'z'"), u"1");
+    rs.MoveNext();
+    EXPECT_EQ(rs.DeleteRecord(), 1);
+    EXPECT_EQ(Count(table, u"1 = 1"), u"1");
+}
+
+// ---- synchronisation texts
+
+TEST_F(RowIdentityServerTest, AKeylessDeleteTextReplayedTouchesOnlyItsRow) {
+    std::u16string name;
+    const std::u16string table = MakeTable(u"zvdiff", u"v nvarchar(10) NULL, w varchar(10) NULL", &name);
+    m_c->RunSQL(u"INSERT INTO " + table + u" VALUES (N'A', 'x'), (N'a', 'x'), (N'A ', 'x'), (N'A', 'X'), (N'A%', 'x')");
+    CZVMSSQLAzureTable live;
+    live.Create(m_c->GetTableSet(), name, u"dbo", 0);
+    CZVMSSQLAzureRecordset rs;
+    rs.GetNextRecordset(&live, nullptr, 0);
+    std::vector<std::u16string> texts;
+    for (; !rs.GetEOF(); rs.MoveNext()) texts.push_back(rs.getDiffQuery(qtDelete));
+    ASSERT_EQ(texts.size(), 5u);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::u16string before = Count(table, u"1 = 1");
+        m_c->RunSQL(texts[i]);
+        EXPECT_EQ(std::stoi(zv::ToUtf8(Count(table, u"1 = 1"))), std::stoi(zv::ToUtf8(before)) - 1) << zv::ToUtf8(texts[i]);
+    }
+    EXPECT_EQ(Count(table, u"1 = 1"), u"0");
+}
+
+}  // namespace
