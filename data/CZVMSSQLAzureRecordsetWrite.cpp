@@ -9,6 +9,7 @@
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"
 #include "connection/ZVAccessErrors.h"
 #include "data/ZVValueConversion.h"
+#include "data/ZVWriteScopes.h"
 #include "dialect/ZVSqlText.h"
 #include "frame/CZVException.h"
 #include "frame/CZVMSSQLAzureException.h"
@@ -341,6 +342,7 @@ void CZVMSSQLAzureRecordset::UpdateAddNewParam() {
             WriteField(static_cast<int>(i))->GetFieldInfo()->GetSelected())
             columns.push_back(static_cast<int>(i));
     }
+    zv::ScopeCloser identityOff([&] { SetIdentityInsertOFF(); });
     try {
         if (identity) SwitchIdentityInsert(true);
         m_nInsertPrepared = 1;
@@ -371,16 +373,11 @@ void CZVMSSQLAzureRecordset::UpdateAddNewParam() {
         });
         m_nParametersPrepared = 1;
         m_nApply = 1;
-        SetIdentityInsertOFF();
     } catch (...) {
         ReleaseInsertCommand();
-        try {
-            SetIdentityInsertOFF();
-        } catch (const CZVException&) {
-            // The insert's own failure is the one to report.
-        }
         throw;
     }
+    identityOff.Close();
 }
 
 void CZVMSSQLAzureRecordset::UpdateAddNew() {
@@ -422,19 +419,11 @@ std::vector<bool> CZVMSSQLAzureRecordset::SuppliedColumns() const {
 
 template <class Work>
 void CZVMSSQLAzureRecordset::WithIdentityInsertOffAfter(Work&& work) {
-    try {
-        work();
-        SetIdentityInsertOFF();
-    } catch (...) {
-        // IDENTITY_INSERT goes off on every path: left on, it would refuse
-        // the next insert without an identity value on this connection.
-        try {
-            SetIdentityInsertOFF();
-        } catch (const CZVException&) {
-            // The insert's own failure is the one to report.
-        }
-        throw;
-    }
+    // IDENTITY_INSERT goes off on every path: left on, it would refuse the
+    // next insert without an identity value on this connection.
+    zv::ScopeCloser off([&] { SetIdentityInsertOFF(); });
+    work();
+    off.Close();
 }
 
 void CZVMSSQLAzureRecordset::UpdateAddBulk() {
@@ -447,9 +436,7 @@ void CZVMSSQLAzureRecordset::UpdateAddBulk() {
     // One statement is all or nothing by itself. Rows that need several
     // (identity values in some rows only) go in one transaction, unless the
     // host has one open, so that a refused statement leaves none of them.
-    ZVAdoConnection session = m_pConnection->GetMSSQL();
-    const bool own = texts.size() > 1 && zv::AccessCall([&] { return session.GetTransactionLevel(); }) == 0;
-    if (own) zv::AccessCall([&] { session.BeginTrans(); });
+    zv::TransactionScope transaction(m_pConnection->GetMSSQL(), texts.size() > 1);
     try {
         WithIdentityInsertOffAfter([&] {
             for (const zv::BulkText& text : texts) {
@@ -459,15 +446,8 @@ void CZVMSSQLAzureRecordset::UpdateAddBulk() {
                 m_nApply = 1;
             }
         });
-        if (own) zv::AccessCall([&] { session.CommitTrans(); });
+        transaction.Commit();
     } catch (...) {
-        if (own && session.GetTransactionLevel() > 0) {
-            try {
-                zv::AccessCall([&] { session.RollbackTrans(); });
-            } catch (const CZVException&) {
-                // A conversion error ends the server's transaction itself.
-            }
-        }
         m_nApply = 0;
         throw;
     }
