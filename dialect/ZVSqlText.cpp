@@ -1,4 +1,5 @@
 #include "dialect/ZVSqlText.h"
+#include "dialect/ZVSqlTypeFacts.h"
 
 #include "frame/CZVVariant.h"
 #include "frame/ZVString.h"
@@ -60,8 +61,10 @@ std::u16string EffectiveSchema(std::u16string_view schema) {
 
 namespace {
 
+// CHAR, VARCHAR and TEXT: their literals are '...', every other type's N'...'.
 bool IsNarrowTextType(const std::u16string& bare) {
-    return bare == u"CHAR" || bare == u"VARCHAR" || bare == u"TEXT";
+    const zv::SqlTypeFacts& facts = zv::TypeFacts(bare);
+    return facts.group == zv::SqlTypeGroup::kText && !facts.national;
 }
 
 std::u16string TextOf(CZVVariant& value) { return value.GetStringValue(); }
