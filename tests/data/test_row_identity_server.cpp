@@ -1,6 +1,7 @@
 // How rows are found on a live server: pages after exact keys, updates that notice concurrent changes, deletes of exactly one row, two-part names, exact diff texts.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,30 @@ protected:
         EXPECT_EQ(zvtest::Scalar(*m_c, u"SELECT COUNT(*) FROM " + seen), zvtest::Scalar(*m_c, u"SELECT COUNT(*) FROM " + table));
     }
 
+    // A table (id, v, n) holding the one row given, opened from the
+    // catalog, its row the current one of the recordset.
+    std::u16string OpenOneRow(const std::u16string& prefix, const std::u16string& row, CZVMSSQLAzureTable& live,
+                              CZVMSSQLAzureRecordset& rs) {
+        std::u16string name;
+        const std::u16string table =
+            MakeTable(prefix, u"id int NOT NULL PRIMARY KEY, v nvarchar(20) NULL, n int NULL", &name);
+        m_c->RunSQL(u"INSERT INTO " + table + u" VALUES " + row);
+        live.Create(m_c->GetTableSet(), name, u"dbo", 0);
+        rs.GetNextRecordset(&live, nullptr, 0);
+        return table;
+    }
+
+    // Edits one column of the current row, lets `change` run before the
+    // Update, and expects the Update to refuse.
+    static void ExpectUpdateRefusedAfter(CZVMSSQLAzureRecordset& rs, int column, CZVVariant value,
+                                         const std::function<void()>& change) {
+        ASSERT_EQ(rs.Edit(), 1);
+        ASSERT_EQ(rs.SetFieldValue(column, &value), 1);
+        change();
+        EXPECT_THROW(rs.Update(1), CZVMSSQLAzureException);
+        EXPECT_EQ(rs.IsEditMode(), 0);
+    }
+
     zvtest::ServerEnv m_env;
     std::unique_ptr<CZVMSSQLAzureDatabaseConnection> m_c;
     std::vector<std::unique_ptr<zvtest::TableGuard>> m_guards;
@@ -121,13 +146,9 @@ TEST_F(RowIdentityServerTest, PagesOverCompositeKeysWithNullPartsReturnEveryRowO
 // ---- update
 
 TEST_F(RowIdentityServerTest, AChangeFromAnotherSessionBetweenEditAndUpdateIsNeverOverwritten) {
-    std::u16string name;
-    const std::u16string table = MakeTable(u"zvupd_conc", u"id int NOT NULL PRIMARY KEY, v nvarchar(20) NULL, n int NULL", &name);
-    m_c->RunSQL(u"INSERT INTO " + table + u" VALUES (1, N'read', 1)");
     CZVMSSQLAzureTable live;
-    live.Create(m_c->GetTableSet(), name, u"dbo", 0);
     CZVMSSQLAzureRecordset rs;
-    rs.GetNextRecordset(&live, nullptr, 0);
+    const std::u16string table = OpenOneRow(u"zvupd_conc", u"(1, N'read', 1)", live, rs);
     ASSERT_EQ(rs.Edit(), 1);
     CZVVariant mine = Text(u"mine");
     rs.SetFieldValue(1, &mine);
@@ -152,28 +173,16 @@ TEST_F(RowIdentityServerTest, AChangeFromAnotherSessionBetweenEditAndUpdateIsNev
     EXPECT_EQ(Count(table, u"id = 1 AND v = N'mine' AND n = 99"), u"1");
 
     // Deleted by the other session: the update says so and writes nothing.
-    ASSERT_EQ(rs.Edit(), 1);
-    CZVVariant late = Text(u"late");
-    rs.SetFieldValue(1, &late);
-    other->RunSQL(u"DELETE FROM " + table + u" WHERE id = 1");
-    EXPECT_THROW(rs.Update(1), CZVMSSQLAzureException);
+    ExpectUpdateRefusedAfter(rs, 1, Text(u"late"), [&] { other->RunSQL(u"DELETE FROM " + table + u" WHERE id = 1"); });
     EXPECT_EQ(Count(table, u"1 = 1"), u"0");
 }
 
 TEST_F(RowIdentityServerTest, ACaseOnlyChangeByAnotherSessionIsNoticedToo) {
-    std::u16string name;
-    const std::u16string table = MakeTable(u"zvupd_case", u"id int NOT NULL PRIMARY KEY, v nvarchar(20) NULL, n int NULL", &name);
-    m_c->RunSQL(u"INSERT INTO " + table + u" VALUES (1, N'abc', 1)");
     CZVMSSQLAzureTable live;
-    live.Create(m_c->GetTableSet(), name, u"dbo", 0);
     CZVMSSQLAzureRecordset rs;
-    rs.GetNextRecordset(&live, nullptr, 0);
-    ASSERT_EQ(rs.Edit(), 1);
-    CZVVariant n = Num(u"2");
-    rs.SetFieldValue(2, &n);
+    const std::u16string table = OpenOneRow(u"zvupd_case", u"(1, N'abc', 1)", live, rs);
     // Equal under the case-insensitive collation, another value all the same.
-    m_c->RunSQL(u"UPDATE " + table + u" SET v = N'ABC ' WHERE id = 1");
-    EXPECT_THROW(rs.Update(1), CZVMSSQLAzureException);
+    ExpectUpdateRefusedAfter(rs, 2, Num(u"2"), [&] { m_c->RunSQL(u"UPDATE " + table + u" SET v = N'ABC ' WHERE id = 1"); });
     EXPECT_EQ(Count(table, u"n = 1"), u"1");
 }
 
