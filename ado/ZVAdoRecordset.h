@@ -3,9 +3,9 @@
 // ZVAdoRecordset: a cursor over the rows of one result. A static cursor
 // reads the whole result when the recordset opens; moving, counting, field
 // access and filtering then happen in memory, and Delete removes the current
-// row from the base table. A forward-only, read-only recordset (Open with
-// adOpenForwardOnly and adLockReadOnly, as ADO hosts open a result they read
-// once) streams instead: rows are fetched in blocks as MoveNext reaches
+// row through the row deleter its opener sets. A forward-only, read-only
+// recordset (Open with adOpenForwardOnly and adLockReadOnly, as ADO hosts
+// open a result they read once) streams instead: rows are fetched in blocks as MoveNext reaches
 // them and memory does not grow with the row count; moving back, MoveLast,
 // RecordCount before the last row, Filter and Delete fail with
 // adErrFeatureNotAvailable, and while it has rows pending the connection

@@ -88,11 +88,6 @@ struct ProviderRequest {
     // statement (see ZVAdoCommand::SetCommandType).
     bool storedProcedure = false;
     long timeoutSeconds = 30;  // 0: no limit
-    // The caller needs the statement's own row count even when the session
-    // runs under SET NOCOUNT ON (a DELETE that must have removed exactly one
-    // row): the provider asks the server for it (@@ROWCOUNT) and reports it
-    // as rowsAffected. For one statement only, without a result set.
-    bool exactRowCount = false;
 };
 
 // A cursor over the results of one statement or batch, read as they come
