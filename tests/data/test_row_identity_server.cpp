@@ -143,6 +143,19 @@ TEST_F(RowIdentityServerTest, PagesOverCompositeKeysWithNullPartsReturnEveryRowO
     ExpectEveryRowOnce(name, 3);
 }
 
+TEST_F(RowIdentityServerTest, PagesOverDateKeysReturnEveryRowOnce) {
+    // Neighbours a millisecond or a microsecond apart.
+    std::u16string name;
+    const std::u16string table =
+        MakeTable(u"zvpage_date", u"d datetime NOT NULL, d2 datetime2(6) NOT NULL, tag int NOT NULL, UNIQUE (d, d2)", &name);
+    m_c->RunSQL(u"INSERT INTO " + table +
+                u" VALUES ('2024-02-29T23:59:59.997', '2024-02-29T23:59:59.999999', 1), ('2024-02-29T23:59:59.997', "
+                u"'2024-02-29T23:59:59.999998', 2), ('2024-02-29T23:59:59.993', '2024-01-01T00:00:00', 3), "
+                u"('2024-03-01T00:00:00', '2024-01-01T00:00:00.000001', 4), ('1753-01-01T00:00:00', "
+                u"'9999-12-31T23:59:59.999999', 5), ('9999-12-31T23:59:59.997', '1999-12-31T23:59:59.5', 6)");
+    ExpectEveryRowOnce(name, 2);
+}
+
 // ---- update
 
 TEST_F(RowIdentityServerTest, AChangeFromAnotherSessionBetweenEditAndUpdateIsNeverOverwritten) {
