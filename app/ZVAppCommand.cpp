@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 
+#include "dialect/ZVSqlText.h"
 #include "frame/CZVMSSQLAzureException.h"
 #include "frame/ZVSqlQuote.h"
 #include "frame/ZVString.h"
@@ -57,7 +58,7 @@ bool TableArgument(const Options& options, std::u16string& schema, std::u16strin
                   << "\" is not a table name (name, schema.name or [schema].[name])" << std::endl;
         return false;
     }
-    if (schema.empty()) schema = u"dbo";
+    schema = zv::EffectiveSchema(schema);
     return true;
 }
 
