@@ -193,6 +193,8 @@ private:
     // The ordered key parts of a page: the sort column (when set) and the
     // key's columns.
     std::vector<KeyPart> PageOrder();
+    // The sort column's name; empty when none is set.
+    std::u16string SortColumnName();
     void RecordPagingKey();
     // Opens the result of a statement, with parameters for its ? markers.
     void OpenStatement(const std::u16string& statement, long options, const std::vector<ZVAdoValue>& parameters = {});

@@ -221,13 +221,14 @@ void CZVMSSQLAzureRecordset::Create(CZVMSSQLAzureTable* table, int reopenMode) {
 void CZVMSSQLAzureRecordset::Create(CZVMSSQLAzureTable* table, CZVMSSQLAzureFilterInfo* filter, int counted) {
     m_pTable = TableOf(table);
     m_pConnection = m_pTable->GetMSSQLConnection();
-    std::u16string statement = zv::Format(u"SELECT %s FROM %s", counted ? u"count(*)" : u"*", m_pTable->GetQualifiedName());
-    const std::u16string where = WhereOf(filter);
-    if (!where.empty()) statement += u" WHERE " + where;
+    zv::TableSelect query;
+    query.columns = counted ? u"count(*)" : u"*";
+    query.from = m_pTable->GetQualifiedName();
+    query.where = WhereOf(filter);
     // A count has no order (ORDER BY beside count(*) is an error).
-    if (!counted && m_nSortColumn >= 0 && m_nSortColumn < m_pTable->GetFieldCount())
-        statement += zv::Format(u" ORDER BY [%s] %s", zv::EscapeBracketName(m_pTable->GetFieldName(m_nSortColumn)),
-                                m_nSortAscending ? u"ASC" : u"DESC");
+    if (!counted) query.sortColumn = SortColumnName();
+    query.ascending = m_nSortAscending != 0;
+    const std::u16string statement = zv::BuildTableSelect(query);
     OpenStatement(statement, adCmdText);
     if (counted) {
         // The result is the count alone; the row buffer holds empty values of
@@ -305,6 +306,11 @@ void CZVMSSQLAzureRecordset::ChoosePagingKey() {
     m_PagingKey[m_nCompositeKey ? expression : m_KeyParts.front().name] = std::u16string();
 }
 
+std::u16string CZVMSSQLAzureRecordset::SortColumnName() {
+    const bool sorted = m_nSortColumn >= 0 && m_nSortColumn < m_pTable->GetFieldCount();
+    return sorted ? m_pTable->GetFieldName(m_nSortColumn) : std::u16string();
+}
+
 std::vector<CZVMSSQLAzureRecordset::KeyPart> CZVMSSQLAzureRecordset::PageOrder() {
     std::vector<KeyPart> order;
     const bool sorted = m_nSortColumn >= 0 && m_nSortColumn < m_pTable->GetFieldCount();
@@ -335,11 +341,6 @@ int CZVMSSQLAzureRecordset::GetNextRecordset(CZVTable* table, CZVFilterInfo* fil
     const std::u16string columns = getFieldsString(m_pTable);
     const std::u16string from = m_pTable->GetQualifiedName();
     const std::u16string where = WhereOf(sqlFilter);
-    const bool sorted = m_nSortColumn >= 0 && m_nSortColumn < m_pTable->GetFieldCount();
-    std::u16string order;
-    if (sorted)
-        order = zv::Format(u" ORDER BY [%s] %s", zv::EscapeBracketName(m_pTable->GetFieldName(m_nSortColumn)),
-                           m_nSortAscending ? u"ASC" : u"DESC");
 
     bool page = false;
     std::u16string statement;
@@ -367,9 +368,7 @@ int CZVMSSQLAzureRecordset::GetNextRecordset(CZVTable* table, CZVFilterInfo* fil
         }
     }
     if (!page) {
-        statement = u"SELECT " + columns + u" FROM " + from;
-        if (!where.empty()) statement += u" WHERE " + where;
-        statement += order;
+        statement = zv::BuildTableSelect({columns, from, where, SortColumnName(), m_nSortAscending != 0});
     }
 
     OpenStatement(statement, adCmdText, parameters);

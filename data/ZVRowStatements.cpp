@@ -14,8 +14,6 @@ namespace zv {
 
 namespace {
 
-std::u16string TypeOf(const RowColumn& c) { return BareTypeName(c.sqlType); }
-
 // A value at a position of a row that may be shorter than the table.
 const CZVVariant* At(const std::vector<CZVVariant>& row, std::size_t i) { return i < row.size() ? &row[i] : nullptr; }
 
@@ -189,6 +187,14 @@ DeleteText BuildDelete(const RowTable& table, const std::vector<CZVVariant>& asR
     out.identifiable = !where.empty();
     out.runText = Guarded(table, u"DELETE FROM " + TargetName(table), where);
     return out;
+}
+
+std::u16string BuildTableSelect(const TableSelect& query) {
+    std::u16string text = u"SELECT " + query.columns + u" FROM " + query.from;
+    if (!query.where.empty()) text += u" WHERE " + query.where;
+    if (!query.sortColumn.empty())
+        text += u" ORDER BY " + BracketName(query.sortColumn) + (query.ascending ? u" ASC" : u" DESC");
+    return text;
 }
 
 PageSelect BuildPageSelect(const PageQuery& query) {

@@ -239,7 +239,20 @@ INSTANTIATE_TEST_SUITE_P(
                    u"DELETE FROM [sales].[t] WHERE [id] IS NULL;"}),
     [](const testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
 
-// ---- the page SELECT
+// ---- the SELECTs
+
+TEST(WriteStatements, TableSelectsNameFilterAndOrder) {
+    struct Case {
+        zv::TableSelect query;
+        const char16_t* text;
+    } cases[] = {
+        {{u"*", u"[dbo].[t]", u"", u"", true}, u"SELECT * FROM [dbo].[t]"},
+        {{u"count(*)", u"[s].[t]", u"(a = 1)", u"", true}, u"SELECT count(*) FROM [s].[t] WHERE (a = 1)"},
+        {{u"[a], [b]", u"[dbo].[t]", u"", u"x]y", false}, u"SELECT [a], [b] FROM [dbo].[t] ORDER BY [x]]y] DESC"},
+        {{u"*", u"[dbo].[t]", u"(b = 2)", u"a", true}, u"SELECT * FROM [dbo].[t] WHERE (b = 2) ORDER BY [a] ASC"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(zv::BuildTableSelect(c.query), c.text);
+}
 
 struct PageCase {
     const char* name;
