@@ -173,7 +173,8 @@ UpdateText BuildUpdate(const RowTable& table, const std::vector<CZVVariant>& asR
     const std::u16string where = RowCondition(table, before);
     out.apply = !set.empty();
     out.identifiable = !where.empty();
-    out.text = Guarded(table, u"UPDATE " + TargetName(table) + u" SET " + set, where);
+    // Nothing changed, nothing to say: "SET  WHERE" would be no statement.
+    if (out.apply) out.text = Guarded(table, u"UPDATE " + TargetName(table) + u" SET " + set, where);
     if (literals) {
         literals->asRead = before;
         literals->newValue = after;

@@ -103,7 +103,7 @@ struct UpdateText {
     // UPDATE [db].[s].[t] SET ... WHERE ...; for a table without key with
     // the condition that exactly one row holds the values, so that an
     // UPDATE that would hit two rows changes none. What runs and what a
-    // synchronisation replays.
+    // synchronisation replays. Empty when there is nothing to set.
     std::u16string text;
     bool apply = false;         // the SET list has a term
     bool identifiable = true;   // the WHERE list has a term

@@ -203,7 +203,9 @@ TEST(WriteStatements, NothingToSetOrNothingToFindByIsReported) {
     EXPECT_FALSE(zv::BuildDelete(onlyLong, {Bytes({1}), Text(u"a")}).identifiable);
     // A column edited that cannot be written leaves nothing to set.
     RowTable idOnly{u"db", u"dbo", u"t", {Col(u"id", u"int", 0, true), Col(u"n", u"int")}, {0}};
-    EXPECT_FALSE(zv::BuildUpdate(idOnly, {Num(u"1"), Num(u"2")}, {Num(u"5"), Num(u"2")}, nullptr, {true, false}).apply);
+    const zv::UpdateText none = zv::BuildUpdate(idOnly, {Num(u"1"), Num(u"2")}, {Num(u"5"), Num(u"2")}, nullptr, {true, false});
+    EXPECT_FALSE(none.apply);
+    EXPECT_EQ(none.text, u"") << "no UPDATE without a SET list";
 }
 
 // ---- DELETE run by DeleteRecord
