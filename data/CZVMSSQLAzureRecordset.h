@@ -223,7 +223,7 @@ private:
     // The columns the host set since Edit (empty outside an edit).
     std::vector<bool> ChangedColumns() const;
     // Refuses, saying why, a table whose rows cannot be told apart.
-    void RequireIdentifiable(const char16_t* what);
+    static void RequireIdentifiable(const zv::RowTable& table, const char16_t* what);
     // Removes the current row from the table: the result's row deleter.
     void DeleteCurrentRow();
     CZVMSSQLAzureField* WriteField(int position) const;

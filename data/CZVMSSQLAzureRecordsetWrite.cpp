@@ -201,8 +201,7 @@ std::vector<bool> CZVMSSQLAzureRecordset::ChangedColumns() const {
     return m_Changed;
 }
 
-void CZVMSSQLAzureRecordset::RequireIdentifiable(const char16_t* what) {
-    const zv::RowTable& table = WriteTable();
+void CZVMSSQLAzureRecordset::RequireIdentifiable(const zv::RowTable& table, const char16_t* what) {
     if (!table.key.empty()) return;
     for (const zv::RowColumn& c : table.columns)
         if (zv::IsComparable(c)) return;
@@ -216,7 +215,7 @@ void CZVMSSQLAzureRecordset::RequireIdentifiable(const char16_t* what) {
 void CZVMSSQLAzureRecordset::UpdateEdit() {
     const std::u16string text = getUpdateQuery();
     if (!m_nApply) return;
-    RequireIdentifiable(u"updated");
+    RequireIdentifiable(m_WriteTable, u"updated");
     try {
         RunSingleRow(text, u"UPDATE");
     } catch (...) {
@@ -233,8 +232,9 @@ void CZVMSSQLAzureRecordset::UpdateEdit() {
 
 void CZVMSSQLAzureRecordset::DeleteCurrentRow() {
     RequireRowBuffer();
-    RequireIdentifiable(u"deleted");
-    RunSingleRow(zv::BuildDelete(m_WriteTable, m_AsRead).runText, u"DELETE");
+    const zv::RowTable& table = WriteTable();
+    RequireIdentifiable(table, u"deleted");
+    RunSingleRow(zv::BuildDelete(table, m_AsRead).runText, u"DELETE");
 }
 
 void CZVMSSQLAzureRecordset::UpdateDelete() {
