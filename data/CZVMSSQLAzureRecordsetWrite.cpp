@@ -204,7 +204,7 @@ std::vector<bool> CZVMSSQLAzureRecordset::ChangedColumns() const {
 void CZVMSSQLAzureRecordset::RequireIdentifiable(const zv::RowTable& table, const char16_t* what) {
     if (!table.key.empty()) return;
     for (const zv::RowColumn& c : table.columns)
-        if (zv::IsComparable(c)) return;
+        if (!c.computed && zv::IsComparable(c)) return;
     throw CZVMSSQLAzureException(
         zv::Format(u"A row of %s cannot be %s: the table has no key and no column whose value can be compared "
                    u"exactly (TEXT, NTEXT, IMAGE, XML and the like cannot), so the row cannot be told from others.",

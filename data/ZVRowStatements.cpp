@@ -153,8 +153,11 @@ std::u16string RowCondition(const RowTable& table, const std::vector<std::u16str
             // A key term that is exact already is not said twice.
             done[static_cast<std::size_t>(k)] = term == ExactTerm(c, literalAt(static_cast<std::size_t>(k)));
         }
+    // A computed column follows the columns it is computed from, and one
+    // computed from the clock (getdate()) would never compare equal again.
     for (std::size_t i = 0; i < table.columns.size(); ++i)
-        if (!done[i] && IsComparable(table.columns[i])) Join(where, u" AND ", ExactTerm(table.columns[i], literalAt(i)));
+        if (!done[i] && !table.columns[i].computed && IsComparable(table.columns[i]))
+            Join(where, u" AND ", ExactTerm(table.columns[i], literalAt(i)));
     return where;
 }
 

@@ -84,11 +84,11 @@ ZV_EXPORT std::u16string RowLiteral(const CZVVariant* value, const RowColumn& co
 // anything else "[c] = literal".
 ZV_EXPORT std::u16string ExactTerm(const RowColumn& column, const std::u16string& literal);
 
-// How a row is found: by its key and by every comparable column, each
-// compared exactly with the literal of its value (one per column, empty for
-// NULL). The key's own "[k] = literal" terms come first, so that the server
-// seeks on the key's index. Empty when the table has neither a key nor a
-// comparable column.
+// How a row is found: by its key and by every comparable column that is
+// not computed, each compared exactly with the literal of its value (one
+// per column, empty for NULL). The key's own "[k] = literal" terms come
+// first, so that the server seeks on the key's index. Empty when the table
+// has neither a key nor such a column.
 ZV_EXPORT std::u16string RowCondition(const RowTable& table, const std::vector<std::u16string>& literals);
 
 // The literals the last UPDATE compared and wrote, per column; empty for a

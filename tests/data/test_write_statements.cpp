@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {Num(u"1"), Num(u"2"), Null(dtBinary)},
                    {Num(u"3"), Num(u"6"), Null(dtBinary)},
                    {},
-                   u"UPDATE [db].[dbo].[t] SET [a]=3 WHERE [a] = 1 AND [twice] = 2;"},
+                   u"UPDATE [db].[dbo].[t] SET [a]=3 WHERE [a] = 1;"},
         // No database name in the settings: the two-part name, never [].[s].[t].
         UpdateCase{"WithoutDatabaseName",
                    RowTable{u"", u"dbo", u"t", {Col(u"id", u"int"), Col(u"v", u"real")}, {0}},
