@@ -213,8 +213,12 @@ void CZVMSSQLAzureRecordset::Create(CZVMSSQLAzureTable* table, int reopenMode) {
     m_pConnection = m_pTable->GetMSSQLConnection();
     m_nReopenMode = reopenMode;
     // The schema defaults to dbo here as in the other openings: "[].[t]"
-    // names no table.
-    OpenStatement(m_pTable->GetQualifiedName(), adCmdTable);
+    // names no table. The statement is the data layer's own, as every
+    // other row statement.
+    zv::TableSelect query;
+    query.columns = u"*";
+    query.from = m_pTable->GetQualifiedName();
+    OpenStatement(zv::BuildTableSelect(query), adCmdText);
     RebuildArrays(true, true);
 }
 
