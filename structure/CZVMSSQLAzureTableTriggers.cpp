@@ -1,5 +1,8 @@
 // Change-tracking triggers of the live table: checks, statements and their sending.
 
+#include <string>
+#include <vector>
+
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"
 #include "connection/CZVMSSQLAzureRecordsetQuery.h"
 #include "dialect/CZVMSSQLAzureTableInfo.h"
@@ -22,15 +25,35 @@ long WidthOf(CZVVariant* value) {
     return bytes == -1 ? -1 : bytes / 2;
 }
 
-zv::HistoryStoreWidths ReadStoreWidths(CZVMSSQLAzureDatabaseConnection& c, const std::u16string& schema) {
+zv::HistoryStoreFacts ReadStoreFacts(CZVMSSQLAzureDatabaseConnection& c, const std::u16string& schema) {
     CZVMSSQLAzureRecordsetQuery q;
-    q.Create(&c, zv::HistoryStoreWidthsSQL(schema), CZVMSSQLAzureRecordsetQuery::cadoOpenStatement);
-    zv::HistoryStoreWidths w;
-    if (q.GetEOF()) return w;
-    w.tableName = WidthOf(q.GetFieldValue(0));
-    w.keySrc = WidthOf(q.GetFieldValue(1));
-    w.keyDest = WidthOf(q.GetFieldValue(2));
-    return w;
+    q.Create(&c, zv::HistoryStoreFactsSQL(schema), CZVMSSQLAzureRecordsetQuery::cadoOpenStatement);
+    zv::HistoryStoreFacts f;
+    if (q.GetEOF()) return f;
+    f.tableName = WidthOf(q.GetFieldValue(0));
+    f.keySrc = WidthOf(q.GetFieldValue(1));
+    f.keyDest = WidthOf(q.GetFieldValue(2));
+    CZVVariant* collation = q.GetFieldValue(3);
+    if (collation != nullptr && !collation->IsNull()) f.keyCollation = collation->GetStringValue();
+    return f;
+}
+
+std::vector<zv::ColumnCollation> ReadCollations(CZVMSSQLAzureDatabaseConnection& c, const std::u16string& schema,
+                                                const std::u16string& table) {
+    CZVMSSQLAzureRecordsetQuery q;
+    q.Create(&c, zv::ColumnCollationsSQL(schema, table), CZVMSSQLAzureRecordsetQuery::cadoOpenStatement);
+    std::vector<zv::ColumnCollation> out;
+    for (; !q.GetEOF(); q.MoveNext()) {
+        // Each value is read before the next: the cursor hands out one.
+        CZVVariant* name = q.GetFieldValue(0);
+        if (name == nullptr) continue;
+        zv::ColumnCollation entry{name->GetStringValue(), std::u16string()};
+        CZVVariant* collation = q.GetFieldValue(1);
+        if (collation == nullptr || collation->IsNull()) continue;
+        entry.collation = collation->GetStringValue();
+        out.push_back(std::move(entry));
+    }
+    return out;
 }
 
 std::u16string ReadTimeExpression(CZVMSSQLAzureDatabaseConnection& c) {
@@ -53,7 +76,9 @@ Prepared Prepare(CZVMSSQLAzureTable& table) {
     Prepared p;
     p.table = zv::TrackedTable{table.GetSchema(), table.GetTableName(),
                                static_cast<CZVMSSQLAzureTableInfo*>(table.GetTableInfo())};
-    zv::CheckTrackable(p.table, ReadStoreWidths(c, p.table.schema));
+    const zv::HistoryStoreFacts store = ReadStoreFacts(c, p.table.schema);
+    zv::CheckTrackable(p.table, store, ReadCollations(c, p.table.schema, p.table.name));
+    p.table.binaryKeys = zv::IsBinaryCollation(store.keyCollation);
     p.timeExpression = ReadTimeExpression(c);
     return p;
 }

@@ -1,4 +1,4 @@
-// Builds the change-tracking trigger statements and key texts of a table from its description.
+// Builds the change-tracking triggers, the history store and the key texts from descriptions, and reads key texts back.
 
 #include "structure/ZVChangeTracking.h"
 
@@ -6,6 +6,8 @@
 #include <cmath>
 #include <ctime>
 
+#include "dialect/CZVMSSQLAzureFieldInfo.h"
+#include "dialect/CZVMSSQLAzureIndexInfo.h"
 #include "frame/CZVMSSQLAzureException.h"
 #include "frame/ZVOleDate.h"
 #include "frame/ZVSqlQuote.h"
@@ -87,7 +89,36 @@ std::u16string KeyElement(const CZVFieldInfo& field, std::u16string_view alias) 
     } else {
         value = u"CAST (" + column + u" AS NVARCHAR(400))";
     }
-    return Format(u"N'<%s>'+ISNULL(%s,N'')+N'</%s>'", literalName, value, literalName);
+    // NULL has an element of its own, <c/>, which no <c>value</c> can be:
+    // with an empty element a unique key (id, c) gave (7, NULL) and (7, '')
+    // one entry. CASE rather than ISNULL around the concatenation, so that
+    // the text does not hang on the session's CONCAT_NULL_YIELDS_NULL.
+    return Format(u"CASE WHEN %s IS NULL THEN N'<%s/>' ELSE N'<%s>'+%s+N'</%s>' END", column, literalName,
+                  literalName, value, literalName);
+}
+
+bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// The bytes of "0x0aff" (CONVERT style 1); false for any other text.
+bool DecodeHex(std::u16string_view text, std::vector<unsigned char>& bytes) {
+    auto digit = [](char16_t c) -> int {
+        if (c >= u'0' && c <= u'9') return c - u'0';
+        if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+        if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+        return -1;
+    };
+    if (text.size() < 2 || text.size() % 2 != 0 || text[0] != u'0' || (text[1] != u'x' && text[1] != u'X'))
+        return false;
+    bytes.clear();
+    for (std::size_t p = 2; p < text.size(); p += 2) {
+        const int hi = digit(text[p]);
+        const int lo = digit(text[p + 1]);
+        if (hi < 0 || lo < 0) return false;
+        bytes.push_back(static_cast<unsigned char>(hi * 16 + lo));
+    }
+    return true;
 }
 
 // The parts of the statements that every trigger shares.
@@ -133,10 +164,70 @@ std::u16string TrackingKeyExpression(const TrackedTable& table, std::u16string_v
         if (!out.empty()) out += u"+";
         out += KeyElement(*field, alias);
     }
+    // Explicit, so that every comparison with the store's column (IN, =,
+    // <>) is binary even where a text part carries DATABASE_DEFAULT.
+    if (table.binaryKeys) out = u"(" + out + u") COLLATE " + kHistoryKeyCollation;
     return out;
 }
 
+std::vector<TrackingKeyPart> ParseTrackingKey(std::u16string_view text, const std::vector<std::u16string>& columns) {
+    auto refuse = [&] {
+        std::u16string names;
+        for (const std::u16string& c : columns) names += (names.empty() ? u"" : u", ") + c;
+        Refuse(Format(u"\"%s\" is not a key text of the columns (%s)", text, names));
+    };
+    std::vector<TrackingKeyPart> out;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const std::u16string& name = columns[i];
+        const std::u16string open = u"<" + name + u">";
+        const std::u16string null = u"<" + name + u"/>";
+        const std::u16string close = u"</" + name + u">";
+        if (StartsWith(text.substr(at), null)) {
+            out.push_back(TrackingKeyPart{name, std::nullopt});
+            at += null.size();
+            continue;
+        }
+        if (!StartsWith(text.substr(at), open)) refuse();
+        at += open.size();
+        std::size_t end = std::u16string_view::npos;
+        if (i + 1 == columns.size()) {
+            if (text.size() >= at + close.size() && text.substr(text.size() - close.size()) == close)
+                end = text.size() - close.size();
+        } else {
+            // The first </c> that the next column's element follows.
+            const std::u16string nextOpen = u"<" + columns[i + 1] + u">";
+            const std::u16string nextNull = u"<" + columns[i + 1] + u"/>";
+            for (std::size_t p = text.find(close, at); p != std::u16string_view::npos; p = text.find(close, p + 1)) {
+                const std::u16string_view rest = text.substr(p + close.size());
+                if (StartsWith(rest, nextOpen) || StartsWith(rest, nextNull)) {
+                    end = p;
+                    break;
+                }
+            }
+        }
+        if (end == std::u16string_view::npos) refuse();
+        out.push_back(TrackingKeyPart{name, std::u16string(text.substr(at, end - at))});
+        at = end + close.size();
+    }
+    if (at != text.size()) refuse();
+    return out;
+}
+
+std::vector<TrackingKeyPart> ParseTrackingKey(std::u16string_view text, const TrackedTable& table) {
+    std::vector<std::u16string> names;
+    for (CZVFieldInfo* field : TrackingKeyColumns(table)) names.push_back(field->GetName());
+    return ParseTrackingKey(text, names);
+}
+
 std::u16string TrackingKeyJoin(const TrackedTable& table) {
+    // In a binary store the key text is the entry's identity, so rows pair
+    // when their texts are equal: under a case-insensitive key an update
+    // from 'a' to 'A' keeps the row but changes its text, and pairing it on
+    // the column would move its entry onto <k>A</k>, which may still hold
+    // the entry of a deleted row.
+    if (table.binaryKeys)
+        return TrackingKeyExpression(table, u"deleted") + u" = " + TrackingKeyExpression(table, u"inserted");
     std::u16string out;
     for (CZVFieldInfo* field : TrackingKeyColumns(table)) {
         const std::u16string c = BracketName(field->GetName());
@@ -189,13 +280,80 @@ std::optional<long> MaxKeyTextLength(const TrackedTable& table) {
     return total;
 }
 
-std::u16string HistoryStoreWidthsSQL(std::u16string_view schema) {
+std::u16string HistoryStoreFactsSQL(std::u16string_view schema) {
     const std::u16string store = TextLiteral(HistoryName(schema), true);
-    return Format(u"SELECT COL_LENGTH(%s, N'%s'), COL_LENGTH(%s, N'%s'), COL_LENGTH(%s, N'%s')", store,
-                  kHistoryTableName, store, kHistoryKeySrc, store, kHistoryKeyDest);
+    return Format(u"SELECT COL_LENGTH(%s, N'%s'), COL_LENGTH(%s, N'%s'), COL_LENGTH(%s, N'%s'), (SELECT "
+                  u"collation_name FROM sys.columns WHERE object_id = OBJECT_ID(%s) AND name = N'%s')",
+                  store, kHistoryTableName, store, kHistoryKeySrc, store, kHistoryKeyDest, store, kHistoryKeySrc);
 }
 
-void CheckTrackable(const TrackedTable& table, const HistoryStoreWidths& store) {
+bool IsBinaryCollation(std::u16string_view name) {
+    const std::u16string upper = ToUpper(Trim(name));
+    auto endsWith = [&](std::u16string_view tail) {
+        return upper.size() >= tail.size() && std::u16string_view(upper).substr(upper.size() - tail.size()) == tail;
+    };
+    return endsWith(u"_BIN") || endsWith(u"_BIN2");
+}
+
+std::u16string HistoryStoreSQL(std::u16string_view schema, CZVTableInfo& store) {
+    std::u16string clauses;
+    for (CZVFieldInfo* field : store.fields) {
+        auto* azure = dynamic_cast<CZVMSSQLAzureFieldInfo*>(field);
+        if (azure == nullptr) Refuse(u"The history store's columns must be SQL Server column descriptions");
+        std::u16string clause = BracketName(field->GetName()) + u" " + ToUpper(azure->BuildTypeString());
+        if (EqualsNoCase(field->GetName(), kHistoryKeySrc) || EqualsNoCase(field->GetName(), kHistoryKeyDest))
+            clause += std::u16string(u" COLLATE ") + kHistoryKeyCollation;
+        clause += field->GetNULLable() ? u" NULL" : u" NOT NULL";
+        clauses += (clauses.empty() ? u"" : u", ") + clause;
+    }
+    for (CZVIndexInfo* index : store.indexes) {
+        auto* azure = dynamic_cast<CZVMSSQLAzureIndexInfo*>(index);
+        if (azure == nullptr || !index->GetPrimaryKey())
+            Refuse(u"The history store's one index is its primary key, an SQL Server index description");
+        clauses += u", " + azure->BuildIndexInfo();
+    }
+    return Format(u"CREATE TABLE %s (%s)", FullName(schema, store.GetName()), clauses);
+}
+
+std::vector<CZVVariant> TrackingKeyValues(std::u16string_view text, const TrackedTable& table) {
+    const std::vector<CZVFieldInfo*> columns = TrackingKeyColumns(table);
+    const std::vector<TrackingKeyPart> parts = ParseTrackingKey(text, table);
+    std::vector<CZVVariant> out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const DataTypes type = columns[i]->GetDataType();
+        CZVVariant value;
+        value.SetType(type);
+        if (!parts[i].value) {
+            out.push_back(value);
+            continue;
+        }
+        const std::u16string& part = *parts[i].value;
+        if (type == dtBinary) {
+            std::vector<unsigned char> bytes;
+            if (!DecodeHex(part, bytes))
+                Refuse(Format(u"The key part \"%s\" of the column %s is no binary value (0x...)", part,
+                              columns[i]->GetName()));
+            out.emplace_back(bytes.data(), static_cast<int>(bytes.size()), dtBinary);
+        } else if (type == dtDateTime) {
+            // CONVERT style 126 writes 2024-01-02T03:04:05.123.
+            std::u16string date = part;
+            if (date.size() > 10 && date[10] == u'T') date[10] = u' ';
+            out.emplace_back(date, dtDateTime);
+        } else {
+            out.emplace_back(part, type);
+        }
+    }
+    return out;
+}
+
+std::u16string ColumnCollationsSQL(std::u16string_view schema, std::u16string_view table) {
+    return Format(u"SELECT name, collation_name FROM sys.columns WHERE object_id = OBJECT_ID(%s) AND collation_name "
+                  u"IS NOT NULL",
+                  TextLiteral(FullName(schema, table), true));
+}
+
+void CheckTrackable(const TrackedTable& table, const HistoryStoreFacts& store,
+                    const std::vector<ColumnCollation>& collations) {
     const std::u16string full = FullName(table.schema, table.name);
     const std::u16string history = HistoryName(table.schema);
     if (store.tableName == 0 || store.keySrc == 0 || store.keyDest == 0)
@@ -214,6 +372,23 @@ void CheckTrackable(const TrackedTable& table, const HistoryStoreWidths& store) 
             Refuse(Format(u"The key column %s of %s has the type %s, whose values have no bounded text form: "
                           u"the table cannot be tracked",
                           field->GetName(), full, field->GetSQLType()));
+    }
+    // A store made before its key texts were binary compares them in its own
+    // collation: a key column that tells apart more (Latin1_General_CS_AS
+    // keeps 'A' and 'a') would give it two rows whose entries are one, and
+    // the second row's insert would fail on the store's unique key.
+    if (!IsBinaryCollation(store.keyCollation)) {
+        for (CZVFieldInfo* field : TrackingKeyColumns(table)) {
+            for (const ColumnCollation& c : collations) {
+                if (!EqualsNoCase(c.column, field->GetName()) || EqualsNoCase(c.collation, store.keyCollation))
+                    continue;
+                Refuse(Format(u"The key column %s of %s compares in the collation %s, but %s compares key texts "
+                              u"in %s: keys the table keeps apart could become one entry and fail its users' "
+                              u"statements. Give the store's pk_date_src and pk_date_dest the collation %s (or "
+                              u"create the store anew) to track this table",
+                              field->GetName(), full, c.collation, history, store.keyCollation, kHistoryKeyCollation));
+            }
+        }
     }
     long limit = std::min(kTriggerKeyWidth, kHistoryIndexKeyBytes / 2 - nameLength);
     if (store.keySrc != -1) limit = std::min(limit, store.keySrc);
@@ -287,7 +462,10 @@ std::u16string UpdateTriggerSQL(const TrackedTable& table, std::u16string_view t
         kHistoryTableName, kHistoryKeySrc);
 
     // Several rows: rows whose key stayed are paired on the key and recorded
-    // as updates...
+    // as updates, their entries moved to the new text first. The insert asks
+    // for the new text: a key the table holds equal may be written otherwise
+    // ('b' updated to 'b ' in a store made before), and asking for the old
+    // text would add a second entry beside the moved one...
     std::u16string multi = Format(
         u"UPDATE %s SET [%s] = I.fTimeMark, [%s] = I.fValNew\tFROM ( \t\t\t\t\t\t SELECT @time_mark AS fTimeMark, "
         u"%s AS fValNew, %s AS fValOld FROM deleted, inserted \t\t\t\t\t\t WHERE %s) I \t\t\t\t\t\t WHERE [%s] = "
@@ -296,7 +474,7 @@ std::u16string UpdateTriggerSQL(const TrackedTable& table, std::u16string_view t
         u"NOT IN (SELECT [%s] FROM %s WHERE [%s] = @tbl_name);",
         h, kHistoryTimeMark, kHistoryKeySrc, keyIns, keyDel, join, kHistoryTableName, kHistoryKeySrc, h,
         kHistoryTimeMark, kHistoryTableName, kHistoryKeySrc, kHistoryKeyDest, kHistoryRecordState, keyIns, keyDel,
-        join, keyDel, kHistoryKeySrc, h, kHistoryTableName);
+        join, keyIns, kHistoryKeySrc, h, kHistoryTableName);
     // ...and a key that changed is a delete of the old key and an insert of
     // the new one (UPDATE T SET id = id + 10 must not go unrecorded): the
     // same entry moves as the delete and insert triggers move them.

@@ -2,7 +2,6 @@
 
 #include "structure/ZVTracking.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"
@@ -34,21 +33,34 @@ bool HistoryStoreExists(CZVMSSQLAzureDatabaseConnection& c) {
 }
 
 // The table of the settings' schema with this name, loaded; throws when the
-// schema has no such table.
+// schema has no such table. The name is found as the server finds it: the
+// table spelled so, else the one table whose name differs only by case
+// ("track install ORDERS" of a table orders in a case-insensitive
+// database; a case-sensitive one may hold Orders beside orders).
 void LoadTable(CZVMSSQLAzureDatabaseConnection& c, const std::u16string& name, CZVMSSQLAzureTable& table) {
     CZVMSSQLAzureTableSet* set = c.GetTableSet();
     set->Create(&c);
-    bool found = false;
+    std::vector<std::u16string> alike;
+    std::u16string schema;
     for (; !set->GetEOF(); set->MoveNext()) {
-        if (set->GetTableName() == name) {
-            found = true;
+        const std::u16string listed = set->GetTableName();
+        if (listed == name) {
+            alike.assign(1, listed);
+            schema = set->GetTableSchema();
             break;
         }
+        if (EqualsNoCase(listed, name)) {
+            alike.push_back(listed);
+            schema = set->GetTableSchema();
+        }
     }
-    if (!found)
+    if (alike.size() != 1)
         throw CZVMSSQLAzureException(
-            Format(u"The schema %s has no table %s", BracketName(SettingsSchema(&c)), BracketName(name)), 1);
-    table.Create(set, name, set->GetTableSchema(), 0);
+            Format(alike.empty() ? u"The schema %s has no table %s"
+                                 : u"The schema %s has several tables named %s but for case: name it as it is spelled",
+                   BracketName(SettingsSchema(&c)), BracketName(name)),
+            1);
+    table.Create(set, alike.front(), schema, 0);
 }
 
 }  // namespace
@@ -72,13 +84,19 @@ bool EnsureHistoryStore(CZVMSSQLAzureDatabaseConnection& c) {
         key->fields.push_back(entry);
     }
     store->AddIndex(key);
-    c.GetTableSet()->AddTableEx(store.get(), 0);
+    // Sent as its own statement, not through AddTableEx: the key text
+    // columns need their binary collation, which column descriptions do not
+    // carry.
+    if (c.RunSQL(HistoryStoreSQL(SettingsSchema(&c), *store)) == 0)
+        throw CZVMSSQLAzureException(Format(u"The history store %s could not be created", HistoryStore(c)), 1);
     return true;
 }
 
-void InstallTracking(CZVMSSQLAzureDatabaseConnection& c, const std::u16string& name) {
+void InstallTracking(CZVMSSQLAzureDatabaseConnection& c, const std::u16string& given) {
     CZVMSSQLAzureTable table;
-    LoadTable(c, name, table);
+    LoadTable(c, given, table);
+    // The triggers and entries carry the name as the table spells it.
+    const std::u16string name = table.GetTableName();
     // Every check runs before the first trigger is sent: all three or none.
     TrackedTable tracked{table.GetSchema(), name, table.GetTableInfo()};
     TrackingKeyColumns(tracked);
@@ -89,13 +107,18 @@ void InstallTracking(CZVMSSQLAzureDatabaseConnection& c, const std::u16string& n
     table.CreateDeleteTrigger(names[2], table.IsExistTrigger(names[2]));
 }
 
-void RemoveTracking(CZVMSSQLAzureDatabaseConnection& c, const std::u16string& name) {
+int RemoveTracking(CZVMSSQLAzureDatabaseConnection& c, const std::u16string& given) {
     CZVMSSQLAzureTable table;
-    LoadTable(c, name, table);
+    LoadTable(c, given, table);
+    const std::u16string name = table.GetTableName();
+    int dropped = 0;
     for (const char16_t* format : {u"after_insert_%s", u"after_update_%s", u"after_drop_%s"}) {
         std::u16string trigger = Format(format, name);
+        if (!table.IsExistTrigger(trigger)) continue;
         table.DropTrigger(trigger);
+        ++dropped;
     }
+    return dropped;
 }
 
 std::vector<HistoryEntry> ReadHistory(CZVMSSQLAzureDatabaseConnection& c, const std::u16string& since,
@@ -109,6 +132,13 @@ std::vector<HistoryEntry> ReadHistory(CZVMSSQLAzureDatabaseConnection& c, const 
             throw CZVMSSQLAzureException(Format(u"\"%s\" is not a date (YYYY-MM-DD [HH:MM:SS])", since), 1);
         sql += u" WHERE timemark >= CONVERT(DATETIME, " + TextLiteral(FormatOleDate(date), true) + u", 120)";
     }
+    // The server picks the tables: it compares their names as it compares
+    // table names (track show ORDERS finds the entries of orders).
+    if (!tables.empty()) {
+        std::u16string names;
+        for (const std::u16string& t : tables) names += (names.empty() ? u"" : u", ") + TextLiteral(t, true);
+        sql += (since.empty() ? u" WHERE " : u" AND ") + std::u16string(u"table_name IN (") + names + u")";
+    }
     sql += u" ORDER BY timemark, table_name, pk_date_src";
     CZVMSSQLAzureRecordsetQuery q;
     q.Create(&c, sql, CZVMSSQLAzureRecordsetQuery::cadoOpenStatement);
@@ -120,7 +150,6 @@ std::vector<HistoryEntry> ReadHistory(CZVMSSQLAzureDatabaseConnection& c, const 
     for (; !q.GetEOF(); q.MoveNext()) {
         HistoryEntry e;
         e.table = text(2);
-        if (!tables.empty() && std::find(tables.begin(), tables.end(), e.table) == tables.end()) continue;
         e.timemark = text(0);
         CZVVariant* state = q.GetFieldValue(1);
         e.state = state ? state->GetInt() : 0;

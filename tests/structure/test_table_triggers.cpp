@@ -23,14 +23,24 @@ protected:
         table.Create(&set, kTable, kSchema, 0);
         provider->ClearStatements();
     }
-    // COL_LENGTH of the store's three text columns, in bytes.
-    void ScriptStore(ZVAdoValue tableName, ZVAdoValue keySrc, ZVAdoValue keyDest) {
-        provider->ExpectQuery(zv::HistoryStoreWidthsSQL(kSchema), ResultSet()
-                                                                      .Column(u"a", adInteger)
-                                                                      .Column(u"b", adInteger)
-                                                                      .Column(u"c", adInteger)
-                                                                      .Row({tableName, keySrc, keyDest}));
+    // COL_LENGTH of the store's three text columns, in bytes, and the
+    // collation of its key texts.
+    void ScriptStore(ZVAdoValue tableName, ZVAdoValue keySrc, ZVAdoValue keyDest,
+                     ZVAdoValue collation = ZVAdoValue(u"SQL_Latin1_General_CP1_CI_AS")) {
+        provider->ExpectQuery(zv::HistoryStoreFactsSQL(kSchema), ResultSet()
+                                                                     .Column(u"a", adInteger)
+                                                                     .Column(u"b", adInteger)
+                                                                     .Column(u"c", adInteger)
+                                                                     .Column(u"d", adVarWChar, 128)
+                                                                     .Row({tableName, keySrc, keyDest, collation}));
+        provider->ExpectQuery(zv::ColumnCollationsSQL(kSchema, kTable),
+                              ResultSet()
+                                  .Column(u"name", adVarWChar, 128)
+                                  .Column(u"collation_name", adVarWChar, 128)
+                                  .Row({ZVAdoValue(u"note"), ZVAdoValue(u"Latin1_General_CS_AS")}));
     }
+    // What the triggers read before they are built.
+    Texts Reads() { return Texts{zv::HistoryStoreFactsSQL(kSchema), zv::ColumnCollationsSQL(kSchema, kTable)}; }
     void ScriptServerTime(const char16_t* text) {
         provider->ExpectQuery(u"select getdate()", ResultSet().Column(u"", adVarWChar, 30).Row({ZVAdoValue(text)}));
     }
@@ -38,9 +48,9 @@ protected:
 };
 
 TEST_F(TableTriggerTest, NothingIsSentWithoutAHistoryStore) {
-    ScriptStore(ZVAdoValue::Null(), ZVAdoValue::Null(), ZVAdoValue::Null());
+    ScriptStore(ZVAdoValue::Null(), ZVAdoValue::Null(), ZVAdoValue::Null(), ZVAdoValue::Null());
     EXPECT_THROW(table.CreateInsertTrigger(name, 0), CZVMSSQLAzureException);
-    EXPECT_EQ(provider->StatementTexts(), (Texts{zv::HistoryStoreWidthsSQL(kSchema)}));
+    EXPECT_EQ(provider->StatementTexts(), Reads());
 }
 
 TEST_F(TableTriggerTest, TriggerIsSentAfterTheChecksWithTheClockOffset) {
@@ -48,25 +58,49 @@ TEST_F(TableTriggerTest, TriggerIsSentAfterTheChecksWithTheClockOffset) {
     ScriptServerTime(u"2024-03-01 12:00:00");
     table.CreateUpdateTrigger(name, 1);
     const Texts sent = provider->StatementTexts();
-    ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[0], zv::HistoryStoreWidthsSQL(kSchema));
-    EXPECT_EQ(sent[1], u"select getdate()");
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(Texts(sent.begin(), sent.begin() + 2), Reads());
+    EXPECT_EQ(sent[2], u"select getdate()");
     // The offset is this machine's clock against the scripted server time.
     const long offset = zv::ClockOffsetSeconds(u"2024-03-01 12:00:00", zv::LocalOleDateNow());
     zv::TrackedTable t{kSchema, kTable, table.GetTableInfo()};
     const std::u16string expected = zv::UpdateTriggerSQL(t, name, 1, zv::TimeExpression(offset));
     // A second may pass between the two readings of the clock.
     const std::u16string later = zv::UpdateTriggerSQL(t, name, 1, zv::TimeExpression(offset - 1));
-    EXPECT_TRUE(sent[2] == expected || sent[2] == later) << zv::ToUtf8(sent[2]);
-    EXPECT_EQ(sent[2].rfind(u"ALTER TRIGGER [after_insert_x] ON [sa'l]]es].[Or]]d'er x] FOR UPDATE", 0), 0u);
-    EXPECT_NE(sent[2].find(u"SET @tbl_name = N'Or]d''er x';"), std::u16string::npos);
+    EXPECT_TRUE(sent[3] == expected || sent[3] == later) << zv::ToUtf8(sent[3]);
+    EXPECT_EQ(sent[3].rfind(u"ALTER TRIGGER [after_insert_x] ON [sa'l]]es].[Or]]d'er x] FOR UPDATE", 0), 0u);
+    EXPECT_NE(sent[3].find(u"SET @tbl_name = N'Or]d''er x';"), std::u16string::npos);
+}
+
+// The triggers compare key texts as the store does: binary where its key
+// column is binary, as before where a store made earlier is not.
+TEST_F(TableTriggerTest, KeyTextsAreComparedAsTheStoreComparesThem) {
+    struct Case {
+        const char16_t* collation;
+        bool binary;
+    };
+    for (const Case& c : {Case{u"Latin1_General_BIN2", true}, Case{u"bbf_unicode_bin2", true},
+                          Case{u"SQL_Latin1_General_CP1_CI_AS", false}, Case{u"Latin1_General_CS_AS", false}}) {
+        provider->ClearStatements();
+        ScriptStore(ZVAdoValue(256), ZVAdoValue(800), ZVAdoValue(800), ZVAdoValue(c.collation));
+        ScriptServerTime(u"2024-03-01 12:00:00");
+        table.CreateInsertTrigger(name, 0);
+        const Texts sent = provider->StatementTexts();
+        ASSERT_EQ(sent.size(), 4u);
+        zv::TrackedTable t{kSchema, kTable, table.GetTableInfo(), c.binary};
+        EXPECT_NE(sent[3].find(u"IN (SELECT " + zv::TrackingKeyExpression(t, u"inserted") + u" FROM inserted)"),
+                  std::u16string::npos)
+            << zv::ToUtf8(c.collation) << ": " << zv::ToUtf8(sent[3]);
+        EXPECT_EQ(sent[3].find(u"COLLATE Latin1_General_BIN2") != std::u16string::npos, c.binary)
+            << zv::ToUtf8(c.collation);
+    }
 }
 
 TEST_F(TableTriggerTest, ServerTimeThatIsNoDateStopsTheTrigger) {
     ScriptStore(ZVAdoValue(256), ZVAdoValue(800), ZVAdoValue(800));
     ScriptServerTime(u"not a time");
     EXPECT_THROW(table.CreateDeleteTrigger(name, 0), CZVMSSQLAzureException);
-    EXPECT_EQ(provider->StatementTexts().size(), 2u) << "no trigger after a failed clock reading";
+    EXPECT_EQ(provider->StatementTexts().size(), 3u) << "no trigger after a failed clock reading";
 }
 
 TEST_F(TableTriggerTest, ExistenceNeedsExactlyOneTriggerOfTheTable) {

@@ -11,6 +11,8 @@
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"
 #include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
 #include "connection/CZVMSSQLAzureRecordsetQuery.h"
+#include "data/CZVMSSQLAzureRecordset.h"
+#include "dialect/CZVMSSQLAzureTableInfo.h"
 #include "frame/CZVMSSQLAzureException.h"
 #include "frame/ZVModule.h"
 #include "frame/ZVSqlQuote.h"
@@ -20,6 +22,7 @@
 #include "structure/CZVMSSQLAzureQuerySet.h"
 #include "structure/CZVMSSQLAzureTable.h"
 #include "structure/CZVMSSQLAzureTableSet.h"
+#include "structure/ZVChangeTracking.h"
 #include "structure/ZVTracking.h"
 #include "structure/SchemaServerFixture.h"
 #include "support/ServerEnv.h"
@@ -55,6 +58,16 @@ protected:
         return out;
     }
     void ClearHistory() { Run(u"DELETE FROM " + Q(u"history_store")); }
+
+    // A tracked table (k nvarchar(10) PRIMARY KEY, v int) whose key is in
+    // the given collation, in a store of the library's.
+    void TrackTextKeyTable(const std::u16string& table, const std::u16string& collation) {
+        Run(u"CREATE TABLE " + Q(table) + u" (k nvarchar(10) COLLATE " + collation + u" PRIMARY KEY, v int)");
+        zv::EnsureHistoryStore(*c);
+        zv::InstallTracking(*c, table);
+    }
+    // The key text of such a table's row.
+    static std::u16string K(const char16_t* text) { return u"<k>" + std::u16string(text) + u"</k>"; }
 
     int TriggerCount(const std::u16string& table) {
         CZVMSSQLAzureTable t;
@@ -120,7 +133,7 @@ TEST_F(TrackingServerTest, CompositeKeyWithANullPartDatetimeAndUniqueidentifierK
     zv::EnsureHistoryStore(*c);
     for (const char16_t* t : {u"t2", u"t3", u"t4"}) zv::InstallTracking(*c, t);
 
-    const std::u16string k1 = u"<a>1</a><b></b>";
+    const std::u16string k1 = u"<a>1</a><b/>";
     const std::u16string k2 = u"<a>2</a><b>x</b>";
     Run(u"INSERT INTO " + Q(u"t2") + u" (a, b, v) VALUES (1, NULL, 0), (2, N'x', 0)");
     EXPECT_EQ(History(u"t2"), (Entries{{1, k1, k1}, {1, k2, k2}})) << Show(History(u"t2"));
@@ -143,6 +156,254 @@ TEST_F(TrackingServerTest, CompositeKeyWithANullPartDatetimeAndUniqueidentifierK
     ASSERT_EQ(guids.size(), 1u);
     EXPECT_TRUE(zv::EqualsNoCase(std::get<1>(guids[0]), u"<g>{6F9619FF-8B86-D011-B42D-00C04FC964FF}</g>"))
         << Show(guids);
+}
+
+// A unique key (id, c) holds (7, NULL) and (7, ''): the store keeps one
+// entry for each, whatever the statement does to them.
+TEST_F(TrackingServerTest, NullAndEmptyTextKeyPartsAreTwoKeys) {
+    Run(u"CREATE TABLE " + Q(u"tn") + u" (id int NOT NULL, c nvarchar(10) NULL, v int, CONSTRAINT " +
+        zv::BracketName(schema + u"_uqn") + u" UNIQUE (id, c))");
+    EXPECT_TRUE(zv::EnsureHistoryStore(*c));
+    zv::InstallTracking(*c, u"tn");
+    auto k = [](int id, const char16_t* text) {
+        const std::u16string c = text ? u"<c>" + std::u16string(text) + u"</c>" : u"<c/>";
+        return u"<id>" + zv::FromUtf8(std::to_string(id)) + u"</id>" + c;
+    };
+    auto rows = [&](const std::u16string& where) {
+        return zvtest::Scalar(*c, u"SELECT COUNT(*) FROM " + Q(u"tn") + u" WHERE " + where);
+    };
+
+    Run(u"INSERT INTO " + Q(u"tn") + u" (id, c, v) VALUES (7, NULL, 0), (7, N'', 0), (8, N'x', 0)");
+    EXPECT_EQ(rows(u"1 = 1"), u"3") << "the user's rows are all there";
+    EXPECT_EQ(History(u"tn"), (Entries{{1, k(7, nullptr), k(7, nullptr)}, {1, k(7, u""), k(7, u"")},
+                                       {1, k(8, u"x"), k(8, u"x")}}))
+        << Show(History(u"tn"));
+
+    ClearHistory();
+    Run(u"UPDATE " + Q(u"tn") + u" SET v = 1");
+    EXPECT_EQ(History(u"tn"), (Entries{{2, k(7, nullptr), k(7, nullptr)}, {2, k(7, u""), k(7, u"")},
+                                       {2, k(8, u"x"), k(8, u"x")}}))
+        << Show(History(u"tn"));
+
+    // One row's key part becomes NULL: its entry follows it.
+    ClearHistory();
+    Run(u"UPDATE " + Q(u"tn") + u" SET c = NULL WHERE id = 8");
+    EXPECT_EQ(History(u"tn"), (Entries{{2, k(8, nullptr), k(8, u"x")}})) << Show(History(u"tn"));
+
+    // Several keys change at once: the NULL and the '' row each leave a
+    // delete of the old key and an insert of the new one.
+    ClearHistory();
+    Run(u"UPDATE " + Q(u"tn") + u" SET id = id + 10 WHERE id = 7");
+    EXPECT_EQ(History(u"tn"), (Entries{{1, k(17, nullptr), k(17, nullptr)}, {1, k(17, u""), k(17, u"")},
+                                       {3, k(7, nullptr), k(7, nullptr)}, {3, k(7, u""), k(7, u"")}}))
+        << Show(History(u"tn"));
+
+    // Deleting the NULL row removes its own entry only: the '' row's stays.
+    Run(u"DELETE FROM " + Q(u"tn") + u" WHERE id = 17 AND c IS NULL");
+    EXPECT_EQ(rows(u"id = 17 AND c = N''"), u"1");
+    EXPECT_EQ(History(u"tn"), (Entries{{1, k(17, u""), k(17, u"")}, {3, k(7, nullptr), k(7, nullptr)},
+                                       {3, k(7, u""), k(7, u"")}}))
+        << Show(History(u"tn"));
+    Run(u"DELETE FROM " + Q(u"tn") + u" WHERE id = 8");
+    EXPECT_EQ(History(u"tn"), (Entries{{1, k(17, u""), k(17, u"")}, {3, k(7, nullptr), k(7, nullptr)},
+                                       {3, k(7, u""), k(7, u"")}, {3, k(8, nullptr), k(8, nullptr)}}))
+        << Show(History(u"tn"));
+
+    // The server agrees: every entry is a distinct key text, byte for byte.
+    EXPECT_EQ(zvtest::Scalar(*c, u"SELECT COUNT(DISTINCT CAST(pk_date_src AS VARBINARY(800))) FROM " +
+                                     Q(u"history_store") + u" WHERE table_name = N'tn'"),
+              u"4");
+}
+
+// Under a case-sensitive key 'B' and 'b' are two rows, and the store keeps
+// an entry for each: no entry of one is taken for the other's.
+TEST_F(TrackingServerTest, CaseTwinsOfACaseSensitiveKeyAreTwoKeys) {
+    TrackTextKeyTable(u"tc", u"Latin1_General_CS_AS");
+    auto k = K;
+
+    Run(u"INSERT INTO " + Q(u"tc") + u" (k, v) VALUES (N'B', 0), (N'b', 0)");
+    Run(u"INSERT INTO " + Q(u"tc") + u" (k, v) VALUES (N'A', 0)");
+    Run(u"INSERT INTO " + Q(u"tc") + u" (k, v) VALUES (N'a', 0)");
+    EXPECT_EQ(History(u"tc"), (Entries{{1, k(u"A"), k(u"A")}, {1, k(u"B"), k(u"B")}, {1, k(u"a"), k(u"a")},
+                                       {1, k(u"b"), k(u"b")}}))
+        << Show(History(u"tc"));
+    // The server compares the bytes: one entry per row of the table.
+    EXPECT_EQ(zvtest::Scalar(*c, u"SELECT COUNT(*) FROM " + Q(u"tc") + u" AS t WHERE NOT EXISTS (SELECT * FROM " +
+                                     Q(u"history_store") + u" AS h WHERE h.table_name = N'tc' AND "
+                                     u"CAST(h.pk_date_src AS VARBINARY(800)) = CAST(N'<k>' + t.k + N'</k>' AS "
+                                     u"VARBINARY(800)))"),
+              u"0");
+
+    ClearHistory();
+    Run(u"DELETE FROM " + Q(u"tc") + u" WHERE k = N'a'");
+    Run(u"UPDATE " + Q(u"tc") + u" SET v = 1 WHERE k IN (N'A', N'b')");
+    EXPECT_EQ(History(u"tc"), (Entries{{2, k(u"A"), k(u"A")}, {2, k(u"b"), k(u"b")}, {3, k(u"a"), k(u"a")}}))
+        << Show(History(u"tc"));
+
+    // A single row changes only the case of its key, onto the key whose
+    // delete is recorded: the old key is deleted, the new one inserted.
+    Run(u"UPDATE " + Q(u"tc") + u" SET k = N'a' WHERE k = N'A'");
+    EXPECT_EQ(History(u"tc"), (Entries{{1, k(u"a"), k(u"a")}, {2, k(u"b"), k(u"b")}, {3, k(u"A"), k(u"A")}}))
+        << Show(History(u"tc"));
+    // One row moves to a key of other case that has no entry: its entry follows it.
+    Run(u"UPDATE " + Q(u"tc") + u" SET k = N'c' WHERE k = N'b'");
+    EXPECT_EQ(History(u"tc"), (Entries{{1, k(u"a"), k(u"a")}, {2, k(u"c"), k(u"b")}, {3, k(u"A"), k(u"A")}}))
+        << Show(History(u"tc"));
+
+    // Several rows change the case of their keys at once; B keeps its key.
+    ClearHistory();
+    Run(u"UPDATE " + Q(u"tc") + u" SET k = UPPER(k)");
+    EXPECT_EQ(zvtest::Scalar(*c, u"SELECT COUNT(*) FROM " + Q(u"tc")), u"3");
+    EXPECT_EQ(History(u"tc"), (Entries{{1, k(u"A"), k(u"A")}, {1, k(u"C"), k(u"C")}, {2, k(u"B"), k(u"B")},
+                                       {3, k(u"a"), k(u"a")}, {3, k(u"c"), k(u"c")}}))
+        << Show(History(u"tc"));
+}
+
+// Under a case-insensitive key 'a' and 'A' are one row, but two key texts:
+// an update that changes only the case of keys records the new texts, also
+// onto a text whose entry is still recorded.
+TEST_F(TrackingServerTest, KeysTheTableHoldsEqualButWrittenOtherwiseMoveTheirEntries) {
+    TrackTextKeyTable(u"ti", u"Latin1_General_CI_AS");
+    auto k = K;
+
+    Run(u"INSERT INTO " + Q(u"ti") + u" (k, v) VALUES (N'a', 0), (N'b', 0), (N'c', 0)");
+    Run(u"UPDATE " + Q(u"ti") + u" SET k = UPPER(k) WHERE k IN (N'a', N'b')");
+    EXPECT_EQ(History(u"ti"), (Entries{{1, k(u"A"), k(u"A")}, {1, k(u"B"), k(u"B")}, {1, k(u"c"), k(u"c")}}))
+        << Show(History(u"ti"));
+
+    ClearHistory();
+    Run(u"DELETE FROM " + Q(u"ti") + u" WHERE k = N'A'");
+    Run(u"INSERT INTO " + Q(u"ti") + u" (k, v) VALUES (N'a', 1)");
+    EXPECT_EQ(History(u"ti"), (Entries{{1, k(u"a"), k(u"a")}, {3, k(u"A"), k(u"A")}})) << Show(History(u"ti"));
+    // One row back to the spelling whose delete is recorded, then several.
+    Run(u"UPDATE " + Q(u"ti") + u" SET k = N'A' WHERE k = N'a'");
+    EXPECT_EQ(History(u"ti"), (Entries{{1, k(u"A"), k(u"A")}})) << Show(History(u"ti"));
+    Run(u"UPDATE " + Q(u"ti") + u" SET k = LOWER(k)");
+    // The keys whose text changed are a delete of the old text and an insert
+    // of the new one; c kept its text.
+    EXPECT_EQ(History(u"ti"), (Entries{{1, k(u"a"), k(u"a")}, {1, k(u"b"), k(u"b")}, {2, k(u"c"), k(u"c")},
+                                       {3, k(u"B"), k(u"B")}}))
+        << Show(History(u"ti"));
+    EXPECT_EQ(zvtest::Scalar(*c, u"SELECT COUNT(*) FROM " + Q(u"ti")), u"3");
+}
+
+// A store the host made from the connection's descriptions with AddTableEx,
+// as every store was made before its key texts were binary: it is kept as
+// it is, and tracks as before every table whose key it compares as the
+// table does; a case-sensitive key gets no triggers rather than ones that
+// would fail its users' statements.
+TEST_F(TrackingServerTest, AStoreMadeBeforeKeepsWorking) {
+    std::unique_ptr<CZVTableInfo> store(c->CreateHistoryStoreTableInfo());
+    for (auto make : {&CZVMSSQLAzureDatabaseConnection::CreateTimeMarkFieldInfo,
+                      &CZVMSSQLAzureDatabaseConnection::CreateRecordStateFieldInfo,
+                      &CZVMSSQLAzureDatabaseConnection::CreateTableNameFieldInfo,
+                      &CZVMSSQLAzureDatabaseConnection::CreatePrimaryKeySrcDataFieldInfo,
+                      &CZVMSSQLAzureDatabaseConnection::CreatePrimaryKeyDestDataFieldInfo})
+        store->AddField((c.get()->*make)());
+    CZVIndexInfo* key = c->CreatePrimaryKeyIndexInfo();
+    for (const char16_t* column : {u"table_name", u"pk_date_src"}) {
+        CZVIndexFieldInfo* entry = c->CreateIndexFieldInfo();
+        entry->FieldName = column;
+        entry->SetFieldID(store->GetFieldByName(column)->GetID());
+        key->fields.push_back(entry);
+    }
+    store->AddIndex(key);
+    ASSERT_EQ(c->GetTableSet()->AddTableEx(store.get(), 0), 1);
+    const std::u16string collation = u"SELECT collation_name FROM sys.columns WHERE object_id = OBJECT_ID(" +
+                                     zv::TextLiteral(Q(u"history_store"), true) + u") AND name = N'pk_date_src'";
+    const std::u16string before = zvtest::Scalar(*c, collation);
+    EXPECT_FALSE(zv::EnsureHistoryStore(*c));
+    EXPECT_EQ(zvtest::Scalar(*c, collation), before) << "the store is left as it was";
+
+    Run(u"CREATE TABLE " + Q(u"ti") + u" (k nvarchar(10) PRIMARY KEY, v int)");
+    Run(u"CREATE TABLE " + Q(u"tn") + u" (id int NOT NULL, c nvarchar(10) NULL, CONSTRAINT " +
+        zv::BracketName(schema + u"_uqo") + u" UNIQUE (id, c))");
+    Run(u"CREATE TABLE " + Q(u"tcs") + u" (k nvarchar(10) COLLATE Latin1_General_CS_AS PRIMARY KEY)");
+    zv::InstallTracking(*c, u"ti");
+    zv::InstallTracking(*c, u"tn");
+    EXPECT_THROW(zv::InstallTracking(*c, u"tcs"), CZVMSSQLAzureException);
+    EXPECT_EQ(TriggerCount(u"tcs"), 0);
+    Run(u"INSERT INTO " + Q(u"tcs") + u" (k) VALUES (N'B'), (N'b')");
+
+    Run(u"INSERT INTO " + Q(u"ti") + u" (k, v) VALUES (N'A', 0), (N'b', 0)");
+    Run(u"UPDATE " + Q(u"ti") + u" SET v = 1 WHERE k = N'b'");
+    Run(u"DELETE FROM " + Q(u"ti") + u" WHERE k = N'A'");
+    EXPECT_EQ(History(u"ti"), (Entries{{1, u"<k>b</k>", u"<k>b</k>"}})) << Show(History(u"ti"));
+    // Keys the table holds equal but written otherwise (trailing blanks do
+    // not count in comparisons): the entries move to the new texts.
+    Run(u"INSERT INTO " + Q(u"ti") + u" (k, v) VALUES (N'c', 0)");
+    Run(u"UPDATE " + Q(u"ti") + u" SET k = k + N' '");
+    EXPECT_EQ(History(u"ti"), (Entries{{1, u"<k>b </k>", u"<k>b</k>"}, {1, u"<k>c </k>", u"<k>c</k>"}}))
+        << Show(History(u"ti"));
+    // NULL and '' are two keys in this store too.
+    Run(u"INSERT INTO " + Q(u"tn") + u" (id, c) VALUES (7, NULL), (7, N'')");
+    EXPECT_EQ(History(u"tn"), (Entries{{1, u"<id>7</id><c/>", u"<id>7</id><c/>"},
+                                       {1, u"<id>7</id><c></c>", u"<id>7</id><c></c>"}}))
+        << Show(History(u"tn"));
+}
+
+// A synchronisation replays a delete from its history entry: the key text
+// read back gives the row its key values, NULL parts included, and the
+// recordset's DELETE text of that row removes it, and only it, from a copy.
+TEST_F(TrackingServerTest, DeleteTextsOfHistoryEntriesFindTheirRowsWithNullKeyParts) {
+    const std::u16string columns = u" (id int NOT NULL, c nvarchar(10) NULL, v int, CONSTRAINT ";
+    Run(u"CREATE TABLE " + Q(u"src") + columns + zv::BracketName(schema + u"_uqs") + u" UNIQUE (id, c))");
+    Run(u"CREATE TABLE " + Q(u"dst") + columns + zv::BracketName(schema + u"_uqd") + u" UNIQUE (id, c))");
+    const std::u16string rows = u" (id, c, v) VALUES (7, NULL, 1), (7, N'', 2), (8, N'x', 3), (8, NULL, 4)";
+    Run(u"INSERT INTO " + Q(u"src") + rows);
+    Run(u"INSERT INTO " + Q(u"dst") + rows);
+    zv::EnsureHistoryStore(*c);
+    zv::InstallTracking(*c, u"src");
+    Run(u"DELETE FROM " + Q(u"src") + u" WHERE (id = 7 AND c IS NULL) OR (id = 8 AND c = N'x')");
+
+    CZVMSSQLAzureTable source;
+    source.Create(c->GetTableSet(), u"src", schema, 0);
+    const zv::TrackedTable tracked{schema, u"src", source.GetTableInfo()};
+    CZVMSSQLAzureTable target;
+    target.Create(c->GetTableSet(), u"dst", schema, 0);
+    CZVMSSQLAzureRecordset rs;
+    rs.GetNextRecordset(&target, nullptr, 0);
+    const Entries entries = History(u"src");
+    ASSERT_EQ(entries.size(), 2u) << Show(entries);
+    for (const auto& [state, key, old] : entries) {
+        ASSERT_EQ(state, 3);
+        std::vector<CZVVariant> values = zv::TrackingKeyValues(key, tracked);
+        ASSERT_EQ(rs.AddNew(), 1);
+        for (int i = 0; i < 2; ++i) ASSERT_EQ(rs.SetFieldValue(i, &values[i]), 1) << zv::ToUtf8(key);
+        const std::u16string remove = rs.getDiffQuery(qtDelete);
+        rs.Update(0);
+        Run(remove);
+    }
+    // The server compares the two tables: the same rows, both ways.
+    for (const auto& [a, b] : {std::pair{u"src", u"dst"}, std::pair{u"dst", u"src"}})
+        EXPECT_EQ(zvtest::Scalar(*c, zv::Format(u"SELECT COUNT(*) FROM (SELECT id, CAST(c AS VARBINARY(20)) AS c, v "
+                                                u"FROM %s EXCEPT SELECT id, CAST(c AS VARBINARY(20)), v FROM %s) AS d",
+                                                Q(a), Q(b))),
+                  u"0");
+    EXPECT_EQ(zvtest::Scalar(*c, u"SELECT COUNT(*) FROM " + Q(u"dst")), u"2");
+}
+
+// A table is named as the server names it: in a case-insensitive database
+// ORDERS is the table Orders, whose triggers and entries keep its spelling.
+TEST_F(TrackingServerTest, TablesAreFoundAsTheServerComparesTheirNames) {
+    Run(u"CREATE TABLE " + Q(u"Orders") + u" (id int PRIMARY KEY)");
+    Run(u"CREATE TABLE " + Q(u"other") + u" (id int PRIMARY KEY)");
+    zv::EnsureHistoryStore(*c);
+    if (zvtest::Scalar(*c, u"SELECT CASE WHEN N'a' = N'A' THEN 1 ELSE 0 END") != u"1")
+        GTEST_SKIP() << "the database compares names case-sensitively";
+    zv::InstallTracking(*c, u"ORDERS");
+    zv::InstallTracking(*c, u"other");
+    EXPECT_EQ(TriggerCount(u"Orders"), 3);
+    Run(u"INSERT INTO " + Q(u"Orders") + u" (id) VALUES (1)");
+    Run(u"INSERT INTO " + Q(u"other") + u" (id) VALUES (2)");
+    const std::vector<zv::HistoryEntry> entries = zv::ReadHistory(*c, u"", {u"orders"});
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].table, u"Orders");
+    EXPECT_EQ(entries[0].key, u"<id>1</id>");
+    EXPECT_EQ(zv::ReadHistory(*c, u"2000-01-01", {u"OTHER", u"orders"}).size(), 2u);
+    EXPECT_EQ(zv::RemoveTracking(*c, u"orders"), 3);
+    EXPECT_EQ(TriggerCount(u"Orders"), 0);
+    EXPECT_EQ(zv::RemoveTracking(*c, u"orders"), 0) << "no longer tracked";
 }
 
 TEST_F(TrackingServerTest, TablesThatCannotBeTrackedGetNoTriggers) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dialect/CZVMSSQLAzureFieldInfo.h"
@@ -79,11 +81,12 @@ std::u16string PlainKey(const char16_t* alias) {
     return zv::Format(u"N'<ID>'+CAST (%s.[ID] AS NVARCHAR(400))+N'</ID>'", alias);
 }
 std::u16string NullSafeKey(const char16_t* alias) {
-    return zv::Format(u"N'<ID>'+ISNULL(CAST (%s.[ID] AS NVARCHAR(400)),N'')+N'</ID>'", alias);
+    return zv::Format(u"CASE WHEN %s.[ID] IS NULL THEN N'<ID/>' ELSE N'<ID>'+CAST (%s.[ID] AS NVARCHAR(400))+N'</ID>' END",
+                      alias, alias);
 }
 
-// The mends every statement shares: a NULL key part is an empty element and
-// the table name is a national literal.
+// The mends every statement shares: a NULL key part has an element of its
+// own and the table name is a national literal.
 std::u16string Mended(std::u16string part) {
     part = zv::ReplaceAll(part, PlainKey(u"inserted"), NullSafeKey(u"inserted"));
     part = zv::ReplaceAll(part, PlainKey(u"deleted"), NullSafeKey(u"deleted"));
@@ -115,8 +118,9 @@ TEST_F(TrackingTriggerTest, AlterFlagReplacesCreate) {
 }
 
 // The update trigger keeps the template's single-row and several-row blocks;
-// the several-row block pairs rows NULL-safely and records changed keys as a
-// delete of the old and an insert of the new key; a single row whose new key
+// the several-row block pairs rows NULL-safely, records changed keys as a
+// delete of the old and an insert of the new key, and inserts the entries of
+// paired rows whose new key text has none; a single row whose new key
 // already has an entry goes the several-row way.
 TEST_F(TrackingTriggerTest, UpdateTriggerIsTheTemplateWithItsMends) {
     const std::u16string sql = zv::UpdateTriggerSQL(Table(), u"after_update_T", 0, kTime);
@@ -148,6 +152,8 @@ TEST_F(TrackingTriggerTest, UpdateTriggerIsTheTemplateWithItsMends) {
     expected = zv::ReplaceAll(expected, u"SET @tbl_name = 'T';", u"SET @tbl_name = N'T';");
     expected = zv::ReplaceAll(expected, u"deleted.[ID] = inserted.[ID]", join);
     expected = zv::ReplaceAll(expected, u"If @rcount = 1 ", u"If @rcount = 1" + guard + u" ");
+    // The paired rows' insert asks whether the new key text has an entry.
+    expected = zv::ReplaceAll(expected, join + u" AND " + keyDel + u" NOT IN", join + u" AND " + keyIns + u" NOT IN");
     const std::u16string tail = u" \t\tEND \t\tEND";
     ASSERT_EQ(expected.substr(expected.size() - tail.size()), tail);
     expected.insert(expected.size() - tail.size(), keyChanges);
@@ -179,32 +185,39 @@ TEST_P(TrackingKeyTest, KeyExpressionPerColumnType) {
     EXPECT_EQ(zv::TrackingKeyExpression(zv::TrackedTable{u"dbo", u"K", &info}, u"inserted"), GetParam().expected);
 }
 
+// A key part's element: <c>value</c>, or <c/> when the part is NULL.
+std::u16string Element(const char16_t* name, const char16_t* alias, const std::u16string& value) {
+    return zv::Format(u"CASE WHEN %s.[%s] IS NULL THEN N'<%s/>' ELSE N'<%s>'+%s+N'</%s>' END", alias, name, name, name,
+                      value, name);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Types, TrackingKeyTest,
     ::testing::Values(
-        KeyCase{"SingleInt", {{u"ID", u"INT"}}, u"N'<ID>'+ISNULL(CAST (inserted.[ID] AS NVARCHAR(400)),N'')+N'</ID>'"},
+        KeyCase{"SingleInt", {{u"ID", u"INT"}}, Element(u"ID", u"inserted", u"CAST (inserted.[ID] AS NVARCHAR(400))")},
         KeyCase{"CompositeIntAndText",
                 {{u"ID", u"INT"}, {u"CODE", u"NVARCHAR"}},
-                u"N'<ID>'+ISNULL(CAST (inserted.[ID] AS NVARCHAR(400)),N'')+N'</ID>'+N'<CODE>'+ISNULL(CAST "
-                u"(inserted.[CODE] COLLATE DATABASE_DEFAULT AS NVARCHAR(400)),N'')+N'</CODE>'"},
+                Element(u"ID", u"inserted", u"CAST (inserted.[ID] AS NVARCHAR(400))") + u"+" +
+                    Element(u"CODE", u"inserted", u"CAST (inserted.[CODE] COLLATE DATABASE_DEFAULT AS NVARCHAR(400))")},
         KeyCase{"UniqueIdentifierInBraces",
                 {{u"G", u"uniqueidentifier"}},
-                u"N'<G>'+ISNULL(N'{'+CAST (inserted.[G] AS NVARCHAR(400))+N'}',N'')+N'</G>'"},
+                Element(u"G", u"inserted", u"N'{'+CAST (inserted.[G] AS NVARCHAR(400))+N'}'")},
         KeyCase{"DatetimeKeepsMilliseconds",
                 {{u"AT", u"DATETIME"}},
-                u"N'<AT>'+ISNULL(CONVERT(NVARCHAR(400), inserted.[AT], 126),N'')+N'</AT>'"},
+                Element(u"AT", u"inserted", u"CONVERT(NVARCHAR(400), inserted.[AT], 126)")},
         KeyCase{"Datetime2KeepsEveryDigit",
                 {{u"AT", u"datetime2"}},
-                u"N'<AT>'+ISNULL(CONVERT(NVARCHAR(400), inserted.[AT], 126),N'')+N'</AT>'"},
+                Element(u"AT", u"inserted", u"CONVERT(NVARCHAR(400), inserted.[AT], 126)")},
         KeyCase{"FloatKeepsEveryDigit",
                 {{u"F", u"FLOAT"}},
-                u"N'<F>'+ISNULL(CONVERT(NVARCHAR(400), inserted.[F], 3),N'')+N'</F>'"},
+                Element(u"F", u"inserted", u"CONVERT(NVARCHAR(400), inserted.[F], 3)")},
         KeyCase{"BinaryAsHexadecimal",
                 {{u"B", u"VARBINARY"}},
-                u"N'<B>'+ISNULL(CONVERT(NVARCHAR(400), inserted.[B], 1),N'')+N'</B>'"},
+                Element(u"B", u"inserted", u"CONVERT(NVARCHAR(400), inserted.[B], 1)")},
         KeyCase{"QuotesInColumnNames",
                 {{u"O'Brien]", u"INT"}},
-                u"N'<O''Brien]>'+ISNULL(CAST (inserted.[O'Brien]]] AS NVARCHAR(400)),N'')+N'</O''Brien]>'"}),
+                u"CASE WHEN inserted.[O'Brien]]] IS NULL THEN N'<O''Brien]/>' ELSE N'<O''Brien]>'+CAST "
+                u"(inserted.[O'Brien]]] AS NVARCHAR(400))+N'</O''Brien]>' END"}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST(TrackingKeyChoice, PrimaryKeyBeforeUniqueIndexAndNoKeyRefused) {
@@ -217,9 +230,9 @@ TEST(TrackingKeyChoice, PrimaryKeyBeforeUniqueIndexAndNoKeyRefused) {
     AddIndex(&info, u"IX_A", {u"A"}, 0, 0);
     EXPECT_THROW(zv::TrackingKeyJoin(t), CZVMSSQLAzureException) << "a plain index is no key";
     AddIndex(&info, u"UQ_B", {u"B"}, 0, 1);
-    EXPECT_EQ(zv::TrackingKeyExpression(t, u"d"), u"N'<B>'+ISNULL(CAST (d.[B] AS NVARCHAR(400)),N'')+N'</B>'");
+    EXPECT_EQ(zv::TrackingKeyExpression(t, u"d"), Element(u"B", u"d", u"CAST (d.[B] AS NVARCHAR(400))"));
     AddIndex(&info, u"PK_A", {u"A"}, 1, 1);
-    EXPECT_EQ(zv::TrackingKeyExpression(t, u"d"), u"N'<A>'+ISNULL(CAST (d.[A] AS NVARCHAR(400)),N'')+N'</A>'");
+    EXPECT_EQ(zv::TrackingKeyExpression(t, u"d"), Element(u"A", u"d", u"CAST (d.[A] AS NVARCHAR(400))"));
     try {
         CZVMSSQLAzureTableInfo bare;
         AddColumn(&bare, u"A", u"INT", 0, 0);
@@ -246,8 +259,9 @@ struct StoreCase {
     const char16_t* table;
     const char16_t* keyType;
     long keyLength;
-    zv::HistoryStoreWidths store;
+    zv::HistoryStoreFacts store;
     bool trackable;
+    std::vector<zv::ColumnCollation> collations = {};
 };
 
 class TrackableTest : public ::testing::TestWithParam<StoreCase> {};
@@ -259,9 +273,9 @@ TEST_P(TrackableTest, RefusedUnlessEveryKeyFitsTheStore) {
     AddIndex(&info, u"PK", {u"ID"}, 1, 1);
     const zv::TrackedTable t{u"dbo", c.table, &info};
     if (c.trackable) {
-        EXPECT_NO_THROW(zv::CheckTrackable(t, c.store));
+        EXPECT_NO_THROW(zv::CheckTrackable(t, c.store, c.collations));
     } else {
-        EXPECT_THROW(zv::CheckTrackable(t, c.store), CZVMSSQLAzureException);
+        EXPECT_THROW(zv::CheckTrackable(t, c.store, c.collations), CZVMSSQLAzureException);
     }
 }
 
@@ -271,18 +285,28 @@ const std::u16string kName51(51, u'n');
 INSTANTIATE_TEST_SUITE_P(
     Stores, TrackableTest,
     ::testing::Values(
-        StoreCase{"IntKeyInTheStoreTheLibraryCreates", u"T", u"INT", 0, {128, 400, 400}, true},
-        StoreCase{"NoStore", u"T", u"INT", 0, {0, 0, 0}, false},
+        StoreCase{"IntKeyInTheStoreTheLibraryCreates", u"T", u"INT", 0, {128, 400, 400, u"Latin1_General_BIN2"}, true},
+        StoreCase{"NoStore", u"T", u"INT", 0, {0, 0, 0, u""}, false},
         // <ID></ID> is 9 characters: 391 of text fit, 392 do not.
-        StoreCase{"TextKeyThatJustFits", u"T", u"NVARCHAR", 391, {128, 400, 400}, true},
-        StoreCase{"TextKeyOneTooLong", u"T", u"NVARCHAR", 392, {128, 400, 400}, false},
-        StoreCase{"MaxKeyHasNoBound", u"T", u"NVARCHAR", -1, {128, 400, 400}, false},
-        StoreCase{"NarrowKeyColumns", u"T", u"NVARCHAR", 50, {128, 50, 50}, false},
-        StoreCase{"NameLongerThanAnOldStoresColumn", kName51.c_str(), u"INT", 0, {50, 400, 400}, false},
-        StoreCase{"TheHistoryStoreItself", u"History_Store", u"INT", 0, {128, 400, 400}, false},
-        StoreCase{"LongestNameWithAnIntKey", kLongName.c_str(), u"INT", 0, {128, 400, 400}, true},
+        StoreCase{"TextKeyThatJustFits", u"T", u"NVARCHAR", 391, {128, 400, 400, u""}, true},
+        StoreCase{"TextKeyOneTooLong", u"T", u"NVARCHAR", 392, {128, 400, 400, u""}, false},
+        StoreCase{"MaxKeyHasNoBound", u"T", u"NVARCHAR", -1, {128, 400, 400, u""}, false},
+        StoreCase{"NarrowKeyColumns", u"T", u"NVARCHAR", 50, {128, 50, 50, u""}, false},
+        StoreCase{"NameLongerThanAnOldStoresColumn", kName51.c_str(), u"INT", 0, {50, 400, 400, u""}, false},
+        StoreCase{"TheHistoryStoreItself", u"History_Store", u"INT", 0, {128, 400, 400, u""}, false},
+        StoreCase{"LongestNameWithAnIntKey", kLongName.c_str(), u"INT", 0, {128, 400, 400, u""}, true},
         // 128 name characters leave 322 of the 900-byte index key for the key text.
-        StoreCase{"LongestNameWithALongTextKey", kLongName.c_str(), u"NVARCHAR", 320, {128, 400, 400}, false}),
+        StoreCase{"LongestNameWithALongTextKey", kLongName.c_str(), u"NVARCHAR", 320, {128, 400, 400, u""}, false},
+        // A store made before its key texts were binary tracks the keys it
+        // compares as the table does, and no others.
+        StoreCase{"KeyInTheOldStoresCollation", u"T", u"NVARCHAR", 20, {128, 400, 400, u"SQL_Latin1_General_CP1_CI_AS"},
+                  true, {{u"id", u"sql_latin1_general_cp1_ci_as"}}},
+        StoreCase{"CaseSensitiveKeyInAnOldStore", u"T", u"NVARCHAR", 20, {128, 400, 400, u"SQL_Latin1_General_CP1_CI_AS"},
+                  false, {{u"ID", u"Latin1_General_CS_AS"}}},
+        StoreCase{"CaseSensitiveKeyInABinaryStore", u"T", u"NVARCHAR", 20, {128, 400, 400, u"bbf_unicode_bin2"}, true,
+                  {{u"ID", u"Latin1_General_CS_AS"}}},
+        StoreCase{"OnlyKeyColumnsCount", u"T", u"NVARCHAR", 20, {128, 400, 400, u"SQL_Latin1_General_CP1_CI_AS"}, true,
+                  {{u"NOTE", u"Latin1_General_CS_AS"}}}),
     [](const ::testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
 
 TEST(TrackingClock, OffsetIsLocalMinusServerInWholeSeconds) {
@@ -323,6 +347,148 @@ TEST(TrackingTriggerNames, TableAndTriggerNamesAreQuotedInTheStatements) {
     EXPECT_EQ(sql.rfind(u"CREATE TRIGGER [after_insert_O'Neil]]] ON [s]]].[O'Neil]]] AFTER INSERT", 0), 0u);
     EXPECT_NE(sql.find(u"SET @tbl_name = N'O''Neil]';"), std::u16string::npos);
     EXPECT_NE(sql.find(u"DELETE FROM [s]]].[history_store] WHERE"), std::u16string::npos);
+}
+
+// Under a store whose key texts compare binary, every trigger is the same
+// statement with each key expression collated binary, so that 'A' and 'a'
+// of a case-sensitive key are two entries, and rows pair on equal key texts.
+using TriggerBuilder = std::u16string (*)(const zv::TrackedTable&, std::u16string_view, int, std::u16string_view);
+
+class BinaryKeysTest : public TrackingTriggerTest, public ::testing::WithParamInterface<TriggerBuilder> {};
+
+TEST_P(BinaryKeysTest, EveryKeyExpressionIsCollatedBinary) {
+    zv::TrackedTable binary = Table();
+    binary.binaryKeys = true;
+    const std::u16string plain = GetParam()(Table(), u"tr", 0, kTime);
+    std::u16string expected = plain;
+    for (const char16_t* alias : {u"inserted", u"deleted"}) {
+        const std::u16string key = zv::TrackingKeyExpression(Table(), alias);
+        EXPECT_EQ(zv::TrackingKeyExpression(binary, alias), u"(" + key + u") COLLATE Latin1_General_BIN2");
+        expected = zv::ReplaceAll(expected, key, u"(" + key + u") COLLATE Latin1_General_BIN2");
+    }
+    const std::u16string join = zv::TrackingKeyJoin(binary);
+    EXPECT_EQ(join, zv::TrackingKeyExpression(binary, u"deleted") + u" = " + zv::TrackingKeyExpression(binary, u"inserted"));
+    expected = zv::ReplaceAll(expected, zv::TrackingKeyJoin(Table()), join);
+    ASSERT_NE(expected, plain);
+    EXPECT_EQ(GetParam()(binary, u"tr", 0, kTime), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Triggers, BinaryKeysTest,
+                         ::testing::Values(&zv::InsertTriggerSQL, &zv::UpdateTriggerSQL, &zv::DeleteTriggerSQL));
+
+TEST(TrackingStore, BinaryCollationsAreKnownByTheirNames) {
+    for (const char16_t* name : {u"Latin1_General_BIN2", u"latin1_general_bin", u"bbf_unicode_bin2", u"SQL_Latin1_General_CP437_BIN "})
+        EXPECT_TRUE(zv::IsBinaryCollation(name)) << zv::ToUtf8(name);
+    for (const char16_t* name : {u"", u"SQL_Latin1_General_CP1_CI_AS", u"Latin1_General_CS_AS", u"bbf_unicode_cp1_ci_as",
+                                 u"Latin1_General_BIN2_X"})
+        EXPECT_FALSE(zv::IsBinaryCollation(name)) << zv::ToUtf8(name);
+}
+
+TEST(TrackingStore, CreatedWithBinaryKeyTextColumns) {
+    CZVMSSQLAzureTableInfo store;
+    store.SetName(u"history_store");
+    AddColumn(&store, u"timemark", u"DATETIME", 0, 0);
+    AddColumn(&store, u"record_state", u"SMALLINT", 0, 0);
+    AddColumn(&store, u"table_name", u"NVARCHAR", 128, 0);
+    AddColumn(&store, u"pk_date_src", u"NVARCHAR", 400, 0);
+    AddColumn(&store, u"pk_date_dest", u"NVARCHAR", 400, 0);
+    AddIndex(&store, u"primary", {u"table_name", u"pk_date_src"}, 1, 1);
+    // The key clause is the one AddTableEx writes for the description.
+    auto* key = static_cast<CZVMSSQLAzureIndexInfo*>(store.indexes.back());
+    EXPECT_EQ(zv::HistoryStoreSQL(u"s]", store),
+              u"CREATE TABLE [s]]].[history_store] ([timemark] DATETIME NOT NULL, [record_state] SMALLINT NOT NULL, "
+              u"[table_name] NVARCHAR(128) NOT NULL, [pk_date_src] NVARCHAR(400) COLLATE Latin1_General_BIN2 NOT "
+              u"NULL, [pk_date_dest] NVARCHAR(400) COLLATE Latin1_General_BIN2 NOT NULL, " +
+                  key->BuildIndexInfo() + u")");
+    EXPECT_NE(key->BuildIndexInfo().find(u"PRIMARY KEY  CLUSTERED  ([table_name],[pk_date_src])"), std::u16string::npos);
+    AddIndex(&store, u"IX_time", {u"timemark"}, 0, 0);
+    EXPECT_THROW(zv::HistoryStoreSQL(u"dbo", store), CZVMSSQLAzureException) << "only its primary key is written";
+}
+
+struct ParseCase {
+    const char* name;
+    std::vector<std::u16string> columns;
+    std::u16string text;
+    std::vector<zv::TrackingKeyPart> parts;  // empty: the text is refused
+};
+
+class ParseKeyTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseKeyTest, KeyTextsReadBackWithTheirNullParts) {
+    const ParseCase& c = GetParam();
+    if (c.parts.empty()) {
+        EXPECT_THROW(zv::ParseTrackingKey(c.text, c.columns), CZVMSSQLAzureException);
+        return;
+    }
+    EXPECT_EQ(zv::ParseTrackingKey(c.text, c.columns), c.parts);
+}
+
+const std::optional<std::u16string> kNull;
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseKeyTest,
+    ::testing::Values(
+        ParseCase{"SingleValue", {u"id"}, u"<id>7</id>", {{u"id", u"7"}}},
+        ParseCase{"NullAndEmptyTextAreTwoKeys", {u"id", u"c"}, u"<id>7</id><c/>", {{u"id", u"7"}, {u"c", kNull}}},
+        ParseCase{"EmptyText", {u"id", u"c"}, u"<id>7</id><c></c>", {{u"id", u"7"}, {u"c", u""}}},
+        ParseCase{"NullFirst", {u"a", u"b"}, u"<a/><b>x</b>", {{u"a", kNull}, {u"b", u"x"}}},
+        ParseCase{"EveryPartNull", {u"a", u"b"}, u"<a/><b/>", {{u"a", kNull}, {u"b", kNull}}},
+        ParseCase{"ValueThatLooksLikeMarkup", {u"a", u"b"}, u"<a><a/></a><b>x</b></b>",
+                  {{u"a", u"<a/>"}, {u"b", u"x</b>"}}},
+        ParseCase{"ValueWithTheNextOpeningInside", {u"a", u"b"}, u"<a>1</a>2</a><b>3</b>",
+                  {{u"a", u"1</a>2"}, {u"b", u"3"}}},
+        ParseCase{"NamesAsWritten", {u"O'Brien]"}, u"<O'Brien]>x</O'Brien]>", {{u"O'Brien]", u"x"}}},
+        ParseCase{"OtherColumn", {u"id"}, u"<ID>7</ID>", {}},
+        ParseCase{"MissingPart", {u"id", u"c"}, u"<id>7</id>", {}},
+        ParseCase{"TrailingText", {u"id"}, u"<id>7</id>x", {}},
+        ParseCase{"Unclosed", {u"id"}, u"<id>7", {}},
+        ParseCase{"Empty", {u"id"}, u"", {}}),
+    [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+
+TEST(TrackingKeyRead, TheTableNamesItsKeyColumns) {
+    CZVMSSQLAzureTableInfo info;
+    AddColumn(&info, u"A", u"INT", 0, 0);
+    AddColumn(&info, u"B", u"NVARCHAR", 10, 1);
+    AddIndex(&info, u"UQ", {u"B", u"A"}, 0, 1);
+    EXPECT_EQ(zv::ParseTrackingKey(u"<B/><A>1</A>", zv::TrackedTable{u"dbo", u"T", &info}),
+              (std::vector<zv::TrackingKeyPart>{{u"B", kNull}, {u"A", u"1"}}));
+}
+
+// The values a recordset's row takes for the key of a history entry.
+TEST(TrackingKeyRead, ValuesAreTypedByTheirColumnsAndNullStaysNull) {
+    CZVMSSQLAzureTableInfo info;
+    AddColumn(&info, u"ID", u"INT", 0, 0);
+    AddColumn(&info, u"C", u"NVARCHAR", 10, 1);
+    AddColumn(&info, u"B", u"VARBINARY", 8, 1);
+    AddColumn(&info, u"AT", u"DATETIME", 0, 1);
+    AddIndex(&info, u"UQ", {u"ID", u"C", u"B", u"AT"}, 0, 1);
+    const zv::TrackedTable t{u"dbo", u"T", &info};
+
+    std::vector<CZVVariant> v =
+        zv::TrackingKeyValues(u"<ID>7</ID><C/><B>0x0aFF</B><AT>2024-01-02T03:04:05.123</AT>", t);
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_FALSE(v[0].IsNull());
+    EXPECT_EQ(v[0].GetType(), dtNumber);
+    EXPECT_EQ(v[0].GetStringValue(), u"7");
+    EXPECT_TRUE(v[1].IsNull()) << "<C/> is NULL";
+    EXPECT_EQ(v[1].GetType(), dtString);
+    int length = 0;
+    const unsigned char* bytes = v[2].GetBinary(length);
+    ASSERT_EQ(length, 2);
+    EXPECT_EQ(bytes[0], 0x0a);
+    EXPECT_EQ(bytes[1], 0xff);
+    EXPECT_EQ(v[3].GetType(), dtDateTime);
+    EXPECT_EQ(v[3].GetStringValue(), u"2024-01-02 03:04:05.123");
+
+    v = zv::TrackingKeyValues(u"<ID>7</ID><C></C><B/><AT/>", t);
+    EXPECT_FALSE(v[1].IsNull()) << "<C></C> is the empty text";
+    EXPECT_EQ(v[1].GetStringValue(), u"");
+    EXPECT_TRUE(v[2].IsNull());
+    EXPECT_TRUE(v[3].IsNull());
+
+    for (const char16_t* bad : {u"<ID>7</ID><C/><B>0x0</B><AT/>", u"<ID>7</ID><C/><B>ab</B><AT/>",
+                                u"<ID>7</ID><C/><B>0xzz</B><AT/>", u"<ID>7</ID><C/><AT/>"})
+        EXPECT_THROW(zv::TrackingKeyValues(bad, t), CZVMSSQLAzureException) << zv::ToUtf8(bad);
 }
 
 }  // namespace
