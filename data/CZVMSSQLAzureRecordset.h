@@ -216,6 +216,8 @@ private:
     std::vector<std::u16string> m_PagingColumns;
     std::vector<CZVVariant> m_LastKeyValues;  // empty until a full page was read
     std::vector<ZVAdoValue> m_LastKeyParameters;  // the same as the driver gave them
+    ZVAdoCommand m_PageCommand = ZVAdoCommand::Null();  // the prepared page statement
+    std::vector<ZVAdoParameter> m_PageParameters;
     CZVMSSQLAzureTable* m_pPagedTable = nullptr;  // the table the key was chosen for
 
     // ---- write internals (CZVMSSQLAzureRecordsetWrite.cpp)

@@ -136,12 +136,27 @@ void CZVMSSQLAzureRecordset::OpenStatement(const std::u16string& statement, long
         if (parameters.empty()) {
             m_Recordset.Open(statement, m_pConnection->GetMSSQL(), adOpenKeyset, adLockOptimistic, options);
         } else {
-            ZVAdoCommand command;
-            command.SetActiveConnection(m_pConnection->GetMSSQL());
-            command.SetCommandText(statement);
-            ZVAdoParameters list = command.GetParameters();
-            for (const ZVAdoValue& value : parameters) list.Append(ParameterOf(value));
-            m_Recordset.Open(command, adOpenKeyset, adLockOptimistic);
+            // The pages after the first share one statement: prepared once,
+            // run again with the next page's key values.
+            const ZVAdoConnection session = m_pConnection->GetMSSQL();
+            bool same = !m_PageCommand.IsNull() && m_PageCommand.GetActiveConnection() == session &&
+                        m_PageCommand.GetCommandText() == statement && m_PageParameters.size() == parameters.size();
+            for (std::size_t i = 0; same && i < parameters.size(); ++i)
+                same = m_PageParameters[i].GetType() == ParameterOf(parameters[i]).GetType();
+            if (same) {
+                for (std::size_t i = 0; i < parameters.size(); ++i) m_PageParameters[i].SetValue(parameters[i]);
+            } else {
+                m_PageCommand = ZVAdoCommand();
+                m_PageCommand.SetActiveConnection(session);
+                m_PageCommand.SetCommandText(statement);
+                m_PageParameters.clear();
+                ZVAdoParameters list = m_PageCommand.GetParameters();
+                for (const ZVAdoValue& value : parameters) {
+                    m_PageParameters.push_back(ParameterOf(value));
+                    list.Append(m_PageParameters.back());
+                }
+            }
+            m_Recordset.Open(m_PageCommand, adOpenKeyset, adLockOptimistic);
         }
         // The row a Delete removes is found by the table's key and values,
         // through the data layer's own statement.

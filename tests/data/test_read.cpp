@@ -85,6 +85,10 @@ TEST_F(ReadTest, SingleKeyPagesAfterTheLastKeyOfEachFullPage) {
     for (int i = 0; i < 250; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i)], i + 1);
     EXPECT_EQ(m_provider->StatementTexts(), (std::vector<std::u16string>{first, second, third}));
     EXPECT_EQ(keys, (std::vector<std::u16string>{u"100", u"200"}));
+    // The later pages share one prepared statement.
+    int prepares = 0;
+    for (const auto& s : m_provider->Statements()) prepares += s.kind == zvtest::RecordedStatement::kPrepare ? 1 : 0;
+    EXPECT_EQ(prepares, 1);
 }
 
 TEST_F(ReadTest, CompositeKeyPagesWithATypedTupleConditionInKeyOrder) {
