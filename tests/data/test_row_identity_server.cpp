@@ -106,55 +106,53 @@ protected:
 
 // ---- paging
 
-TEST_F(RowIdentityServerTest, PagesOverFloatKeysReturnEveryRowOnce) {
-    // Neighbours that print alike with 15 digits (1 and 1.0000000000000002,
-    // 0.3 and 0.30000000000000004) and the extremes of the type.
+struct PagingCase {
+    const char* name;
+    const char16_t* columns;  // the table's columns; a plain int column tag tells the rows apart
+    const char16_t* rows;     // the VALUES list
+    std::vector<unsigned> pageSizes;
+};
+
+class RowIdentityPagingServerTest : public RowIdentityServerTest, public ::testing::WithParamInterface<PagingCase> {};
+
+TEST_P(RowIdentityPagingServerTest, ReturnsEveryRowExactlyOnce) {
+    const PagingCase& c = GetParam();
     std::u16string name;
-    const std::u16string table = MakeTable(u"zvpage_float", u"k float NOT NULL PRIMARY KEY, tag int NOT NULL", &name);
-    const char16_t* keys[] = {u"1.0E0", u"1.0000000000000002E0", u"0.3E0", u"0.30000000000000004E0", u"0.1E0",
-                              u"1.0E0/3.0E0", u"2.0E0/3.0E0", u"1.0E-300", u"4.9406564584124654E-324",
-                              u"1.7976931348623157E308", u"-1.7976931348623157E308", u"0.0E0", u"-2.2250738585072014E-308"};
-    int tag = 0;
-    for (const char16_t* k : keys) m_c->RunSQL(zv::Format(u"INSERT INTO %s VALUES (%s, %d)", table, k, ++tag));
-    ExpectEveryRowOnce(name, 2);
-    ExpectEveryRowOnce(name, 3);
+    const std::u16string table = MakeTable(u"zvpage", c.columns, &name);
+    m_c->RunSQL(u"INSERT INTO " + table + u" VALUES " + c.rows);
+    for (unsigned size : c.pageSizes) ExpectEveryRowOnce(name, size);
 }
 
-TEST_F(RowIdentityServerTest, PagesOverASingleNullableKeyContinueAfterItsNull) {
-    // The NULL sorts first; a page that ends on it must go on with every
-    // value that is not NULL, the empty text included.
-    std::u16string name;
-    const std::u16string table = MakeTable(u"zvpage_null", u"k nvarchar(10) NULL UNIQUE, tag int NOT NULL", &name);
-    m_c->RunSQL(u"INSERT INTO " + table + u" VALUES (NULL, 1), (N'', 2), (N'a', 3), (N'b', 4), (N'c ', 5)");
-    ExpectEveryRowOnce(name, 1);
-    ExpectEveryRowOnce(name, 2);
-}
-
-TEST_F(RowIdentityServerTest, PagesOverCompositeKeysWithNullPartsReturnEveryRowOnce) {
-    std::u16string name;
-    const std::u16string table =
-        MakeTable(u"zvpage_comp", u"a int NULL, b float NULL, c nvarchar(10) NULL, tag int NOT NULL, UNIQUE (a, b, c)", &name);
-    m_c->RunSQL(u"INSERT INTO " + table +
-                u" VALUES (NULL, NULL, NULL, 1), (NULL, NULL, N'x', 2), (NULL, 1.0E0, NULL, 3), (NULL, 1.0000000000000002E0, "
-                u"N'', 4), (1, NULL, N'a', 5), (1, 0.3E0, N'a', 6), (1, 0.30000000000000004E0, N'a', 7), (1, "
-                u"0.30000000000000004E0, N'b', 8), (2, NULL, NULL, 9), (2, 4.9406564584124654E-324, N'it''s', 10), (3, "
-                u"1.7976931348623157E308, N'\u6771\u4eac', 11)");
-    ExpectEveryRowOnce(name, 2);
-    ExpectEveryRowOnce(name, 3);
-}
-
-TEST_F(RowIdentityServerTest, PagesOverDateKeysReturnEveryRowOnce) {
-    // Neighbours a millisecond or a microsecond apart.
-    std::u16string name;
-    const std::u16string table =
-        MakeTable(u"zvpage_date", u"d datetime NOT NULL, d2 datetime2(6) NOT NULL, tag int NOT NULL, UNIQUE (d, d2)", &name);
-    m_c->RunSQL(u"INSERT INTO " + table +
-                u" VALUES ('2024-02-29T23:59:59.997', '2024-02-29T23:59:59.999999', 1), ('2024-02-29T23:59:59.997', "
-                u"'2024-02-29T23:59:59.999998', 2), ('2024-02-29T23:59:59.993', '2024-01-01T00:00:00', 3), "
-                u"('2024-03-01T00:00:00', '2024-01-01T00:00:00.000001', 4), ('1753-01-01T00:00:00', "
-                u"'9999-12-31T23:59:59.999999', 5), ('9999-12-31T23:59:59.997', '1999-12-31T23:59:59.5', 6)");
-    ExpectEveryRowOnce(name, 2);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RowIdentityPagingServerTest,
+    ::testing::Values(
+        // Neighbours that print alike with 15 digits (1 and 1.0000000000000002,
+        // 0.3 and 0.30000000000000004) and the extremes of the type.
+        PagingCase{"Float", u"k float NOT NULL PRIMARY KEY, tag int NOT NULL",
+                   u"(1.0E0, 1), (1.0000000000000002E0, 2), (0.3E0, 3), (0.30000000000000004E0, 4), (0.1E0, 5), "
+                   u"(1.0E0/3.0E0, 6), (2.0E0/3.0E0, 7), (1.0E-300, 8), (4.9406564584124654E-324, 9), "
+                   u"(1.7976931348623157E308, 10), (-1.7976931348623157E308, 11), (0.0E0, 12), "
+                   u"(-2.2250738585072014E-308, 13)",
+                   {2, 3}},
+        // The NULL sorts first; a page that ends on it must go on with every
+        // value that is not NULL, the empty text included.
+        PagingCase{"SingleNullableKey", u"k nvarchar(10) NULL UNIQUE, tag int NOT NULL",
+                   u"(NULL, 1), (N'', 2), (N'a', 3), (N'b', 4), (N'c ', 5)", {1, 2}},
+        PagingCase{"CompositeWithNullParts",
+                   u"a int NULL, b float NULL, c nvarchar(10) NULL, tag int NOT NULL, UNIQUE (a, b, c)",
+                   u"(NULL, NULL, NULL, 1), (NULL, NULL, N'x', 2), (NULL, 1.0E0, NULL, 3), (NULL, "
+                   u"1.0000000000000002E0, N'', 4), (1, NULL, N'a', 5), (1, 0.3E0, N'a', 6), (1, "
+                   u"0.30000000000000004E0, N'a', 7), (1, 0.30000000000000004E0, N'b', 8), (2, NULL, NULL, 9), (2, "
+                   u"4.9406564584124654E-324, N'it''s', 10), (3, 1.7976931348623157E308, N'\u6771\u4eac', 11)",
+                   {2, 3}},
+        // Neighbours a millisecond or a microsecond apart.
+        PagingCase{"Dates", u"d datetime NOT NULL, d2 datetime2(6) NOT NULL, tag int NOT NULL, UNIQUE (d, d2)",
+                   u"('2024-02-29T23:59:59.997', '2024-02-29T23:59:59.999999', 1), ('2024-02-29T23:59:59.997', "
+                   u"'2024-02-29T23:59:59.999998', 2), ('2024-02-29T23:59:59.993', '2024-01-01T00:00:00', 3), "
+                   u"('2024-03-01T00:00:00', '2024-01-01T00:00:00.000001', 4), ('1753-01-01T00:00:00', "
+                   u"'9999-12-31T23:59:59.999999', 5), ('9999-12-31T23:59:59.997', '1999-12-31T23:59:59.5', 6)",
+                   {2}}),
+    [](const ::testing::TestParamInfo<PagingCase>& info) { return std::string(info.param.name); });
 
 // ---- update
 
