@@ -132,6 +132,7 @@ int CZVMSSQLAzureRecordset::Edit() {
 
 void CZVMSSQLAzureRecordset::StartNewRow(CZVVariant* row) {
     RequireRowBuffer();
+    m_Changed.clear();
     // The host selects each column it supplies; until then none is.
     for (std::uint32_t i = 0; i < m_nFieldCount; ++i) {
         CZVMSSQLAzureField* field = WriteField(static_cast<int>(i));
@@ -171,7 +172,11 @@ int CZVMSSQLAzureRecordset::Update(int apply) {
     if (!IsEditMode()) return 0;
     const std::int32_t mode = m_nEditMode;
     m_nEditMode = emRead;
-    if (!apply) return 0;
+    if (!apply) {
+        // A discarded edit leaves no changed columns behind.
+        m_Changed.clear();
+        return 0;
+    }
     m_TextCuts.clear();
     switch (mode) {
     case emEdit: UpdateEdit(); break;
