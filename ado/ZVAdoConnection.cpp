@@ -146,6 +146,16 @@ ZVAdoRecordset ZVAdoConnection::Execute(std::u16string sql, long* recordsAffecte
     return ZVAdoRecordset(rs);
 }
 
+std::unique_ptr<zv::ProviderCursor> ZVAdoConnection::ExecuteScript(std::u16string sql) {
+    auto& c = Impl();
+    zv::ProviderRequest request;
+    request.sql = std::move(sql);
+    request.timeoutSeconds = c.commandTimeout;
+    request.continueAfterErrors = true;
+    c.lastRowCounts.clear();
+    return c.Session().OpenCursor(request);
+}
+
 void ZVAdoConnection::SetConnectionString(std::u16string s) {
     auto& c = Impl();
     if (c.IsOpen()) zv::ThrowAdo(adErrObjectOpen, u"Operation is not allowed when the connection is open.");

@@ -18,6 +18,7 @@ class ZVAdoRecordset;
 namespace zv {
 class AdoConnectionImpl;
 class Provider;
+class ProviderCursor;
 }  // namespace zv
 
 class ZV_EXPORT ZVAdoConnection {
@@ -48,6 +49,14 @@ public:
     // connection (Connection::Execute or Command::Execute), in order; only
     // statements that reported one.
     std::vector<long> GetLastRowCounts() const;
+    // Runs a script's batch and gives a cursor over its results in the
+    // server's order: result sets (rows read as they come), statements' row
+    // counts, and failed statements as results of their own
+    // (ProviderCursor::Failure), after which the batch goes on where the
+    // server goes on; the server's messages come from TakeMessages. A lost
+    // session is thrown. The session is busy until the cursor reaches the
+    // end of the batch or is destroyed.
+    std::unique_ptr<zv::ProviderCursor> ExecuteScript(std::u16string sql);
 
     // Transactions, as ADO names them. BeginTrans switches autocommit off:
     // every later statement of the connection (prepared ones included)

@@ -134,21 +134,22 @@ bool NumToInteger(const Num& n, int128& out) {
     }
 }
 
-ZVDecimal DecimalFromDouble(double d, VARTYPE from) {
-    if (!std::isfinite(d)) Overflow(VT_DECIMAL);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", d);
-    ZVDecimal dec;
-    if (!ZVDecimal::Parse(zv::FromAscii(buf), dec)) {
-        (void)from;
-        Overflow(VT_DECIMAL);
-    }
-    return dec;
+std::u16string DoubleText(double d) {
+    char buf[zv::kNumberTextSize];
+    return AsciiText(buf, buf + zv::FormatDoubleText(d, buf));
+}
+std::u16string SingleText(float f) {
+    char buf[zv::kNumberTextSize];
+    return AsciiText(buf, buf + zv::FormatSingleText(f, buf));
 }
 
-std::u16string FormatDouble(double d, int digits) {
-    char buf[zv::kNumberTextSize];
-    return AsciiText(buf, buf + zv::FormatNumberText(d, digits, buf));
+ZVDecimal DecimalFromDouble(double d, VARTYPE from) {
+    if (!std::isfinite(d)) Overflow(VT_DECIMAL);
+    // The shortest text that reads back as the value (a real as a real):
+    // 0.1 becomes the decimal 0.1, not the digits of the binary value.
+    ZVDecimal dec;
+    if (!ZVDecimal::Parse(from == VT_R4 ? SingleText(static_cast<float>(d)) : DoubleText(d), dec)) Overflow(VT_DECIMAL);
+    return dec;
 }
 
 }  // namespace
@@ -407,8 +408,8 @@ ZVAdoValue ZVAdoValue::ChangeType(VARTYPE to) const {
     if (to == VT_BSTR) {
         switch (m_vt) {
         case VT_EMPTY: return ZVAdoValue(u"");
-        case VT_R4: return ZVAdoValue(FormatDouble(m_lo.d, 7));
-        case VT_R8: return ZVAdoValue(FormatDouble(m_lo.d, 15));
+        case VT_R4: return ZVAdoValue(SingleText(static_cast<float>(m_lo.d)));
+        case VT_R8: return ZVAdoValue(DoubleText(m_lo.d));
         case VT_DATE: {
             std::u16string s = zv::FormatOleDate(m_lo.d);
             if (s.empty()) Overflow(VT_BSTR);
@@ -444,6 +445,23 @@ ZVAdoValue ZVAdoValue::ChangeType(VARTYPE to) const {
         if (to == VT_DATE) {
             double d = 0;
             if (zv::ParseOleDate(text, d)) return FromDate(d);
+        }
+        // A float or real straight from the text to the nearest value of
+        // its type: through a 38-place decimal first, 1.4E-45 would become 0
+        // and 17 significant digits would lose their last ones.
+        if (to == VT_R8) {
+            double d = 0;
+            const zv::FloatTextResult r = zv::ParseDoubleText(text, d);
+            if (r == zv::FloatTextResult::kOverflow) Overflow(to);
+            if (r == zv::FloatTextResult::kOk) return FromR8(d);
+            Mismatch(m_vt, to);
+        }
+        if (to == VT_R4) {
+            float f = 0;
+            const zv::FloatTextResult r = zv::ParseSingleText(text, f);
+            if (r == zv::FloatTextResult::kOverflow) Overflow(to);
+            if (r == zv::FloatTextResult::kOk) return FromR4(f);
+            Mismatch(m_vt, to);
         }
         if (!ParseNumberText(text, n)) Mismatch(m_vt, to);
     }
@@ -567,90 +585,124 @@ namespace zv {
 
 namespace {
 
-// "%.15G" of a normal double from its shortest round-trip digits, which is
-// several times cheaper than formatting with a precision. Any decimal of at
-// most 15 digits survives the trip through a double unchanged, so when the
-// shortest form has no more than 15 digits it is the 15-digit rounding;
-// with 16 or 17 digits, rounding them to 15 agrees with rounding the exact
-// value unless they end exactly on the halfway point. Returns 0 when the
-// slow path must decide.
-std::size_t FastGeneral15(double d, char* out) {
-    constexpr int kDigits = 15;
-    char buf[40];
-    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(d), std::chars_format::scientific);
-    if (r.ec != std::errc()) return 0;
-    char dig[24];
-    int n = 0;
-    const char* p = buf;
-    for (; p != r.ptr && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9') dig[n++] = *p;
-    if (p == r.ptr || n == 0) return 0;
-    int exponent = 0;
-    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, exponent);
-    if (n > kDigits) {
-        bool half = dig[kDigits] == '5';
-        for (int i = kDigits + 1; i < n && half; ++i) half = dig[i] == '0';
-        if (half) return 0;
-        const bool up = dig[kDigits] >= '5';
-        n = kDigits;
-        if (up) {
-            int i = n - 1;
-            while (i >= 0 && dig[i] == '9') dig[i--] = '0';
-            if (i >= 0) {
-                ++dig[i];
-            } else {
-                dig[0] = '1';
-                n = 1;
-                ++exponent;
-            }
-        }
-    }
-    while (n > 1 && dig[n - 1] == '0') --n;
-    std::size_t k = 0;
-    if (std::signbit(d)) out[k++] = '-';
-    if (exponent < -4 || exponent >= kDigits) {
-        out[k++] = dig[0];
-        if (n > 1) {
-            out[k++] = '.';
-            for (int i = 1; i < n; ++i) out[k++] = dig[i];
-        }
-        out[k++] = 'E';
-        out[k++] = exponent < 0 ? '-' : '+';
-        const int e = exponent < 0 ? -exponent : exponent;
-        if (e >= 100) out[k++] = static_cast<char>('0' + e / 100);
-        out[k++] = static_cast<char>('0' + e / 10 % 10);
-        out[k++] = static_cast<char>('0' + e % 10);
-    } else if (exponent >= 0) {
-        for (int i = 0; i <= exponent; ++i) out[k++] = i < n ? dig[i] : '0';
-        if (n > exponent + 1) {
-            out[k++] = '.';
-            for (int i = exponent + 1; i < n; ++i) out[k++] = dig[i];
-        }
-    } else {
-        out[k++] = '0';
-        out[k++] = '.';
-        for (int i = 0; i < -exponent - 1; ++i) out[k++] = '0';
-        for (int i = 0; i < n; ++i) out[k++] = dig[i];
-    }
-    return k;
+std::size_t NotFiniteText(double d, char* out) {
+    const char* t = std::isnan(d) ? "NAN" : (d < 0 ? "-INF" : "INF");
+    const std::size_t n = std::strlen(t);
+    std::memcpy(out, t, n);
+    return n;
+}
+
+// to_chars writes the exponent with a small "e"; the library's texts have
+// always used "E" ("1E+308"), and every reader takes both.
+std::size_t UpperExponent(char* out, char* end) {
+    for (char* p = out; p != end; ++p)
+        if (*p == 'e') *p = 'E';
+    return static_cast<std::size_t>(end - out);
 }
 
 }  // namespace
 
-std::size_t FormatNumberText(double d, int digits, char* out) {
-    if (digits == 15 && std::isnormal(d))
-        if (const std::size_t n = FastGeneral15(d, out)) return n;
-    if (!std::isfinite(d)) {
-        const char* t = std::isnan(d) ? "NAN" : (d < 0 ? "-INF" : "INF");
-        const std::size_t n = std::strlen(t);
-        std::memcpy(out, t, n);
-        return n;
-    }
-    const auto r = std::to_chars(out, out + kNumberTextSize, d, std::chars_format::general, digits);
-    for (char* p = out; p != r.ptr; ++p)
-        if (*p == 'e') *p = 'E';
-    return static_cast<std::size_t>(r.ptr - out);
+std::size_t FormatDoubleText(double d, char* out) {
+    if (!std::isfinite(d)) return NotFiniteText(d, out);
+    const auto r = std::to_chars(out, out + kNumberTextSize, d);
+    return UpperExponent(out, r.ptr);
 }
+
+std::size_t FormatSingleText(float f, char* out) {
+    if (!std::isfinite(f)) return NotFiniteText(f, out);
+    const auto r = std::to_chars(out, out + kNumberTextSize, f);
+    return UpperExponent(out, r.ptr);
+}
+
+namespace {
+
+// Checks the plain decimal form [blanks][+-]digits[.digits][(e|E)[+-]digits][blanks]
+// (also ".5" and "5."), copies it narrow without a leading "+" into buf (of
+// capacity characters) and tells whether the number's magnitude is at least
+// 1 (so that a value too far out for its type is told apart as overflow or
+// as zero).
+bool NarrowNumber(std::u16string_view text, char* buf, std::size_t capacity, std::size_t& length, bool& negative,
+                  bool& large) {
+    std::size_t i = 0, n = text.size();
+    while (i < n && (text[i] == u' ' || text[i] == u'\t')) ++i;
+    while (n > i && (text[n - 1] == u' ' || text[n - 1] == u'\t')) --n;
+    length = 0;
+    negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+    if (negative) buf[length++] = '-';
+    long order = 0;  // digits before the point after leading zeros, less those after it
+    bool digits = false, nonzero = false, point = false;
+    for (; i < n; ++i) {
+        const char16_t c = text[i];
+        if (c >= u'0' && c <= u'9') {
+            digits = true;
+            if (c != u'0') nonzero = true;
+            if (!point && nonzero) ++order;
+            if (point && !nonzero) --order;
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+        if (length + 1 >= capacity) return false;
+        buf[length++] = static_cast<char>(c);
+    }
+    if (!digits) return false;
+    long exponent = 0;
+    if (i < n) {
+        if (text[i] != u'e' && text[i] != u'E') return false;
+        if (length + 1 >= capacity) return false;
+        buf[length++] = 'e';
+        ++i;
+        bool eneg = false;
+        if (i < n && (text[i] == u'+' || text[i] == u'-')) eneg = text[i++] == u'-';
+        if (eneg) buf[length++] = '-';
+        if (i >= n) return false;
+        for (; i < n; ++i) {
+            if (text[i] < u'0' || text[i] > u'9' || length + 1 >= capacity) return false;
+            buf[length++] = static_cast<char>(text[i]);
+            if (exponent < 100000) exponent = exponent * 10 + (text[i] - u'0');
+        }
+        if (eneg) exponent = -exponent;
+    }
+    large = nonzero && order + exponent > 0;
+    return true;
+}
+
+template <typename T>
+FloatTextResult ParseFloatText(std::u16string_view text, T& out) {
+    // On the stack for every usual text; a text of hundreds of digits
+    // (which still has a nearest value) in memory of its own.
+    char stack[128];
+    std::vector<char> heap;
+    char* buf = stack;
+    if (text.size() + 1 > sizeof stack) {
+        heap.resize(text.size() + 1);
+        buf = heap.data();
+    }
+    std::size_t length = 0;
+    bool negative = false, large = false;
+    if (!NarrowNumber(text, buf, text.size() + 1 > sizeof stack ? heap.size() : sizeof stack, length, negative, large))
+        return FloatTextResult::kNotANumber;
+    T v{};
+    const auto r = std::from_chars(buf, buf + length, v);
+    if (r.ptr != buf + length) return FloatTextResult::kNotANumber;
+    if (r.ec == std::errc::result_out_of_range) {
+        // Nearer to zero than to the smallest value of the type: zero, as
+        // the server stores it.
+        if (large) return FloatTextResult::kOverflow;
+        v = negative ? -T(0) : T(0);
+    } else if (r.ec != std::errc()) {
+        return FloatTextResult::kNotANumber;
+    }
+    out = v;
+    return FloatTextResult::kOk;
+}
+
+}  // namespace
+
+FloatTextResult ParseDoubleText(std::u16string_view text, double& out) { return ParseFloatText(text, out); }
+FloatTextResult ParseSingleText(std::u16string_view text, float& out) { return ParseFloatText(text, out); }
 
 }  // namespace zv
 

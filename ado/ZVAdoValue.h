@@ -140,8 +140,9 @@ public:
     const std::vector<std::uint8_t>& BytesRef() const;
 
     // Conversion in the manner of VariantChangeType, with invariant formats:
-    // numbers as decimal text with "." (VT_R8 with up to 15 significant
-    // digits, VT_R4 with up to 7, "E+nn" for very large or small values),
+    // numbers as decimal text with "." (VT_R8 and VT_R4 as the shortest
+    // text that reads back as the same value, zv::FormatDoubleText; a text
+    // becomes a VT_R8 or VT_R4 as the nearest value of that type),
     // dates as "YYYY-MM-DD HH:MM:SS" (the time alone when the date part is
     // zero, the date alone at midnight), booleans as "True"/"False" (to text)
     // and "true"/"false"/"-1"/"0"/"1" (from text). VT_EMPTY converts to 0 or
@@ -180,13 +181,22 @@ private:
 };
 
 namespace zv {
-// The text of a floating-point value as ChangeType(VT_BSTR) writes it (as
-// printf's "%.<digits>G": up to that many significant digits, trailing zeros
-// dropped, "E+nn" for very large or small values; 7 digits for VT_R4, 15 for
-// VT_R8), into out, which holds kNumberTextSize characters; returns the
-// length (no terminator).
+// The text of a float (double) or real (single) as the library writes it
+// everywhere: the shortest decimal text that reads back as the same value of
+// its type (0.30000000000000004, 1.7976931348623157E+308, 16777216, 1E-45),
+// "E" before an exponent, "INF", "-INF" and "NAN" for values that are no
+// finite number. out holds kNumberTextSize characters; returns the length
+// (no terminator).
 inline constexpr std::size_t kNumberTextSize = 64;
-ZV_EXPORT std::size_t FormatNumberText(double d, int digits, char* out);
+ZV_EXPORT std::size_t FormatDoubleText(double d, char* out);
+ZV_EXPORT std::size_t FormatSingleText(float f, char* out);
+// A text as the nearest double or single, straight from its digits
+// ([+-]digits[.digits][e[+-]digits], blanks around allowed). A value nearer
+// to zero than the type reaches reads as zero; one past its largest is
+// kOverflow.
+enum class FloatTextResult { kOk, kNotANumber, kOverflow };
+ZV_EXPORT FloatTextResult ParseDoubleText(std::u16string_view text, double& out);
+ZV_EXPORT FloatTextResult ParseSingleText(std::u16string_view text, float& out);
 // The text of a decimal as ZVDecimal::ToString writes it, into out, which
 // holds kDecimalTextSize code units; returns the length (no terminator).
 inline constexpr std::size_t kDecimalTextSize = 48;

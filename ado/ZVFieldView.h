@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "ado/ZVAdoValue.h"
+#include "frame/ZVOleDate.h"
 #include "frame/ZVExport.h"
 
 namespace zv {
@@ -24,7 +25,22 @@ struct ZV_EXPORT FieldView {
     const std::uint8_t* bytes = nullptr;
     std::size_t length = 0;      // code units of text, bytes of a byte array
     const ZVAdoValue* value = nullptr;  // a value stored whole (mixed columns)
+    // A date or time value kept as its parts (see PackedDate): a VT_BSTR
+    // whose text is made when it is read, or a VT_DATE whose OLE date is.
+    // 0 for every other view.
+    std::uint8_t dateKind = 0;    // 1 + SqlDateTimeKind
+    std::uint8_t dateDigits = 0;  // fraction digits of the text
 };
+
+// The parts of a date/time value in two words, as the client cursor's
+// store keeps them: (year, month, day, hour, minute, second) and
+// (nanoseconds, offset in minutes).
+struct PackedDate {
+    std::uint64_t calendar = 0;
+    std::uint64_t fraction = 0;
+};
+ZV_EXPORT PackedDate PackDate(const SqlDateTimeParts& parts);
+ZV_EXPORT SqlDateTimeParts UnpackDate(std::uint64_t calendar, std::uint64_t fraction);
 
 // The value of a view (a copy that owns its text or bytes).
 ZV_EXPORT ZVAdoValue ValueOfView(const FieldView& v);

@@ -20,6 +20,7 @@ OdbcDriverTraits TraitsForDriver(const std::u16string& driverName, const std::u1
     t.parameterArrays = t.kind != OdbcDriverKind::kOther;
     // The connection string asks Microsoft's driver for MARS_Connection.
     t.multipleActiveResults = t.kind == OdbcDriverKind::kMicrosoft;
+    t.serverDateTimeTypes = t.kind == OdbcDriverKind::kMicrosoft;
     t.transactSql = t.kind != OdbcDriverKind::kOther || ToLower(dbmsName).find(u"sql server") != std::u16string::npos;
     return t;
 }

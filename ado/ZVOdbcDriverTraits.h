@@ -34,6 +34,11 @@ struct OdbcDriverTraits {
     // Bulk copy through the driver: neither is wired in (FreeTDS 1.3's
     // bulk copy fails against the local server); statements are used.
     bool bulkCopy = false;
+    // time and datetimeoffset can be fetched as SQL Server's own C types
+    // (SQL_C_SS_TIME2, SQL_C_SS_TIMESTAMPOFFSET): Microsoft's driver.
+    // FreeTDS 1.3 refuses them ("Program type out of range"); its texts of
+    // these two are read instead, their years padded.
+    bool serverDateTimeTypes = false;
 };
 
 OdbcDriverTraits TraitsForDriver(const std::u16string& driverName, const std::u16string& driverVersion,

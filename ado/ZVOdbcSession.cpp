@@ -20,7 +20,12 @@ SQLHENV Environment() {
     static SQLHENV env = [] {
         SQLHENV h = nullptr;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h))) return SQLHENV(nullptr);
-        SQLSetEnvAttr(h, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        // ODBC 3.80: the driver manager passes the drivers' own C types
+        // (SQL Server's time and datetimeoffset structures) only to an
+        // application of that version. A manager that does not know it
+        // gets plain 3.x.
+        if (!SQL_SUCCEEDED(SQLSetEnvAttr(h, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3_80), 0)))
+            SQLSetEnvAttr(h, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         return h;
     }();
     if (!env) throw CZVComError(E_FAIL, u"The ODBC driver manager could not be initialised.");
@@ -33,7 +38,11 @@ const char16_t* kLost = u"The connection to the server was lost; open the connec
 
 void ThrowOdbc(SQLSMALLINT handleType, SQLHANDLE handle, bool connecting, OdbcSession::Shared* shared,
                const char16_t* context) {
-    const auto records = ReadDiagnostics(handleType, handle);
+    ThrowOdbcRecords(ReadDiagnostics(handleType, handle), shared, connecting, context);
+}
+
+void ThrowOdbcRecords(const std::vector<OdbcDiagRecord>& records, OdbcSession::Shared* shared, bool connecting,
+                      const char16_t* context) {
     std::u16string text = JoinDiagnostics(records);
     if (IsConnectionLost(records) && shared && !connecting) {
         shared->lost = true;
@@ -155,7 +164,8 @@ std::vector<OdbcColumnPlan> DescribeColumns(OdbcSession::Shared& shared, SQLHSTM
             if (!SQL_SUCCEEDED(rc)) ThrowOdbc(SQL_HANDLE_STMT, h, false, &shared, u"");
         }
         name.resize(static_cast<std::size_t>(std::max<SQLSMALLINT>(nameLen, 0)));
-        OdbcColumnPlan plan = PlanColumn(name, sqlType, size, digits, nullable, ColumnText(h, i, SQL_DESC_TYPE_NAME));
+        OdbcColumnPlan plan = PlanColumn(name, sqlType, size, digits, nullable, ColumnText(h, i, SQL_DESC_TYPE_NAME),
+                                         shared.traits.serverDateTimeTypes);
         plan.column.baseTable = ColumnText(h, i, SQL_DESC_BASE_TABLE_NAME);
         if (!plan.column.baseTable.empty()) {
             plan.column.baseColumn = ColumnText(h, i, SQL_DESC_BASE_COLUMN_NAME);
@@ -247,6 +257,22 @@ public:
     void KeepBindings(std::vector<OdbcParamBinding> bindings) { m_bindings = std::move(bindings); }
     // After the statement ran: on the first result.
     void Start() { Settle(); }
+    // A script's batch: failed statements become results of their own.
+    void ContinueAfterErrors() { m_continue = true; }
+    bool ContinuesAfterErrors() const { return m_continue; }
+    // After SQLExecDirect returned `rc` in a script's batch: on the first
+    // result, or on the failure of the first statement.
+    void StartBatch(SQLRETURN rc) {
+        if (rc == SQL_SUCCESS_WITH_INFO) KeepMessages();
+        if (rc == SQL_ERROR) {
+            FailedStatement();
+            return;
+        }
+        Settle();
+    }
+
+    const ZVDiagnosticRecords* Failure() const override { return m_failure.empty() ? nullptr : &m_failure; }
+    ZVDiagnosticRecords TakeMessages() override { return std::exchange(m_messages, {}); }
 
     bool AtEnd() const override { return m_end; }
     bool HasResultSet() const override { return !m_end && m_rows; }
@@ -284,12 +310,19 @@ public:
         if (m_end) return false;
         Live();
         Unbind();
+        m_failure.clear();
         const SQLRETURN rc = SQLMoreResults(m_h);
         if (rc == SQL_NO_DATA) {
+            KeepMessages();  // a PRINT at the end of the batch comes with the end
             Finish();
             return false;
         }
-        if (!SQL_SUCCEEDED(rc)) Fail();
+        if (!SQL_SUCCEEDED(rc)) {
+            if (!m_continue) Fail();
+            FailedStatement();
+            return !m_end;
+        }
+        if (rc == SQL_SUCCESS_WITH_INFO) KeepMessages();
         Settle();
         return !m_end;
     }
@@ -320,6 +353,28 @@ private:
         if (!m_shared->statements.count(m_h))
             throw CZVComError(AdoErrorCode(adErrObjectClosed), u"The result belongs to a closed connection.");
     }
+    // A script's batch: the cursor stands on the failed statement, unless
+    // the session is gone (then nothing more can come and it is thrown).
+    void FailedStatement() {
+        auto records = ReadDiagnostics(SQL_HANDLE_STMT, m_h);
+        if (IsConnectionLost(records) || records.empty()) Fail(records);
+        m_failure = std::move(records);
+        m_rows = false;
+        m_rowsDone = true;
+        m_count = -1;
+        m_columns.clear();
+    }
+    // Informational records after a call that succeeded with them: the
+    // server's PRINT and low-severity RAISERROR texts.
+    void KeepMessages() {
+        if (!m_continue) return;
+        for (auto& r : ReadDiagnostics(SQL_HANDLE_STMT, m_h))
+            if (r.sqlState.rfind(u"01", 0) == 0) m_messages.push_back(std::move(r));
+    }
+    [[noreturn]] void Fail(const std::vector<OdbcDiagRecord>& records) {
+        Finish();
+        ThrowOdbcRecords(records, m_shared.get());
+    }
     [[noreturn]] void Fail() {
         try {
             ThrowOdbc(SQL_HANDLE_STMT, m_h, false, m_shared.get(), u"");
@@ -347,10 +402,16 @@ private:
             }
             const SQLRETURN rc = SQLMoreResults(m_h);
             if (rc == SQL_NO_DATA) {
+                KeepMessages();
                 Finish();
                 return;
             }
-            if (!SQL_SUCCEEDED(rc)) Fail();
+            if (!SQL_SUCCEEDED(rc)) {
+                if (!m_continue) Fail();
+                FailedStatement();
+                return;
+            }
+            if (rc == SQL_SUCCESS_WITH_INFO) KeepMessages();
         }
     }
     void BeginResultSet(SQLSMALLINT cols) {
@@ -400,10 +461,12 @@ private:
         m_fetched = 0;
         const SQLRETURN rc = SQLFetch(m_h);
         if (rc == SQL_NO_DATA) {
+            KeepMessages();
             m_rowsDone = true;
             return false;
         }
-        if (!SQL_SUCCEEDED(rc)) Fail();
+        if (!SQL_SUCCEEDED(rc)) return FailedFetch();
+        if (rc == SQL_SUCCESS_WITH_INFO) KeepMessages();
         if (m_block == 1 && m_fetched == 0) m_fetched = 1;  // drivers that ignore the fetched-rows pointer
         const std::size_t n = m_plans.size();
         for (SQLULEN r = 0; r < m_fetched; ++r) {
@@ -412,8 +475,9 @@ private:
             for (std::size_t c = 0; c < n; ++c) {
                 const OdbcColumnPlan& p = m_plans[c];
                 const SQLLEN ind = m_indicators[c][r];
-                if (ind != SQL_NULL_DATA && (p.kind == OdbcValueKind::kText || p.kind == OdbcValueKind::kBinary)) {
-                    const SQLLEN room = p.kind == OdbcValueKind::kText ? p.bufferBytes - 2 : p.bufferBytes;
+                const bool text = p.kind == OdbcValueKind::kText || p.kind == OdbcValueKind::kDateText;
+                if (ind != SQL_NULL_DATA && (text || p.kind == OdbcValueKind::kBinary)) {
+                    const SQLLEN room = text ? p.bufferBytes - 2 : p.bufferBytes;
                     if (ind == SQL_NO_TOTAL || ind > room) ThrowTruncated(p);
                 }
                 value(c, p, m_buffers[c].data() + static_cast<std::size_t>(p.bufferBytes) * r, ind);
@@ -422,15 +486,27 @@ private:
         }
         return true;
     }
+    // A fetch that failed (a conversion error in the tenth row): thrown, or
+    // in a script's batch the end of this result set's rows with the failure.
+    bool FailedFetch() {
+        if (!m_continue) Fail();
+        auto records = ReadDiagnostics(SQL_HANDLE_STMT, m_h);
+        if (IsConnectionLost(records) || records.empty()) Fail(records);
+        m_failure = std::move(records);
+        m_rowsDone = true;
+        return false;
+    }
     // One row read with SQLGetData; value(c, v) takes each value.
     template <class Value, class EndRow>
     bool FetchOneRow(Value&& value, EndRow&& endRow) {
         const SQLRETURN rc = SQLFetch(m_h);
         if (rc == SQL_NO_DATA) {
+            KeepMessages();
             m_rowsDone = true;
             return false;
         }
-        if (!SQL_SUCCEEDED(rc)) Fail();
+        if (!SQL_SUCCEEDED(rc)) return FailedFetch();
+        if (rc == SQL_SUCCESS_WITH_INFO) KeepMessages();
         for (std::size_t c = 0; c < m_plans.size(); ++c)
             value(c, GetDataValue(*m_shared, m_h, static_cast<SQLUSMALLINT>(c + 1), m_plans[c], m_scratch));
         endRow();
@@ -463,6 +539,9 @@ private:
     bool m_rows = false;      // the current result is a result set
     bool m_rowsDone = false;  // and its rows are all read
     bool m_long = false;      // read row by row
+    bool m_continue = false;  // a script's batch: failed statements are results (Failure)
+    ZVDiagnosticRecords m_failure;
+    ZVDiagnosticRecords m_messages;
     long m_count = -1;
     std::vector<OdbcColumnPlan> m_plans;
     std::vector<ProviderColumn> m_columns;
@@ -701,7 +780,12 @@ void RunDirect(OdbcSession::Shared& shared, SQLHSTMT h, OdbcCursor& cursor, cons
     for (const auto& p : parameters) bindings.push_back(BindingFor(p, shared.traits.unlimitedLength));
     for (std::size_t i = 0; i < bindings.size(); ++i) BindOne(shared, h, i, bindings[i]);
     cursor.KeepBindings(std::move(bindings));
-    CheckExecuted(shared, h, SQLExecDirectW(h, const_cast<SQLWCHAR*>(OdbcText(sql)), SQL_NTS));
+    const SQLRETURN rc = SQLExecDirectW(h, const_cast<SQLWCHAR*>(OdbcText(sql)), SQL_NTS);
+    if (cursor.ContinuesAfterErrors() && (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_ERROR)) {
+        cursor.StartBatch(rc);
+        return;
+    }
+    CheckExecuted(shared, h, rc);
     cursor.Start();
 }
 
@@ -718,6 +802,7 @@ std::unique_ptr<ProviderCursor> OdbcSession::OpenCursor(const ProviderRequest& r
     m_shared->RequireIdle();
     SQLHSTMT h = AllocStatement(*m_shared);
     auto cursor = std::make_unique<OdbcCursor>(m_shared, h, true, true);
+    if (request.continueAfterErrors) cursor->ContinueAfterErrors();
     RunDirect(*m_shared, h, *cursor, request.sql, request.parameters, request.timeoutSeconds);
     return cursor;
 }

@@ -67,5 +67,8 @@ private:
 // Throws the diagnostics of a handle as CZVComError.
 [[noreturn]] void ThrowOdbc(SQLSMALLINT handleType, SQLHANDLE handle, bool connecting, OdbcSession::Shared* shared,
                             const char16_t* context);
+// The same for records already read from the handle.
+[[noreturn]] void ThrowOdbcRecords(const std::vector<ZVDiagnosticRecord>& records, OdbcSession::Shared* shared,
+                                   bool connecting = false, const char16_t* context = u"");
 
 }  // namespace zv

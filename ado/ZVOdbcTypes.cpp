@@ -18,10 +18,34 @@ constexpr SQLULEN kMaxBoundChars = 4000;
 constexpr SQLULEN kMaxBoundBytes = 8000;
 constexpr SQLLEN kNumberTextBytes = 64;
 
+// The calendar fields the timestamp structures share.
+template <typename Struct>
+void TakeCalendar(const Struct& t, SqlDateTimeParts& p) {
+    p.year = t.year;
+    p.month = t.month;
+    p.day = t.day;
+    p.hour = t.hour;
+    p.minute = t.minute;
+    p.second = t.second;
+    p.nanosecond = t.fraction;
+}
+
+// A datetime's parts to the nearest millisecond: a driver may give its
+// 1/300 s ticks as nanoseconds (.997 as 996,666,666), which the server
+// itself writes as .997.
+SqlDateTimeParts DatetimeParts(const SQL_TIMESTAMP_STRUCT& ts) {
+    SqlDateTimeParts p;
+    TakeCalendar(ts, p);
+    std::uint32_t ms = (ts.fraction % 1000000000u + 500000u) / 1000000u;
+    if (ms > 999) ms = 999;
+    p.nanosecond = ms * 1000000u;
+    return p;
+}
+
 }  // namespace
 
 OdbcColumnPlan PlanColumn(const std::u16string& name, SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits,
-                          SQLSMALLINT nullable, const std::u16string& typeName) {
+                          SQLSMALLINT nullable, const std::u16string& typeName, bool serverDateTimeTypes) {
     OdbcColumnPlan plan;
     ProviderColumn& c = plan.column;
     c.name = name;
@@ -88,16 +112,31 @@ OdbcColumnPlan PlanColumn(const std::u16string& name, SQLSMALLINT sqlType, SQLUL
         if (tn == u"datetime" || tn == u"smalldatetime" || (tn.empty() && decimalDigits <= 3)) {
             fixed(OdbcValueKind::kDateTime, SQL_C_TYPE_TIMESTAMP, sizeof(SQL_TIMESTAMP_STRUCT), adDBTimeStamp, 16);
         } else {
-            text(adVarWChar, adLongVarWChar, 40);  // datetime2 and other newer types travel as text
+            // datetime2 reaches the library as its text, as the server's
+            // OLE DB provider hands the newer types over, but made from the
+            // structure.
+            fixed(OdbcValueKind::kDateTime2, SQL_C_TYPE_TIMESTAMP, sizeof(SQL_TIMESTAMP_STRUCT), adVarWChar, 40);
+            plan.fractionDigits = decimalDigits;
         }
         break;
     case SQL_TYPE_DATE:
-    case SQL_DATE:
+    case SQL_DATE: fixed(OdbcValueKind::kDate, SQL_C_TYPE_DATE, sizeof(SQL_DATE_STRUCT), adVarWChar, 40); break;
     case SQL_TYPE_TIME:
     case SQL_TIME:
+        // Another driver's time: no fraction in its structure.
+        fixed(OdbcValueKind::kTime, SQL_C_TYPE_TIME, sizeof(SQL_TIME_STRUCT), adVarWChar, 40);
+        break;
     case kSqlSsTime2:
     case kSqlSsTimestampOffset:
-        text(adVarWChar, adLongVarWChar, 40);
+        if (!serverDateTimeTypes) {
+            text(adVarWChar, adLongVarWChar, 40);
+            plan.kind = OdbcValueKind::kDateText;
+        } else if (sqlType == kSqlSsTime2) {
+            fixed(OdbcValueKind::kTime, kSqlCSsTime2, sizeof(OdbcTime2), adVarWChar, 40);
+        } else {
+            fixed(OdbcValueKind::kDateTimeOffset, kSqlCSsTimestampOffset, sizeof(OdbcTimestampOffset), adVarWChar, 40);
+        }
+        plan.fractionDigits = decimalDigits;
         break;
     case SQL_GUID:
         text(adGUID, adGUID, 38);
@@ -130,16 +169,8 @@ OdbcColumnPlan PlanColumn(const std::u16string& name, SQLSMALLINT sqlType, SQLUL
 }
 
 double OleDateFromTimestamp(const SQL_TIMESTAMP_STRUCT& ts) {
-    OleDateParts p;
-    p.year = ts.year;
-    p.month = ts.month;
-    p.day = ts.day;
-    p.hour = ts.hour;
-    p.minute = ts.minute;
-    p.second = ts.second;
-    p.millisecond = static_cast<int>(ts.fraction / 1000000u);
     double d = 0;
-    if (!OleDateFromParts(p, d))
+    if (!OleDateFromParts(OlePartsOf(DatetimeParts(ts)), d))
         throw CZVComError(DB_E_CANTCONVERTVALUE,
                           Format(u"The driver returned an invalid date (%d-%d-%d %d:%d:%d).", ts.year, ts.month, ts.day,
                                  ts.hour, ts.minute, ts.second));
@@ -185,6 +216,80 @@ ZVAdoValue NumberFromText(const OdbcColumnPlan& plan, const char* text, std::siz
 
 }  // namespace
 
+SqlDateTimeParts DatePartsFromBuffer(const OdbcColumnPlan& plan, const void* data, SqlDateTimeKind& kind) {
+    SqlDateTimeParts p;
+    kind = SqlDateTimeKind::kDateTime;
+    switch (plan.kind) {
+    case OdbcValueKind::kDate: {
+        SQL_DATE_STRUCT d;
+        std::memcpy(&d, data, sizeof d);
+        p.year = d.year;
+        p.month = d.month;
+        p.day = d.day;
+        kind = SqlDateTimeKind::kDate;
+        break;
+    }
+    case OdbcValueKind::kTime:
+        kind = SqlDateTimeKind::kTime;
+        if (plan.cType == kSqlCSsTime2) {
+            OdbcTime2 t;
+            std::memcpy(&t, data, sizeof t);
+            p.hour = t.hour;
+            p.minute = t.minute;
+            p.second = t.second;
+            p.nanosecond = t.fraction;
+        } else {
+            SQL_TIME_STRUCT t;
+            std::memcpy(&t, data, sizeof t);
+            p.hour = t.hour;
+            p.minute = t.minute;
+            p.second = t.second;
+        }
+        break;
+    case OdbcValueKind::kDateTimeOffset: {
+        OdbcTimestampOffset t;
+        std::memcpy(&t, data, sizeof t);
+        TakeCalendar(t, p);
+        // The minutes carry the hour's sign (-03:30 is -3 and -30).
+        p.offsetMinutes = t.timezoneHour * 60 + t.timezoneMinute;
+        kind = SqlDateTimeKind::kDateTimeOffset;
+        break;
+    }
+    default: {
+        SQL_TIMESTAMP_STRUCT t;
+        std::memcpy(&t, data, sizeof t);
+        if (plan.kind != OdbcValueKind::kDateTime) {
+            TakeCalendar(t, p);
+            break;
+        }
+        // As OleDateFromTimestamp takes it: to the millisecond, and only a
+        // date the calendar has.
+        p = DatetimeParts(t);
+        if (t.year < 1 || t.year > 9999 || t.month < 1 || t.month > 12 || t.day < 1 ||
+            t.day > DaysInMonth(t.year, t.month) || t.hour > 23 || t.minute > 59 || t.second > 59)
+            OleDateFromTimestamp(t);  // throws with the driver's parts
+        break;
+    }
+    }
+    return p;
+}
+
+std::size_t DateTextFromBuffer(const OdbcColumnPlan& plan, const void* data, char16_t* out) {
+    SqlDateTimeKind kind;
+    const SqlDateTimeParts p = DatePartsFromBuffer(plan, data, kind);
+    return FormatSqlDateTime(p, kind, plan.fractionDigits, out);
+}
+
+std::size_t PadDateTextYear(const char16_t* text, std::size_t units, char16_t* out) {
+    std::size_t digits = 0;
+    while (digits < units && text[digits] >= u'0' && text[digits] <= u'9') ++digits;
+    std::size_t n = 0;
+    if (digits >= 1 && digits < 4 && digits < units && text[digits] == u'-')
+        for (std::size_t i = digits; i < 4; ++i) out[n++] = u'0';
+    for (std::size_t i = 0; i < units; ++i) out[n++] = text[i];
+    return n;
+}
+
 ZVAdoValue ValueFromBuffer(const OdbcColumnPlan& plan, const void* data, SQLLEN indicator) {
     if (indicator == SQL_NULL_DATA) return ZVAdoValue::Null();
     switch (plan.kind) {
@@ -224,6 +329,20 @@ ZVAdoValue ValueFromBuffer(const OdbcColumnPlan& plan, const void* data, SQLLEN 
         SQL_TIMESTAMP_STRUCT ts;
         std::memcpy(&ts, data, sizeof ts);
         return ZVAdoValue::FromDate(OleDateFromTimestamp(ts));
+    }
+    case OdbcValueKind::kDate:
+    case OdbcValueKind::kTime:
+    case OdbcValueKind::kDateTime2:
+    case OdbcValueKind::kDateTimeOffset: {
+        char16_t text[kSqlDateTimeTextSize];
+        return ZVAdoValue::FromString(text, DateTextFromBuffer(plan, data, text));
+    }
+    case OdbcValueKind::kDateText: {
+        char16_t in[64], text[64 + 3];
+        std::size_t units = indicator < 0 ? 0 : static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);
+        if (units > 64) units = 64;
+        std::memcpy(in, data, units * sizeof(char16_t));
+        return ZVAdoValue::FromString(text, PadDateTextYear(in, units, text));
     }
     case OdbcValueKind::kText: {
         std::size_t units = indicator < 0 ? 0 : static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);

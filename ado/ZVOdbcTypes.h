@@ -9,6 +9,7 @@
 
 #include "ado/ZVOdbcApi.h"
 #include "ado/ZVProvider.h"
+#include "frame/ZVOleDate.h"
 
 namespace zv {
 
@@ -24,6 +25,14 @@ enum class OdbcValueKind {
     kDecimal,   // VT_DECIMAL, exact, read as text
     kMoney,     // VT_CY, read as text
     kDateTime,  // VT_DATE (datetime, smalldatetime)
+    // The newer date and time types, read from the driver's date/time
+    // structures and written as the library's text (VT_BSTR): the driver's
+    // own text has unpadded years ("1-01-01" for 0001-01-01).
+    kDate,            // date from SQL_C_TYPE_DATE
+    kTime,            // time from SQL_C_SS_TIME2 (SQL_C_TYPE_TIME for other drivers' time)
+    kDateTime2,       // datetime2 from SQL_C_TYPE_TIMESTAMP
+    kDateTimeOffset,  // datetimeoffset from SQL_C_SS_TIMESTAMPOFFSET
+    kDateText,        // time or datetimeoffset as the driver's text, its year padded to four digits
     kText,      // VT_BSTR read as UTF-16
     kBinary,    // VT_ARRAY|VT_UI1
 };
@@ -35,13 +44,55 @@ struct OdbcColumnPlan {
     // Bytes of one value in a bound buffer (terminator included); 0 for
     // long values that are read in chunks.
     SQLLEN bufferBytes = 0;
+    // kTime, kDateTime2, kDateTimeOffset: the column's fraction digits (its
+    // scale, 0 to 7).
+    int fractionDigits = 0;
 };
+
+// SQL Server's own C types and structures for time and datetimeoffset, as
+// Microsoft's driver and FreeTDS define them.
+inline constexpr SQLSMALLINT kSqlCSsTime2 = 0x4000;
+inline constexpr SQLSMALLINT kSqlCSsTimestampOffset = 0x4001;
+struct OdbcTime2 {
+    SQLUSMALLINT hour;
+    SQLUSMALLINT minute;
+    SQLUSMALLINT second;
+    SQLUINTEGER fraction;  // nanoseconds
+};
+struct OdbcTimestampOffset {
+    SQLSMALLINT year;
+    SQLUSMALLINT month;
+    SQLUSMALLINT day;
+    SQLUSMALLINT hour;
+    SQLUSMALLINT minute;
+    SQLUSMALLINT second;
+    SQLUINTEGER fraction;  // nanoseconds
+    SQLSMALLINT timezoneHour;
+    SQLSMALLINT timezoneMinute;
+};
+
+// The parts of a fetched date/time buffer of a kDate, kTime, kDateTime2,
+// kDateTimeOffset or kDateTime column, and the kind of its text. A datetime
+// is rounded to the millisecond and checked: a date the calendar does not
+// have throws CZVComError(DB_E_CANTCONVERTVALUE).
+SqlDateTimeParts DatePartsFromBuffer(const OdbcColumnPlan& plan, const void* data, SqlDateTimeKind& kind);
+// The library's text of a fetched date/time buffer of a kDate, kTime,
+// kDateTime2 or kDateTimeOffset column, into out (kSqlDateTimeTextSize
+// units); returns the length.
+std::size_t DateTextFromBuffer(const OdbcColumnPlan& plan, const void* data, char16_t* out);
+// A driver's date text with its year padded to four digits ("1-01-01
+// 00:00:00 +01:00" becomes "0001-01-01 00:00:00 +01:00"); a text that does
+// not begin with a year is kept. Writes at most units + 3 code units; returns
+// the length.
+std::size_t PadDateTextYear(const char16_t* text, std::size_t units, char16_t* out);
 
 // The plan for a column from what the driver says about it. typeName is the
 // server's type name (SQL_DESC_TYPE_NAME), which tells money from decimal,
 // datetime from datetime2 and timestamp from binary.
+// serverDateTimeTypes: the driver takes SQL Server's C types for time and
+// datetimeoffset; otherwise their texts are read (kDateText).
 OdbcColumnPlan PlanColumn(const std::u16string& name, SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits,
-                          SQLSMALLINT nullable, const std::u16string& typeName);
+                          SQLSMALLINT nullable, const std::u16string& typeName, bool serverDateTimeTypes = true);
 
 // The value of a fetched buffer (indicator SQL_NULL_DATA gives VT_NULL).
 // Throws CZVComError when the driver's data cannot be read (a decimal text

@@ -18,6 +18,7 @@
 
 #include "ado/ZVAdoConstants.h"
 #include "ado/ZVAdoValue.h"
+#include "frame/ZVDiagnostic.h"
 #include "frame/ZVExport.h"
 
 namespace zv {
@@ -88,6 +89,12 @@ struct ProviderRequest {
     // statement (see ZVAdoCommand::SetCommandType).
     bool storedProcedure = false;
     long timeoutSeconds = 30;  // 0: no limit
+    // A script's batch (OpenCursor only): a statement that fails does not end
+    // the cursor; it stands on the failure (ProviderCursor::Failure) and goes
+    // on with the batch's later statements where the server does, as SQL
+    // Server does after most errors. The server's messages (PRINT, RAISERROR
+    // of severity 10 or less) are kept for ProviderCursor::TakeMessages.
+    bool continueAfterErrors = false;
 };
 
 // A cursor over the results of one statement or batch, read as they come
@@ -113,6 +120,13 @@ public:
     virtual std::size_t FetchInto(RowStore& store, std::size_t maxRows);
     // Moves to the next result, dropping unread rows; false at the end.
     virtual bool NextResult() = 0;
+    // With ProviderRequest::continueAfterErrors: the records of the failed
+    // statement the cursor stands on (a result of its own, or the end of the
+    // current result set's rows), null otherwise.
+    virtual const ZVDiagnosticRecords* Failure() const { return nullptr; }
+    // With ProviderRequest::continueAfterErrors: the messages the server sent
+    // since the last call, in order (informational records, SQLSTATE 01xxx).
+    virtual ZVDiagnosticRecords TakeMessages() { return {}; }
     // Asks the server to stop the statement; may be called from another
     // thread while this one waits in Fetch, which then fails (HY008).
     virtual void Cancel() = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ado/ZVOdbcTypes.h"
+#include "frame/ZVOleDate.h"
 
 namespace zv {
 
@@ -45,7 +46,9 @@ unsigned RowStore::StrideOf(VARTYPE vt) {
     switch (vt) {
     case VT_DECIMAL: return 3;
     case VT_BSTR:
-    case VT_ARRAY | VT_UI1: return 2;
+    case VT_ARRAY | VT_UI1:
+    case kPackedText:
+    case kPackedDate: return 2;
     default: return 1;
     }
 }
@@ -121,13 +124,13 @@ void RowStore::AppendValue(std::size_t column, const ZVAdoValue& v) {
     case VT_BSTR: {
         const std::u16string& s = v.StringRef();
         PushWords(c, c.text.size(), s.size());
-        c.text.insert(c.text.end(), s.begin(), s.end());
+        c.text.Append(s.data(), s.size());
         break;
     }
     case VT_ARRAY | VT_UI1: {
         const auto& b = v.BytesRef();
         PushWords(c, c.bytes.size(), b.size());
-        c.bytes.insert(c.bytes.end(), b.begin(), b.end());
+        c.bytes.Append(b.data(), b.size());
         break;
     }
     default:
@@ -185,17 +188,32 @@ void RowStore::AppendFromBuffer(std::size_t column, const OdbcColumnPlan& plan, 
         if (plan.column.type != adGUID && direct(VT_BSTR)) {
             const std::size_t units = indicator < 0 ? 0 : static_cast<std::size_t>(indicator) / sizeof(char16_t);
             const std::size_t at = c.text.size();
-            c.text.resize(at + units);
-            if (units) std::memcpy(c.text.data() + at, data, units * sizeof(char16_t));
+            c.text.Append(data, units);
             return PushWords(c, at, units);
         }
         break;
+    case OdbcValueKind::kDate:
+    case OdbcValueKind::kTime:
+    case OdbcValueKind::kDateTime2:
+    case OdbcValueKind::kDateTimeOffset:
+    case OdbcValueKind::kDateTime: {
+        // The parts, checked, without making text or an OLE date yet.
+        SqlDateTimeKind kind;
+        const SqlDateTimeParts parts = DatePartsFromBuffer(plan, data, kind);
+        const bool ole = plan.kind == OdbcValueKind::kDateTime;
+        if (direct(ole ? kPackedDate : kPackedText)) {
+            c.dateKind = static_cast<std::uint8_t>(1 + static_cast<int>(kind));
+            c.dateDigits = static_cast<std::uint8_t>(ole ? 3 : plan.fractionDigits);
+            const PackedDate packed = PackDate(parts);
+            return PushWords(c, packed.calendar, packed.fraction);
+        }
+        break;
+    }
     case OdbcValueKind::kBinary:
         if (direct(VT_ARRAY | VT_UI1)) {
             const std::size_t n = indicator < 0 ? 0 : static_cast<std::size_t>(indicator);
             const std::size_t at = c.bytes.size();
-            c.bytes.resize(at + n);
-            if (n) std::memcpy(c.bytes.data() + at, data, n);
+            c.bytes.Append(data, n);
             return PushWords(c, at, n);
         }
         break;
@@ -235,13 +253,63 @@ FieldView RowStore::View(std::size_t row, std::size_t column) const {
         v.bytes = c.bytes.data() + w[0];
         v.length = static_cast<std::size_t>(w[1]);
         break;
+    case kPackedText:
+    case kPackedDate:
+        v.vt = c.vt == kPackedText ? VT_BSTR : VT_DATE;
+        v.u = w[0];
+        v.i = static_cast<std::int64_t>(w[1]);
+        v.dateKind = c.dateKind;
+        v.dateDigits = c.dateDigits;
+        break;
     default: break;
     }
     return v;
 }
 
+PackedDate PackDate(const SqlDateTimeParts& p) {
+    PackedDate d;
+    d.calendar = (static_cast<std::uint64_t>(static_cast<std::uint16_t>(p.year)) << 40) |
+                 (static_cast<std::uint64_t>(p.month & 0xFF) << 32) | (static_cast<std::uint64_t>(p.day & 0xFF) << 24) |
+                 (static_cast<std::uint64_t>(p.hour & 0xFF) << 16) | (static_cast<std::uint64_t>(p.minute & 0xFF) << 8) |
+                 static_cast<std::uint64_t>(p.second & 0xFF);
+    d.fraction = (static_cast<std::uint64_t>(static_cast<std::uint16_t>(p.offsetMinutes)) << 32) | p.nanosecond;
+    return d;
+}
+
+SqlDateTimeParts UnpackDate(std::uint64_t calendar, std::uint64_t fraction) {
+    SqlDateTimeParts p;
+    p.year = static_cast<std::int16_t>(calendar >> 40);
+    p.month = static_cast<int>((calendar >> 32) & 0xFF);
+    p.day = static_cast<int>((calendar >> 24) & 0xFF);
+    p.hour = static_cast<int>((calendar >> 16) & 0xFF);
+    p.minute = static_cast<int>((calendar >> 8) & 0xFF);
+    p.second = static_cast<int>(calendar & 0xFF);
+    p.nanosecond = static_cast<std::uint32_t>(fraction);
+    p.offsetMinutes = static_cast<std::int16_t>(fraction >> 32);
+    return p;
+}
+
+namespace {
+
+// The value of a view of a packed date: its text, or its OLE date.
+ZVAdoValue PackedValue(const FieldView& v) {
+    const SqlDateTimeParts p = UnpackDate(v.u, static_cast<std::uint64_t>(v.i));
+    if (v.vt == VT_DATE) {
+        const OleDateParts o = OlePartsOf(p);
+        double d = 0;
+        OleDateFromParts(o, d);  // checked when it was fetched
+        return ZVAdoValue::FromDate(d);
+    }
+    char16_t text[kSqlDateTimeTextSize];
+    const std::size_t n = FormatSqlDateTime(p, static_cast<SqlDateTimeKind>(v.dateKind - 1), v.dateDigits, text);
+    return ZVAdoValue::FromString(text, n);
+}
+
+}  // namespace
+
 ZVAdoValue ValueOfView(const FieldView& v) {
     if (v.value) return *v.value;  // a kind the view has no fields for
+    if (v.dateKind) return PackedValue(v);
     switch (v.vt) {
     case VT_NULL: return ZVAdoValue::Null();
     case VT_I1: return ZVAdoValue::FromI1(static_cast<std::int8_t>(v.i));

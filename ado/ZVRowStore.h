@@ -8,6 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,70 @@
 namespace zv {
 
 struct OdbcColumnPlan;
+
+// A growing array of plain values kept with malloc and realloc: a large
+// store grows in place (glibc moves mapped blocks with mremap) instead of
+// being copied to fresh memory at every doubling, as std::vector does; at a
+// million rows the copies and the page faults of the new memory cost more
+// than the fetch itself. clear() keeps the memory for the next result.
+template <typename T>
+class PodArray {
+public:
+    PodArray() = default;
+    PodArray(const PodArray& o) { Append(o.m_data, o.m_size); }
+    PodArray& operator=(const PodArray& o) {
+        if (this != &o) {
+            m_size = 0;
+            Append(o.m_data, o.m_size);
+        }
+        return *this;
+    }
+    ~PodArray() { std::free(m_data); }
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    T* data() { return m_data; }
+    const T* data() const { return m_data; }
+    T& operator[](std::size_t i) { return m_data[i]; }
+    const T& operator[](std::size_t i) const { return m_data[i]; }
+    void clear() { m_size = 0; }
+    void push_back(T v) {
+        if (m_size == m_capacity) Grow(m_size + 1);
+        m_data[m_size++] = v;
+    }
+    void pop_back() { --m_size; }
+    // New elements are zero.
+    void resize(std::size_t n) {
+        if (n > m_capacity) Grow(n);
+        if (n > m_size) std::memset(static_cast<void*>(m_data + m_size), 0, (n - m_size) * sizeof(T));
+        m_size = n;
+    }
+    void assign(std::size_t n, T v) {
+        m_size = 0;
+        resize(n);
+        for (std::size_t i = 0; i < n; ++i) m_data[i] = v;
+    }
+    // n values from p, which need not be aligned for T.
+    void Append(const void* p, std::size_t n) {
+        if (n == 0) return;
+        if (m_size + n > m_capacity) Grow(m_size + n);
+        std::memcpy(static_cast<void*>(m_data + m_size), p, n * sizeof(T));
+        m_size += n;
+    }
+
+private:
+    void Grow(std::size_t need) {
+        std::size_t cap = m_capacity < 64 ? 64 : m_capacity * 2;
+        if (cap < need) cap = need;
+        void* p = std::realloc(m_data, cap * sizeof(T));
+        if (!p) throw std::bad_alloc();
+        m_data = static_cast<T*>(p);
+        m_capacity = cap;
+    }
+    T* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
 
 class RowStore {
 public:
@@ -40,13 +107,20 @@ public:
     std::vector<ZVAdoValue> Row(std::size_t row) const;
 
 private:
+    // Date and time values kept as their parts (PackedDate) and made text
+    // (or an OLE date) when read: the store of a datetime2 column holds 16
+    // bytes a row instead of 54 bytes of text and two words.
+    static constexpr VARTYPE kPackedText = 0x0FFE;  // read as VT_BSTR
+    static constexpr VARTYPE kPackedDate = 0x0FFD;  // read as VT_DATE
     struct Column {
         VARTYPE vt = VT_EMPTY;  // of every value that is not NULL; VT_VARIANT: stored whole
+        std::uint8_t dateKind = 0;    // packed dates: 1 + SqlDateTimeKind
+        std::uint8_t dateDigits = 0;  // and the fraction digits of their text
         unsigned stride = 1;    // words a value
-        std::vector<std::uint64_t> words;
-        std::vector<std::uint8_t> state;  // per row: 0 value, 1 NULL, 2 empty
-        std::vector<char16_t> text;
-        std::vector<std::uint8_t> bytes;
+        PodArray<std::uint64_t> words;
+        PodArray<std::uint8_t> state;  // per row: 0 value, 1 NULL, 2 empty
+        PodArray<char16_t> text;
+        PodArray<std::uint8_t> bytes;
         std::vector<ZVAdoValue> whole;
     };
     static unsigned StrideOf(VARTYPE vt);

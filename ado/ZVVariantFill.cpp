@@ -18,9 +18,12 @@ void Integer(CZVVariant& out, T value) {
     SetNarrowText(out, buffer, static_cast<std::size_t>(r.ptr - buffer), dtNumber);
 }
 
-void Float(CZVVariant& out, double value, int digits, bool wide) {
+// The shortest text that reads back as the same double (float column) or
+// single (real column).
+void Float(CZVVariant& out, double value, bool single, bool wide) {
     char narrow[kNumberTextSize];
-    const std::size_t n = FormatNumberText(value, digits, narrow);
+    const std::size_t n =
+        single ? FormatSingleText(static_cast<float>(value), narrow) : FormatDoubleText(value, narrow);
     if (!wide) {
         SetNarrowText(out, narrow, n, dtNumber);
         return;
@@ -48,31 +51,28 @@ void SetDateText(CZVVariant& out, double oleDate, bool milliseconds) {
         SetNarrowText(out, kInvalid, sizeof kInvalid - 1, dtDateTime);
         return;
     }
-    char text[24];
-    auto put = [&text](int at, int v, int width) {
-        for (int i = width - 1; i >= 0; --i, v /= 10) text[at + i] = static_cast<char>('0' + v % 10);
-    };
-    put(0, p.year, 4);
-    text[4] = '-';
-    put(5, p.month, 2);
-    text[7] = '-';
-    put(8, p.day, 2);
-    text[10] = ' ';
-    put(11, p.hour, 2);
-    text[13] = ':';
-    put(14, p.minute, 2);
-    text[16] = ':';
-    put(17, p.second, 2);
-    std::size_t n = 19;
-    if (milliseconds && p.millisecond != 0) {
-        text[19] = '.';
-        put(20, p.millisecond, 3);
-        n = 23;
-    }
+    const SqlDateTimeParts parts = SqlPartsOf(p);
+    char text[kSqlDateTimeTextSize];
+    const std::size_t n = FormatSqlDateTime(parts, SqlDateTimeKind::kDateTime,
+                                            milliseconds && p.millisecond != 0 ? 3 : 0, text);
     SetNarrowText(out, text, n, dtDateTime);
 }
 
 void FillVariant(CZVVariant& out, const FieldView& v, const VariantFillRules& rules) {
+    if (v.dateKind) {
+        // A date kept as its parts: its text made here, once.
+        const SqlDateTimeParts p = UnpackDate(v.u, static_cast<std::uint64_t>(v.i));
+        char text[kSqlDateTimeTextSize];
+        if (v.vt == VT_DATE) {
+            const bool ms = rules.milliseconds && p.nanosecond != 0;
+            SetNarrowText(out, text, FormatSqlDateTime(p, SqlDateTimeKind::kDateTime, ms ? 3 : 0, text), dtDateTime);
+        } else {
+            SetNarrowText(out, text,
+                          FormatSqlDateTime(p, static_cast<SqlDateTimeKind>(v.dateKind - 1), v.dateDigits, text),
+                          dtString);
+        }
+        return;
+    }
     switch (v.vt) {
         case VT_I1:
         case VT_I2:
@@ -84,8 +84,8 @@ void FillVariant(CZVVariant& out, const FieldView& v, const VariantFillRules& ru
         case VT_UI4:
         case VT_UINT:
         case VT_UI8: Integer(out, static_cast<unsigned long long>(v.u)); return;
-        case VT_R4: Float(out, static_cast<double>(static_cast<float>(v.d)), 7, rules.wideFloats); return;
-        case VT_R8: Float(out, v.d, 15, rules.wideFloats); return;
+        case VT_R4: Float(out, v.d, true, rules.wideFloats); return;
+        case VT_R8: Float(out, v.d, false, rules.wideFloats); return;
         // Exact from the scaled integer, six decimals as "%f" writes them.
         case VT_CY: out.SetCurrency(v.i, dtNumber); return;
         case VT_DECIMAL: {
@@ -116,6 +116,12 @@ void FillVariant(CZVVariant& out, const FieldView& v, const VariantFillRules& ru
         case VT_NULL: Null(out, dtBinary); return;
         default: Null(out, rules.otherKindsNullType); return;
     }
+}
+
+std::u16string ValueText(const ZVAdoValue& value) {
+    CZVVariant v;
+    FillVariant(v, ViewOfValue(value), {/*milliseconds*/ true, /*wideFloats*/ true, /*otherKindsNullType*/ dtBinary});
+    return v.IsNull() ? std::u16string() : v.GetStringValue();
 }
 
 }  // namespace zv

@@ -33,7 +33,14 @@ ZV_EXPORT void FillVariant(CZVVariant& out, const FieldView& v, const VariantFil
 // Narrow (US-ASCII) text of a data type: integers, dates, flags.
 ZV_EXPORT void SetNarrowText(CZVVariant& out, const char* text, std::size_t length, int type);
 
-// The date text of an OLE date as the rules write it into `out`.
+// The date text of an OLE date as the rules write it into `out`: always the
+// date and the time, with milliseconds when the rules keep them.
 ZV_EXPORT void SetDateText(CZVVariant& out, double oleDate, bool milliseconds);
+
+// The text of a layer value as the library's values show it, every value
+// exactly as stored: floats and reals in their shortest exact text, dates
+// with their time and milliseconds ("2024-02-29 23:59:59.997", midnight
+// "2024-03-01 00:00:00"), decimals with all their digits. Empty for NULL.
+ZV_EXPORT std::u16string ValueText(const ZVAdoValue& value);
 
 }  // namespace zv

@@ -1,6 +1,11 @@
 // Connection settings of the zvmssql tool from a settings file, the environment and the command line.
 #include "app/ZVAppSettings.h"
 
+#include <CLI/CLI.hpp>
+
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -10,34 +15,69 @@
 
 #include "ado/ZVOdbcProvider.h"
 #include "frame/CZVFileSerializer.h"
+#include "frame/CZVSerializer.h"
 #include "frame/ZVString.h"
 
 namespace zvapp {
 
 namespace {
 
-bool ParsePort(const std::string& text, long& port) {
-    if (text.empty() || text.size() > 5) return false;
+// The settings the connection options name, in the order of the help text;
+// each is also read from ZVMSSQL_<NAME>.
+struct Setting {
+    const char* name;
+    const char* flags;  // CLI11 names: short form first where sqlcmd has one
+    const char* type;   // the value's name in the help
+    const char* text;
+};
+const Setting kSettings[] = {
+    {"host", "-S,--host", "HOST[,PORT]", "server name or address; NAME,PORT (sqlcmd's form) also sets the port [ZVMSSQL_HOST]"},
+    {"port", "--port", "N", "TCP port (default 1433) [ZVMSSQL_PORT]"},
+    {"user", "-U,--user", "NAME", "login name [ZVMSSQL_USER]"},
+    {"password", "-P,--password", "TEXT", "login password (visible to other users of the machine: prefer --password-stdin, "
+                                  "the prompt, the environment or a settings file) [ZVMSSQL_PASSWORD]"},
+    {"database", "-d,--database", "NAME", "database to work in [ZVMSSQL_DATABASE]"},
+    {"schema", "--schema", "NAME", "default schema [ZVMSSQL_SCHEMA]"},
+    {"netlib", "--netlib", "LIB", "network library: tcp (default), default, spx or pipes [ZVMSSQL_NETLIB]"},
+    {"encrypt", "--encrypt", "yes|no", "encrypt the connection: yes (default) or no [ZVMSSQL_ENCRYPT]"},
+    {"charset", "--charset", "NAME", "character-set name (default UTF8) [ZVMSSQL_CHARSET]"},
+    {"timeout", "-l,--timeout", "SECONDS", "seconds the login may take (default 60) [ZVMSSQL_TIMEOUT]"},
+    {"query-timeout", "-t,--query-timeout", "SECONDS",
+     "seconds a statement may run before it is cancelled (default 0: no limit) [ZVMSSQL_QUERY_TIMEOUT]"},
+};
+
+// The section of a settings file where the tool keeps what the library's
+// connection settings do not store (the encryption choice and time-outs).
+constexpr char16_t kToolSection[] = u"zvmssql";
+
+bool ParseNumber(const std::string& text, long most, long& value) {
+    if (text.empty() || text.size() > 9) return false;
     for (char c : text)
         if (c < '0' || c > '9') return false;
-    port = std::stol(text);
-    return port > 0 && port <= 65535;
+    value = std::stol(text);
+    return value <= most;
 }
 
-bool ParseNetlib(std::string text, AzureConnectionType& type) {
+bool ParsePort(const std::string& text, long& port) { return ParseNumber(text, 65535, port) && port > 0; }
+
+std::string Lower(std::string text) {
     for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool ParseNetlib(const std::string& text, AzureConnectionType& type) {
     static const std::map<std::string, AzureConnectionType> names = {
         {"tcp", actTcpIp},   {"1", actTcpIp},   {"default", actDefaultLibrary}, {"2", actDefaultLibrary},
         {"spx", actSpx},     {"3", actSpx},     {"pipes", actNamedPipes},       {"4", actNamedPipes},
     };
-    auto it = names.find(text);
+    auto it = names.find(Lower(text));
     if (it == names.end()) return false;
     type = it->second;
     return true;
 }
 
-bool ParseYesNo(std::string text, bool& value) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+bool ParseYesNo(const std::string& given, bool& value) {
+    const std::string text = Lower(given);
     if (text == "yes" || text == "1" || text == "true" || text == "on") {
         value = true;
         return true;
@@ -52,9 +92,22 @@ bool ParseYesNo(std::string text, bool& value) {
 // Applies one named setting; false with a message when the value is bad.
 bool Apply(const std::string& name, const std::string& value, Options& out, std::string& error) {
     auto& s = out.settings;
-    const std::u16string v = zv::FromUtf8(value);
     if (name == "host") {
-        s.SetHostName(v);
+        // sqlcmd's and bcp's "host,port" (and "tcp:host,port"): the port
+        // after the last comma.
+        std::string host = value;
+        if (Lower(host.substr(0, 4)) == "tcp:") host = host.substr(4);
+        const auto comma = host.rfind(',');
+        if (comma != std::string::npos) {
+            long port = 0;
+            if (!ParsePort(zv::ToUtf8(zv::Trim(zv::FromUtf8(host.substr(comma + 1)))), port)) {
+                error = "the port after the comma of --host must be a number from 1 to 65535: " + value;
+                return false;
+            }
+            s.SetHostPort(port);
+            host.erase(comma);
+        }
+        s.SetHostName(zv::FromUtf8(host));
     } else if (name == "port") {
         long port = 0;
         if (!ParsePort(value, port)) {
@@ -63,15 +116,15 @@ bool Apply(const std::string& name, const std::string& value, Options& out, std:
         }
         s.SetHostPort(port);
     } else if (name == "user") {
-        s.SetUserName(v);
+        s.SetUserName(zv::FromUtf8(value));
     } else if (name == "password") {
-        s.SetUserPass(v);
+        s.SetUserPass(zv::FromUtf8(value));
     } else if (name == "database") {
-        s.SetDatabaseName(v);
+        s.SetDatabaseName(zv::FromUtf8(value));
     } else if (name == "schema") {
-        s.SetSchema(v);
+        s.SetSchema(zv::FromUtf8(value));
     } else if (name == "charset") {
-        s.SetCharSet(v);
+        s.SetCharSet(zv::FromUtf8(value));
     } else if (name == "netlib") {
         AzureConnectionType type;
         if (!ParseNetlib(value, type)) {
@@ -88,87 +141,96 @@ bool Apply(const std::string& name, const std::string& value, Options& out, std:
         s.SetEncryptType(on ? aetEncrypt : aetNoEncrypt);
     } else if (name == "timeout") {
         long seconds = 0;
-        if (!ParsePort(value, seconds)) {
-            error = "the time-out must be a number of seconds: " + value;
+        if (!ParseNumber(value, 86400, seconds) || seconds < 1) {
+            error = "the login time-out must be a number of seconds from 1 to 86400: " + value;
             return false;
         }
         s.SetConnectionTimeOut(static_cast<int>(seconds));
+    } else if (name == "query-timeout") {
+        long seconds = 0;
+        if (!ParseNumber(value, 86400, seconds)) {
+            error = "the query time-out must be a number of seconds from 0 (no limit) to 86400: " + value;
+            return false;
+        }
+        out.commandTimeout = seconds;
     } else {
-        error = "unknown option --" + name;
+        error = "unknown setting " + name;
         return false;
     }
     return true;
 }
 
-const char* const kNames[] = {"host", "port", "user", "password", "database", "schema",
-                              "charset", "netlib", "encrypt", "timeout"};
-
 std::string EnvName(const std::string& name) {
     std::string upper = "ZVMSSQL_";
-    for (char c : name) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    for (char c : name) upper.push_back(c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
     return upper;
+}
+
+// Reads a line from the terminal with its echo switched off; false when
+// standard input is not a terminal or nothing could be read.
+bool PromptPassword(std::string& password) {
+    if (!isatty(STDIN_FILENO)) return false;
+    std::cerr << "Password: " << std::flush;
+    termios before{};
+    const bool haveTerminal = tcgetattr(STDIN_FILENO, &before) == 0;
+    if (haveTerminal) {
+        termios quiet = before;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    const bool read = static_cast<bool>(std::getline(std::cin, password));
+    if (haveTerminal) tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
+    std::cerr << std::endl;
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    return read;
 }
 
 }  // namespace
 
-bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error,
-                  const std::vector<std::string>& valueOptions, const std::vector<std::string>& switches) {
-    auto among = [](const std::vector<std::string>& names, const std::string& name) {
-        return std::find(names.begin(), names.end(), name) != names.end();
-    };
-    // Collect the command line first: the settings file it names is the
-    // lowest layer, the environment the next, the options the top.
-    std::vector<std::pair<std::string, std::string>> given;
+bool Options::ShowProgress() const { return !quiet && isatty(STDERR_FILENO); }
+
+void AddConnectionOptions(CLI::App& app, ConnectionArguments& arguments, bool withSave) {
+    const char* group = "Connection";
+    for (const Setting& s : kSettings)
+        app.add_option(s.flags, arguments.values[s.name], s.text)->type_name(s.type)->group(group);
+    app.add_flag("--password-stdin", arguments.passwordStdin,
+                 "read the password from the first line of standard input (an empty line is refused)")
+        ->group(group);
+    app.add_option("--settings", arguments.settingsFile, "read settings from a settings file [ZVMSSQL_SETTINGS]")
+        ->type_name("FILE")
+        ->group(group);
+    app.add_option("--driver", arguments.driver,
+                   "ODBC driver: a library path or a registered name (default FreeTDS) [ZV_ODBC_DRIVER]")
+        ->type_name("DRIVER")
+        ->group(group);
+    app.add_flag("--trust-server-certificate", arguments.trustServerCertificate,
+                 "accept the server's certificate unchecked (not recommended) [ZV_ODBC_TRUST_SERVER_CERTIFICATE=1]")
+        ->group(group);
+    if (withSave)
+        app.add_option("--save", arguments.saveFile, "write the settings to this settings file")
+            ->type_name("FILE")
+            ->group(group);
+}
+
+void AddOutputOptions(CLI::App& app, Options& options) {
+    app.add_flag("-q,--quiet", options.quiet, "no progress and no notes: only errors and the final summary");
+    app.add_flag("-v,--verbose", options.verbose, "say what is done, step by step (the password is never shown)");
+}
+
+bool ResolveSettings(const CLI::App& command, const ConnectionArguments& arguments, bool interactive, Options& out,
+                     std::string& error) {
+    // The settings file is the lowest layer, the environment the next, the
+    // options the top.
     if (const char* file = std::getenv("ZVMSSQL_SETTINGS")) out.settingsFile = file;
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
-        if (arg.rfind("--", 0) != 0) {
-            // Right after a password it is most likely the rest of a password
-            // with blanks: never echo it, and never take it as an argument.
-            const bool afterPassword =
-                (i >= 2 && args[i - 2] == "--password") || (i >= 1 && args[i - 1].rfind("--password=", 0) == 0);
-            if (afterPassword) {
-                error = "unexpected argument after the password (quote a password that contains blanks)";
-                return false;
-            }
-            out.positional.push_back(arg);
-            continue;
-        }
-        arg = arg.substr(2);
-        std::string value;
-        const auto eq = arg.find('=');
-        if (eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-            arg = arg.substr(0, eq);
-        } else if (among(switches, arg)) {
-            out.switches.insert(arg);
-            continue;
-        } else if (arg == "trust-server-certificate") {
-            ZVSetOdbcTrustServerCertificate(1);
-            continue;
-        } else if (arg == "password-stdin") {
-            std::getline(std::cin, value);
-            if (!value.empty() && value.back() == '\r') value.pop_back();
-            given.emplace_back("password", value);
-            continue;
-        } else {
-            if (i + 1 >= args.size()) {
-                error = "--" + arg + " needs a value";
-                return false;
-            }
-            value = args[++i];
-        }
-        if (among(valueOptions, arg)) {
-            out.values[arg] = value;
-        } else if (arg == "settings") {
-            out.settingsFile = value;
-        } else if (arg == "driver") {
-            ZVSetOdbcDriver(zv::FromUtf8(value));
-        } else if (arg == "save") {
-            out.saveFile = value;
-        } else {
-            given.emplace_back(arg, value);
-        }
+    if (!arguments.settingsFile.empty()) out.settingsFile = arguments.settingsFile;
+    out.saveFile = arguments.saveFile;
+    if (arguments.trustServerCertificate) {
+        ZVSetOdbcTrustServerCertificate(1);
+        out.notStored.insert("trust-server-certificate");
+    }
+    if (!arguments.driver.empty()) {
+        ZVSetOdbcDriver(zv::FromUtf8(arguments.driver));
+        out.notStored.insert("driver");
     }
 
     if (!out.settingsFile.empty()) {
@@ -181,16 +243,53 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
         }
         CZVFileSerializer file(zv::FromUtf8(out.settingsFile));
         out.settings.UnSerialize(&file);
+        file.OpenSection(kToolSection, 0);
+        const int encrypt = file.ReadInt(u"Encrypt", -1);
+        if (encrypt >= 0) out.settings.SetEncryptType(static_cast<AzureEncryptType>(encrypt));
+        const int timeout = file.ReadInt(u"LoginTimeout", 0);
+        if (timeout > 0) out.settings.SetConnectionTimeOut(timeout);
+        out.commandTimeout = file.ReadInt(u"QueryTimeout", 0);
+        file.CloseSection();
     }
-    for (const char* name : kNames)
-        if (const char* v = std::getenv(EnvName(name).c_str()))
-            if (!Apply(name, v, out, error)) {
-                error = EnvName(name) + ": " + error;
+    for (const Setting& s : kSettings)
+        if (const char* v = std::getenv(EnvName(s.name).c_str())) {
+            if (!Apply(s.name, v, out, error)) {
+                error = EnvName(s.name) + ": " + error;
                 return false;
             }
-    for (const auto& [name, value] : given)
-        if (!Apply(name, value, out, error)) return false;
+            out.given.insert(s.name);
+        }
+    for (const Setting& s : kSettings) {
+        const CLI::Option* option = command.get_option_no_throw(std::string("--") + s.name);
+        if (!option || option->count() == 0) continue;
+        if (!Apply(s.name, arguments.values.at(s.name), out, error)) return false;
+        out.given.insert(s.name);
+    }
+    if (arguments.passwordStdin) {
+        // An empty first line (or none) is a mistake, never a password: a
+        // script whose secret did not arrive must not log in without one.
+        std::string password;
+        std::getline(std::cin, password);
+        if (!password.empty() && password.back() == '\r') password.pop_back();
+        if (password.empty()) {
+            error = "--password-stdin: standard input gave no password (the first line is empty)";
+            return false;
+        }
+        out.settings.SetUserPass(zv::FromUtf8(password));
+        out.given.insert("password");
+    } else if (interactive && !out.settings.GetUserName().empty() && out.settings.GetUserPass().empty()) {
+        std::string password;
+        if (PromptPassword(password)) out.settings.SetUserPass(zv::FromUtf8(password));
+    }
     return true;
+}
+
+void SaveToolSettings(const Options& options, CZVSerializer& store) {
+    store.OpenSection(kToolSection, 1);
+    store.WriteInt(u"Encrypt", static_cast<int>(options.settings.GetEncryptType()));
+    store.WriteInt(u"LoginTimeout", options.settings.GetConnectionTimeOut());
+    store.WriteInt(u"QueryTimeout", static_cast<int>(options.commandTimeout));
+    store.CloseSection();
 }
 
 std::u16string MaskedConnectionString(const CZVMSSQLAzureDatabaseConnectionInfo& settings) {
@@ -200,36 +299,12 @@ std::u16string MaskedConnectionString(const CZVMSSQLAzureDatabaseConnectionInfo&
     return masked.GetConnectionString();
 }
 
-const char* OptionsHelpText() {
-    return R"(Connection options (each also read from the environment variable in brackets; options
-win over the environment, which wins over a settings file):
-  --host NAME          server name or address            [ZVMSSQL_HOST]
-  --port N             TCP port (default 1433)           [ZVMSSQL_PORT]
-  --user NAME          login name                        [ZVMSSQL_USER]
-  --password TEXT      login password                    [ZVMSSQL_PASSWORD]
-  --password-stdin     read the password from the first line of standard input
-  --database NAME      database to work in               [ZVMSSQL_DATABASE]
-  --schema NAME        default schema                    [ZVMSSQL_SCHEMA]
-  --netlib LIB         tcp (default), default, spx, pipes [ZVMSSQL_NETLIB]
-  --encrypt yes|no     encrypt the connection (default yes) [ZVMSSQL_ENCRYPT]
-  --charset NAME       character-set name (default UTF8)  [ZVMSSQL_CHARSET]
-  --timeout SECONDS    login time-out                     [ZVMSSQL_TIMEOUT]
-  --settings FILE      read settings from a settings file [ZVMSSQL_SETTINGS]
-  --driver DRIVER      ODBC driver: a library path or a registered name
-                       (default FreeTDS)                  [ZV_ODBC_DRIVER]
-  --trust-server-certificate
-                       accept the server's certificate unchecked (not
-                       recommended)     [ZV_ODBC_TRUST_SERVER_CERTIFICATE=1]
-  --save FILE          (settings) write the settings to a settings file
-
-Values may also be given as --name=value. A password on the command line is
-visible to other users of the machine; prefer --password-stdin, the
-environment or a settings file.
-
-Settings files are JSON files of the library's file store. Login name and
-password are stored encrypted with a key derived from ZVMSSQL_SETTINGS_KEY,
-which must be set to write or read them.
-)";
+const char* ConnectionHelpFooter() {
+    return "Connection options are also read from the environment variable in brackets; options win over the "
+           "environment, which wins over a settings file. With a login name and no password, the password is "
+           "asked for without echo when standard input is a terminal. Settings files are JSON files of the "
+           "library's file store; login name and password are stored encrypted with a key derived from "
+           "ZVMSSQL_SETTINGS_KEY, which must be set to write or read them.";
 }
 
 }  // namespace zvapp

@@ -1,14 +1,20 @@
 #pragma once
 
 // Connection settings of the zvmssql tool, gathered from a settings file,
-// the environment and the command line (later sources win).
+// the environment and the command line (later sources win), and the options
+// every command shares (-q, -v).
 
 #include <map>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
+#include "frame/CZVSerializer.h"
+
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
 
 namespace zvapp {
 
@@ -16,28 +22,55 @@ struct Options {
     CZVMSSQLAzureDatabaseConnectionInfo settings;
     std::string settingsFile;  // --settings FILE (read)
     std::string saveFile;      // --save FILE (written by "settings")
-    std::vector<std::string> positional;          // arguments that are not options, in order
-    std::map<std::string, std::string> values;    // the command's own --name VALUE options
-    std::set<std::string> switches;               // the command's own --name flags that were given
+    long commandTimeout = 0;   // -t/--query-timeout: seconds a statement may run, 0 without end
+    bool quiet = false;        // -q: only errors and the final summary
+    bool verbose = false;      // -v: what the tool does, step by step
+    // The settings the command line or the environment gave ("host",
+    // "timeout", ...), so "settings --save" can say which it does not store.
+    std::set<std::string> given;
+    // Options given that a settings file does not keep (--driver, ...).
+    std::set<std::string> notStored;
 
-    std::string Value(const std::string& name, const std::string& fallback = "") const {
-        auto it = values.find(name);
-        return it == values.end() ? fallback : it->second;
-    }
-    bool Switch(const std::string& name) const { return switches.count(name) != 0; }
+    // Progress lines (rate, rows done) go to standard error only when it is a
+    // terminal and -q was not given; the final summary line always appears.
+    bool ShowProgress() const;
 };
 
-// Fills `out` from ZVMSSQL_* variables and the arguments after the command.
-// `valueOptions` and `switches` name the command's own options besides the
-// connection options. Returns false with a message in `error` on a bad
-// option.
-bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error,
-                  const std::vector<std::string>& valueOptions = {}, const std::vector<std::string>& switches = {});
+// The connection options as parsed, before they are layered over the
+// settings file and the environment.
+struct ConnectionArguments {
+    std::map<std::string, std::string> values;   // "host" -> text, one entry per named setting
+    std::string settingsFile;
+    std::string saveFile;
+    std::string driver;
+    std::string commandTimeout;
+    bool passwordStdin = false;
+    bool trustServerCertificate = false;
+};
+
+// Adds the connection options ("Connection" group) to a command that
+// connects; `withSave` adds --save FILE (the settings command).
+void AddConnectionOptions(CLI::App& app, ConnectionArguments& arguments, bool withSave);
+
+// Adds -q/--quiet and -v/--verbose.
+void AddOutputOptions(CLI::App& app, Options& options);
+
+// Fills `out` from the settings file, the ZVMSSQL_* variables and the parsed
+// options, in that order. Returns false with a message in `error` on a bad
+// value; asks for the password on the terminal when a user name is given,
+// no password is, and standard input is a terminal.
+// `command` is the parsed subcommand: what it was given.
+bool ResolveSettings(const CLI::App& command, const ConnectionArguments& arguments, bool interactive, Options& out,
+                     std::string& error);
+
+// Writes what the tool keeps beside the library's connection settings in a
+// settings file: the encryption choice and the time-outs.
+void SaveToolSettings(const Options& options, CZVSerializer& store);
 
 // The connection string with the password replaced by asterisks.
 std::u16string MaskedConnectionString(const CZVMSSQLAzureDatabaseConnectionInfo& settings);
 
-// The options part of "zvmssql help".
-const char* OptionsHelpText();
+// The text after the option list of a command that connects.
+const char* ConnectionHelpFooter();
 
 }  // namespace zvapp

@@ -14,9 +14,12 @@
 
 namespace {
 
+std::string file;
+
+void Declare(CLI::App& app) { app.add_option("FILE", file, "the database description file")->required(); }
+
 int Create(zvapp::Options& options) {
-    std::unique_ptr<CZVMSSQLAzureDatabaseInfo> database =
-        zv::structure::ReadDatabaseFile(zv::FromUtf8(options.positional[0]));
+    std::unique_ptr<CZVMSSQLAzureDatabaseInfo> database = zv::structure::ReadDatabaseFile(zv::FromUtf8(file));
     const auto problems = zv::structure::CheckDatabase(*database);
     for (const auto& p : problems) std::cerr << "zvmssql: " << zv::ToUtf8(zv::structure::DescribeProblem(p)) << std::endl;
     if (!problems.empty()) return 1;
@@ -38,8 +41,7 @@ int Create(zvapp::Options& options) {
     return 0;
 }
 
-const zvapp::RegisterCommand kCreate{{"create", "create FILE", "create the tables of a description file",
-                                      /*valueOptions*/ {}, /*switches*/ {}, /*connects*/ true, &Create,
-                                      /*minPositional*/ 1, /*maxPositional*/ 1}};
+const zvapp::RegisterCommand kCreate{
+    {"create", "create the tables of a description file, referenced tables first", zvapp::kConnects, &Declare, &Create}};
 
 }  // namespace

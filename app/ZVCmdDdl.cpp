@@ -13,9 +13,12 @@
 
 namespace {
 
-int Ddl(zvapp::Options& options) {
-    std::unique_ptr<CZVMSSQLAzureDatabaseInfo> database =
-        zv::structure::ReadDatabaseFile(zv::FromUtf8(options.positional[0]));
+std::string file;
+
+void Declare(CLI::App& app) { app.add_option("FILE", file, "the database description file")->required(); }
+
+int Ddl(zvapp::Options&) {
+    std::unique_ptr<CZVMSSQLAzureDatabaseInfo> database = zv::structure::ReadDatabaseFile(zv::FromUtf8(file));
     const auto problems = zv::structure::CheckDatabase(*database);
     for (const auto& p : problems) std::cerr << "zvmssql: " << zv::ToUtf8(zv::structure::DescribeProblem(p)) << std::endl;
     if (!problems.empty()) return 1;
@@ -23,9 +26,7 @@ int Ddl(zvapp::Options& options) {
     return 0;
 }
 
-const zvapp::RegisterCommand kDdl{{"ddl", "ddl FILE",
-                                   "check a description file and print the batches that create its tables",
-                                   /*valueOptions*/ {}, /*switches*/ {}, /*connects*/ false, &Ddl,
-                                   /*minPositional*/ 1, /*maxPositional*/ 1}};
+const zvapp::RegisterCommand kDdl{{"ddl", "check a description file and print the batches that create its tables",
+                                   zvapp::kOffline, &Declare, &Ddl}};
 
 }  // namespace

@@ -1,11 +1,17 @@
-// zvmssql query: runs a statement and prints each result as an aligned table or as CSV, streaming the rows.
+// zvmssql query: runs statements or a GO-split script and prints every result, count, message and error in the server's order.
 
 #include <algorithm>
+#include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ado/ZVProvider.h"
+#include "ado/ZVVariantFill.h"
 #include "app/ZVAppCommand.h"
+#include "app/ZVCsv.h"
+#include "app/ZVScript.h"
 #include "connection/ZVAccessErrors.h"
 #include "frame/ZVString.h"
 #include "zvCoreMSSQLAzure.h"
@@ -29,19 +35,15 @@ Cell CellOf(const ZVAdoValue& v) {
         return c;
     }
     if (v.IsByteArray()) {
-        static const char kHex[] = "0123456789ABCDEF";
-        c.text = "0x";
-        for (std::uint8_t b : v.BytesRef()) {
-            c.text += kHex[b >> 4];
-            c.text += kHex[b & 0x0f];
-        }
+        const auto& bytes = v.BytesRef();
+        c.text = zvapp::csv::HexBytes(bytes.data(), bytes.size());
         return c;
     }
     if (v.Type() == VT_BOOL) {
         c.text = v.GetBool() ? "1" : "0";
         return c;
     }
-    c.text = zv::ToUtf8(v.ToString());
+    c.text = zv::ToUtf8(zv::ValueText(v));
     return c;
 }
 
@@ -52,17 +54,11 @@ std::size_t Width(const std::string& s) {
     return n;
 }
 
-// RFC 4180: quoted when it holds a comma, a quote or a line break, quotes
-// doubled; NULL is an empty field.
+// The one CSV convention of the tool (app/ZVCsv.h): NULL empty, '' as "".
 std::string CsvField(const Cell& c) {
-    if (c.null) return {};
-    if (c.text.find_first_of(",\"\r\n") == std::string::npos) return c.text;
-    std::string out = "\"";
-    for (char ch : c.text) {
-        out += ch;
-        if (ch == '"') out += '"';
-    }
-    return out + "\"";
+    std::string out;
+    zvapp::csv::AppendField(out, c.null ? nullptr : &c.text);
+    return out;
 }
 
 bool IsNumeric(DataTypeEnum t) {
@@ -80,34 +76,39 @@ class Printer {
 public:
     Printer(std::ostream& out, bool csv) : m_out(out), m_csv(csv) {}
 
-    // Prints one open recordset to its end; returns its row count.
-    long Print(ZVAdoRecordset& rs) {
-        ZVAdoFields fields = rs.GetFields();
-        const long n = fields.GetCount();
+    // Prints the result set the cursor stands on to its end; returns its
+    // row count.
+    long Print(zv::ProviderCursor& cursor) {
+        const auto& columns = cursor.Columns();
+        const std::size_t n = columns.size();
         m_names.clear();
         m_right.clear();
-        for (long i = 0; i < n; ++i) {
-            m_names.push_back(zv::ToUtf8(fields.GetItem(i).GetName()));
-            m_right.push_back(IsNumeric(fields.GetItem(i).GetType()));
+        for (const auto& column : columns) {
+            m_names.push_back(zv::ToUtf8(column.name));
+            m_right.push_back(IsNumeric(column.type));
         }
         long rows = 0;
         std::vector<std::vector<Cell>> sizing;
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            std::vector<Cell> row;
-            row.reserve(static_cast<std::size_t>(n));
-            for (long i = 0; i < n; ++i) row.push_back(CellOf(rs.GetValueRef(i)));
-            ++rows;
-            if (m_csv) {
-                if (rows == 1) Header();
+        std::vector<zv::ProviderRow> block;
+        while (cursor.Fetch(block, 512) > 0) {
+            for (const zv::ProviderRow& values : block) {
+                std::vector<Cell> row;
+                row.reserve(n);
+                for (std::size_t i = 0; i < n; ++i) row.push_back(CellOf(values[i]));
+                ++rows;
+                if (m_csv) {
+                    if (rows == 1) Header();
+                    Line(row);
+                    continue;
+                }
+                if (sizing.size() < kSizingRows) {
+                    sizing.push_back(std::move(row));
+                    if (sizing.size() == kSizingRows) Flush(sizing);
+                    continue;
+                }
                 Line(row);
-                continue;
             }
-            if (sizing.size() < kSizingRows) {
-                sizing.push_back(std::move(row));
-                if (sizing.size() == kSizingRows) Flush(sizing);
-                continue;
-            }
-            Line(row);
+            block.clear();
         }
         if (m_csv) {
             if (rows == 0) Header();
@@ -181,50 +182,143 @@ private:
     std::vector<std::size_t> m_widths;
 };
 
-void PrintCounts(const std::vector<long>& counts, bool csv) {
-    if (csv) return;
-    for (long c : counts) std::cout << "(" << c << (c == 1 ? " row affected)" : " rows affected)") << "\n";
+struct {
+    std::string sql;
+    std::string query;
+    std::string input;
+    std::string out;
+    bool csv = false;
+    bool stopOnError = false;
+} args;
+
+void Declare(CLI::App& app) {
+    app.add_option("SQL", args.sql, "the statements to run (a script: GO lines split it into batches)");
+    app.add_option("-Q,--query", args.query, "the statements to run, as sqlcmd's -Q gives them");
+    app.add_option("-i,--input", args.input, "run a script file, split into batches on GO lines ('-': standard input)")
+        ->type_name("FILE");
+    app.add_option("-o,--out", args.out, "write the results to this file ('-': standard output, the default)")
+        ->type_name("FILE");
+    app.add_flag("--csv", args.csv, "print result sets as CSV (the tool's convention, see below); counts are left out "
+                                    "and messages go to standard error");
+    app.add_flag("-b,--stop-on-error", args.stopOnError,
+                 "run no further batch after one that failed (the failed batch's later statements still run where "
+                 "the server goes on)");
+}
+
+// Runs one batch and prints its results as they come; false when any of
+// its statements failed.
+bool RunBatch(const zvapp::Options& options, ZVAdoConnection& ado, const zvapp::Batch& batch,
+              const std::string& source, std::ostream& out, Printer& printer, bool& firstResult) {
+    bool ok = true;
+    zvapp::TimeLimit limit(options, ado);
+    std::ostream& notes = args.csv ? std::cerr : out;
+    bool marked = false;
+    const std::string text = zvapp::RunnableText(batch.sql, marked);
+    std::unique_ptr<zv::ProviderCursor> cursor = ado.ExecuteScript(zv::FromUtf8(text));
+    // The batch's start marker is not a result of the script.
+    if (marked && cursor->HasResultSet() && cursor->Columns().size() == 1 &&
+        zv::ToUtf8(cursor->Columns()[0].name) == zvapp::kBatchStartColumn)
+        cursor->NextResult();
+    auto messages = [&] {
+        for (const auto& m : cursor->TakeMessages()) {
+            out.flush();
+            notes << zvapp::MessageText(m) << "\n";
+        }
+    };
+    auto failure = [&](const ZVDiagnosticRecords& records) {
+        ok = false;
+        out.flush();
+        std::string where;
+        for (const auto& r : records)
+            if (r.sqlState.rfind(u"01", 0) != 0 && r.line > 0) {
+                where = ", line " + std::to_string(batch.firstLine + r.line - 1) + (source.empty() ? "" : " of " + source);
+                break;
+            }
+        if (limit.RanOut())
+            std::cerr << "zvmssql: error: " << limit.Reason() << "; the batch was cancelled" << where << std::endl;
+        else
+            std::cerr << "zvmssql: error: " << zvapp::DiagnosticLine(records) << where << std::endl;
+    };
+    for (; !cursor->AtEnd(); cursor->NextResult()) {
+        messages();
+        if (const ZVDiagnosticRecords* f = cursor->Failure()) {
+            failure(*f);
+        } else if (cursor->HasResultSet()) {
+            if (!firstResult && !args.csv) out << "\n";
+            firstResult = false;
+            const long rows = printer.Print(*cursor);
+            messages();
+            if (!args.csv) out << "(" << rows << (rows == 1 ? " row)" : " rows)") << "\n";
+            // A row that failed to convert, or a failure of the next
+            // statement that the driver reports while the rows end.
+            if (const ZVDiagnosticRecords* f = cursor->Failure()) failure(*f);
+        } else if (cursor->RowsAffected() >= 0 && !args.csv) {
+            const long c = cursor->RowsAffected();
+            out << "(" << c << (c == 1 ? " row affected)" : " rows affected)") << "\n";
+        }
+    }
+    messages();
+    out.flush();
+    return ok;
 }
 
 int Query(zvapp::Options& options) {
-    const std::u16string sql = zv::FromUtf8(options.positional[0]);
-    const bool csv = options.Switch("csv");
+    const int sources = !args.sql.empty() + !args.query.empty() + !args.input.empty();
+    if (sources != 1) {
+        std::cerr << "zvmssql: query needs exactly one of SQL, -Q SQL or -i FILE\n(see zvmssql query --help)"
+                  << std::endl;
+        return 2;
+    }
+    std::string script = !args.sql.empty() ? args.sql : args.query;
+    std::string error;
+    if (!args.input.empty() && !zvapp::ReadInput(args.input, script, error)) {
+        std::cerr << "zvmssql: " << error << std::endl;
+        return 1;
+    }
+    const std::vector<zvapp::Batch> batches = zvapp::SplitScript(script);
+    std::ofstream file;
+    if (!args.out.empty() && args.out != "-") {
+        file.open(args.out, std::ios::binary | std::ios::trunc);
+        if (!file) {
+            std::cerr << "zvmssql: cannot write " << args.out << std::endl;
+            return 1;
+        }
+    }
+    std::ostream& out = file.is_open() ? static_cast<std::ostream&>(file) : std::cout;
+
     CZVMSSQLAzureDatabaseConnection connection;
     zvapp::OpenConnection(options, connection);
+    ZVAdoConnection ado = connection.GetMSSQL();
+    Printer printer(out, args.csv);
+    bool firstResult = true;
+    bool failed = false;
+    const std::string source = args.input.empty() || args.input == "-" ? "" : args.input;
     try {
-        ZVAdoConnection ado = connection.GetMSSQL();
-        ZVAdoRecordset rs;
-        rs.Open(sql, ado, adOpenForwardOnly, adLockReadOnly, adCmdText);
-        PrintCounts(ado.GetLastRowCounts(), csv);  // statements before the first result set
-        Printer printer(std::cout, csv);
-        bool first = true;
-        while (!rs.IsNull()) {
-            long affected = -1;
-            if (rs.GetState() == adStateOpen) {
-                if (!first && !csv) std::cout << "\n";
-                const long rows = printer.Print(rs);
-                if (!csv) std::cout << "(" << rows << (rows == 1 ? " row)" : " rows)") << "\n";
-                first = false;
-            }
-            rs = rs.NextRecordset(&affected);
-            if (!rs.IsNull() && rs.GetState() != adStateOpen && affected >= 0) PrintCounts({affected}, csv);
+        for (const zvapp::Batch& batch : batches) {
+            for (int i = 0; i < batch.repeat; ++i)
+                if (!RunBatch(options, ado, batch, source, out, printer, firstResult)) failed = true;
+            if (failed && args.stopOnError) break;
         }
-        std::cout.flush();
     } catch (const CZVComError& e) {
-        // The server's message and its records, as the library reports an
-        // access-layer failure (error number -48).
-        std::cout.flush();
-        CZVMSSQLAzureException error = zv::ToLibraryException(e);
-        zvapp::ReportError(error);
+        // The session is gone (or the statement could not be sent): nothing
+        // after it can run.
+        out.flush();
+        CZVMSSQLAzureException lost = zv::ToLibraryException(e);
+        zvapp::ReportError(lost);
+        return 1;
+    }
+    out.flush();
+    if (!out) {
+        std::cerr << "zvmssql: writing the results failed" << std::endl;
         return 1;
     }
     connection.Close();
-    return 0;
+    return failed ? 1 : 0;
 }
 
-const zvapp::RegisterCommand kQuery{{"query", "query SQL [--csv]",
-                                     "run a statement and print its results as aligned tables (--csv: RFC 4180 "
-                                     "CSV), with the row count or the rows affected",
-                                     {}, {"csv"}, true, &Query, 1, 1}};
+const zvapp::RegisterCommand kQuery{{"query",
+                                     "run statements or a script (split into batches on GO lines) and print every "
+                                     "result set, row count, message and error in the server's order",
+                                     zvapp::kConnects, &Declare, &Query, zvapp::csv::ConventionText()}};
 
 }  // namespace

@@ -29,6 +29,16 @@ std::vector<std::u16string> Schemas(CZVMSSQLAzureDatabaseConnection& connection,
     return out;
 }
 
+struct {
+    std::string onlySchema;
+    std::string out;
+} args;
+
+void Declare(CLI::App& app) {
+    app.add_option("--only-schema", args.onlySchema, "read only this schema");
+    app.add_option("-o,--out", args.out, "write a description file instead of printing the statements");
+}
+
 int Schema(zvapp::Options& options) {
     CZVMSSQLAzureDatabaseConnection connection;
     zvapp::OpenConnection(options, connection);
@@ -37,7 +47,7 @@ int Schema(zvapp::Options& options) {
     database->SetVersion(connection.GetDBMSVersion());
     // Each schema is read set-based, with its views: a fixed number of
     // catalog statements however many tables it has.
-    for (const std::u16string& schema : Schemas(connection, options.Value("only-schema"))) {
+    for (const std::u16string& schema : Schemas(connection, args.onlySchema)) {
         settings->SetSchema(schema);
         zv::ReadOptions read;
         read.withViews = 1;
@@ -48,7 +58,7 @@ int Schema(zvapp::Options& options) {
     database->BindMembers();
     database->CollectObjects();
 
-    const std::string out = options.Value("out");
+    const std::string out = args.out;
     if (!out.empty()) {
         zv::structure::WriteDatabaseFile(*database, zv::FromUtf8(out));
         std::cout << "wrote " << database->tables.size() << " tables and " << database->views.size() << " views to "
@@ -62,9 +72,8 @@ int Schema(zvapp::Options& options) {
     return 0;
 }
 
-const zvapp::RegisterCommand kSchema{{"schema", "schema [--only-schema NAME] [--out FILE]",
+const zvapp::RegisterCommand kSchema{{"schema",
                                       "read the tables and views into a description file, or print their statements",
-                                      /*valueOptions*/ {"only-schema", "out"}, /*switches*/ {}, /*connects*/ true,
-                                      &Schema, /*minPositional*/ 0, /*maxPositional*/ 0}};
+                                      zvapp::kConnects, &Declare, &Schema}};
 
 }  // namespace

@@ -30,11 +30,11 @@ namespace {
 constexpr int kRows = 100000;
 
 // The statement both server paths read: 100,000 rows of int, nvarchar,
-// decimal, datetime, float, bit and a nullable int.
+// decimal, datetime, float, bit, a nullable int and a datetime2.
 const char16_t* kServerQuery =
     u"SELECT TOP (100000) CAST(n AS int) AS id, CAST(CONCAT(N'name ', n) AS nvarchar(40)) AS name, CAST(n / 7.0 AS decimal(18,4)) AS amount, "
     u"DATEADD(second, n, CAST('2020-01-01' AS datetime)) AS stamp, CAST(n AS float) / 3 AS ratio, CAST(n % 2 AS bit) AS flag, "
-    u"CASE WHEN n % 5 = 0 THEN NULL ELSE n END AS maybe "
+    u"CASE WHEN n % 5 = 0 THEN NULL ELSE n END AS maybe, DATEADD(microsecond, n, CAST('2020-01-01' AS datetime2(7))) AS moment "
     u"FROM (SELECT ROW_NUMBER() OVER (ORDER BY (SELECT NULL)) AS n FROM sys.all_columns a CROSS JOIN sys.all_columns b) r";
 
 // ------------------------------------------------------------ in memory
@@ -363,6 +363,7 @@ struct OwnedRow {
     bool flag = false;
     bool maybeNull = true;
     std::int32_t maybe = 0;
+    SQL_TIMESTAMP_STRUCT moment{};
 };
 
 // The fair plain loop: block fetch, every column copied into owned values;
@@ -380,7 +381,8 @@ std::size_t PlainServerLoop(const zvbench::PlainOdbc& odbc, const std::u16string
     std::vector<SQL_TIMESTAMP_STRUCT> stamp(kBlock);
     std::vector<double> ratio(kBlock);
     std::vector<unsigned char> flag(kBlock);
-    std::vector<SQLLEN> ind(kBlock * 7);
+    std::vector<SQL_TIMESTAMP_STRUCT> moment(kBlock);
+    std::vector<SQLLEN> ind(kBlock * 8);
     SQLBindCol(h, 1, SQL_C_SLONG, id.data(), 4, &ind[0]);
     SQLBindCol(h, 2, SQL_C_WCHAR, name.data(), 41 * sizeof(SQLWCHAR), &ind[kBlock]);
     SQLBindCol(h, 3, SQL_C_CHAR, amount.data(), 64, &ind[2 * kBlock]);
@@ -388,6 +390,7 @@ std::size_t PlainServerLoop(const zvbench::PlainOdbc& odbc, const std::u16string
     SQLBindCol(h, 5, SQL_C_DOUBLE, ratio.data(), 8, &ind[4 * kBlock]);
     SQLBindCol(h, 6, SQL_C_BIT, flag.data(), 1, &ind[5 * kBlock]);
     SQLBindCol(h, 7, SQL_C_SLONG, maybe.data(), 4, &ind[6 * kBlock]);
+    SQLBindCol(h, 8, SQL_C_TYPE_TIMESTAMP, moment.data(), sizeof(SQL_TIMESTAMP_STRUCT), &ind[7 * kBlock]);
     std::vector<OwnedRow> rows;
     std::size_t count = 0;
     while (SQL_SUCCEEDED(SQLFetch(h))) {
@@ -405,6 +408,7 @@ std::size_t PlainServerLoop(const zvbench::PlainOdbc& odbc, const std::u16string
             o.flag = flag[r] != 0;
             o.maybeNull = ind[6 * kBlock + r] == SQL_NULL_DATA;
             o.maybe = maybe[r];
+            o.moment = moment[r];
         }
         count += fetched;
         if (count % 16384 < kBlock) peak = std::max(peak, HeapInUse());

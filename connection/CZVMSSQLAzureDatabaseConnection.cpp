@@ -77,7 +77,8 @@ void CZVMSSQLAzureDatabaseConnection::Create(CZVDatabaseConnectionInfo* settings
     try {
         m_Connection.Open(azure->GetConnectionString(), azure->GetUserName(), azure->GetUserPass(), 0);
     } catch (const CZVComError& e) {
-        const std::u16string hint = zv::TlsFailureHint(*azure, e);
+        std::u16string hint = zv::TlsFailureHint(*azure, e);
+        if (hint.empty()) hint = zv::ReachFailureHint(*azure, e);
         zv::ThrowAccessError(e, {u"", true, hint});
     }
 

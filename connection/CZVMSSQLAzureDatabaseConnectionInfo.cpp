@@ -15,6 +15,10 @@ CZVMSSQLAzureDatabaseConnectionInfo::CZVMSSQLAzureDatabaseConnectionInfo(
       m_nHostPort(other.m_nHostPort),
       m_strAzureUserName(other.m_strAzureUserName),
       m_strConnectionStringCopy(other.GetConnectionString()),
+      // The connection works on a copy of the settings: a copy without the
+      // time-out would make every login wait the connection's 60 seconds
+      // whatever the caller asked for.
+      m_nConnectionTimeOut(other.m_nConnectionTimeOut),
       m_strAzureUserPass(other.m_strAzureUserPass),
       m_ConnectionType(other.m_ConnectionType),
       m_AuthType(other.m_AuthType),

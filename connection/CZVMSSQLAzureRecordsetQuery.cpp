@@ -16,10 +16,11 @@ CLogTrace CZVMSSQLAzureRecordsetQuery::m_uLog;
 
 namespace {
 
-// The query cursor's values: dates in whole seconds, floating-point text
-// in UTF-16 as the value type's SetDouble writes it, NULL of any kind binary.
+// The query cursor's values: dates with their milliseconds (a datetime of
+// 23:59:59.997 cut to the second would show another value than the one
+// stored), floating-point text in UTF-16, NULL of any kind binary.
 void Fill(CZVVariant& out, const zv::FieldView& v) {
-    zv::FillVariant(out, v, {/*milliseconds*/ false, /*wideFloats*/ true, /*otherKindsNullType*/ dtBinary});
+    zv::FillVariant(out, v, {/*milliseconds*/ true, /*wideFloats*/ true, /*otherKindsNullType*/ dtBinary});
 }
 
 }  // namespace
@@ -204,15 +205,6 @@ long CZVMSSQLAzureRecordsetQuery::GetAbsolutePos() { return m_nPos; }
 CZVDatabaseConnection* CZVMSSQLAzureRecordsetQuery::GetDatabaseConnection() { return m_pConnection; }
 
 CZVVariant* CZVMSSQLAzureRecordsetQuery::Read(const ZVAdoValue& indexOrName) {
-    // By position on a current row: straight from the recordset's store.
-    zv::FieldView view;
-    if (m_nOpen && m_pValue && indexOrName.Type() == VT_I4 && m_Recordset.TryGetFieldView(indexOrName.GetI4(), view)) {
-        int auxLength = 0;
-        if (!m_pValue->GetAux(auxLength) && !auxLength) {
-            Fill(*m_pValue, view);
-            return m_pValue;
-        }
-    }
     try {
         return zv::AccessCall([&]() -> CZVVariant* {
             if (!HasResult() || m_Recordset.IsEOF()) {
@@ -242,7 +234,17 @@ CZVVariant* CZVMSSQLAzureRecordsetQuery::Read(const ZVAdoValue& indexOrName) {
     }
 }
 
-CZVVariant* CZVMSSQLAzureRecordsetQuery::GetFieldValue(int index) { return Read(ZVAdoValue::FromI4(index)); }
+CZVVariant* CZVMSSQLAzureRecordsetQuery::GetFieldValue(int index) {
+    // By position on a current row, the loop of every catalog reader: straight
+    // from the recordset's store into the value of the previous read.
+    zv::FieldView view;
+    int auxLength = 0;
+    if (m_nOpen && m_pValue && !m_pValue->GetAux(auxLength) && !auxLength && m_Recordset.TryGetFieldView(index, view)) {
+        Fill(*m_pValue, view);
+        return m_pValue;
+    }
+    return Read(ZVAdoValue::FromI4(index));
+}
 
 CZVVariant* CZVMSSQLAzureRecordsetQuery::GetFieldValue(std::u16string name) {
     return Read(ZVAdoValue::FromString(std::move(name)));

@@ -17,6 +17,16 @@ namespace zv {
 // not be checked, and the two remedies. Empty when that is not the case.
 std::u16string TlsFailureHint(const CZVMSSQLAzureDatabaseConnectionInfo& settings, const CZVComError& error);
 
+// For a login that failed before the server was reached (SQLSTATE 08001 or
+// a login time-out): names the cause a user can fix, an unknown host name, a
+// port where nothing accepts connections, or no answer in time. Empty
+// otherwise (the server answered and refused, or the cause is not known).
+std::u16string ReachFailureHint(const CZVMSSQLAzureDatabaseConnectionInfo& settings, const CZVComError& error);
+
+// What a TCP connection to host:port finds within `seconds`.
+enum class Reach { kUnknownHost, kRefused, kNoAnswer, kAnswers };
+Reach ProbePort(const std::u16string& host, long port, int seconds);
+
 // True when a TCP connection to host:port is accepted within `seconds`.
 bool PortAnswers(const std::u16string& host, long port, int seconds);
 

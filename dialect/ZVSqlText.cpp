@@ -69,6 +69,19 @@ bool IsNarrowTextType(const std::u16string& bare) {
 
 std::u16string TextOf(CZVVariant& value) { return value.GetStringValue(); }
 
+// A number for a float or real column as a float literal: its digits as
+// they stand with an exponent. Without one, 0.30000000000000004 would be a
+// decimal literal that the server converts to float in a second step, and
+// a bulk statement's UNION ALL would first widen it to a decimal type shared
+// with its other rows.
+std::u16string FloatLiteral(std::u16string text) {
+    if (text.find_first_of(u"eE") != std::u16string::npos) return text;
+    const std::size_t sign = (text[0] == u'+' || text[0] == u'-') ? 1 : 0;
+    if (text[sign] == u'.') text.insert(sign, 1, u'0');
+    if (text.back() == u'.') text += u'0';
+    return text + u"E0";
+}
+
 }  // namespace
 
 std::u16string FormatSQLValue(CZVVariant* value, std::u16string sqlType, int forDefault) {
@@ -102,7 +115,7 @@ std::u16string FormatSQLValue(CZVVariant* value, std::u16string sqlType, int for
         std::u16string text = zv::ReplaceAll(TextOf(*value), u",", u".");
         std::u16string trimmed = zv::Trim(text);
         if (trimmed.empty()) return u"NULL";
-        if (zv::IsPlainNumber(trimmed)) return trimmed;
+        if (zv::IsPlainNumber(trimmed)) return (bare == u"FLOAT" || bare == u"REAL") ? FloatLiteral(trimmed) : trimmed;
         if (forDefault && trimmed == u"NULL") return u"NULL";
         // Not a number: written as text, which the server converts or rejects.
         return zv::TextLiteral(trimmed, national);

@@ -30,7 +30,13 @@ using Value = CZVMemorySerializer::Value;
 constexpr const char* kFormat = "zvCoreMSSQLAzure settings";
 constexpr int kVersion = 1;
 constexpr const char* kKdfName = "PBKDF2-HMAC-SHA256";
-constexpr int kIterations = 100000;
+// New files: OWASP's 2023 figure for PBKDF2-HMAC-SHA256. A file keeps the
+// count it was made with, so files written with 100,000 still open.
+constexpr int kIterations = 600000;
+// Files written by this library never ask for fewer or more: a crafted file
+// asking for a billion rounds would make every load take minutes.
+constexpr std::int64_t kFewestIterations = 10000;
+constexpr std::int64_t kMostIterations = 5000000;
 constexpr int kMaxDepth = 200;
 constexpr size_t kNonceSize = 12;
 constexpr size_t kTagSize = 16;
@@ -342,7 +348,9 @@ void CZVFileSerializer::Load() {
         if (m_impl->Member(kdf, "name", json::value_t::string).get<std::string>() != kKdfName)
             m_impl->Corrupt("unknown key derivation");
         const auto iterations = m_impl->Member(kdf, "iterations", json::value_t::number_integer).get<std::int64_t>();
-        if (iterations < 1000 || iterations > 10000000) m_impl->Corrupt("key derivation count out of range");
+        if (iterations < kFewestIterations || iterations > kMostIterations)
+            m_impl->Corrupt("the key derivation count " + std::to_string(iterations) + " is outside " +
+                            std::to_string(kFewestIterations) + " to " + std::to_string(kMostIterations));
         staged.iterations = static_cast<int>(iterations);
         if (!Base64Decode(m_impl->Member(kdf, "salt", json::value_t::string).get<std::string>(), staged.salt) ||
             staged.salt.size() < 8)

@@ -15,8 +15,12 @@
 //
 // Values written with the protected flag (credentials) are encrypted in the
 // file with AES-256-GCM, each with its own random nonce, under a key derived
-// (PBKDF2-HMAC-SHA256, random salt per file) from a passphrase. The
-// passphrase is given to the constructor or, when that is empty, taken from
+// (PBKDF2-HMAC-SHA256, random salt per file, 600,000 rounds for a new file;
+// the count is stored in the file, so older files with fewer rounds still
+// open, and a file asking for fewer than 10,000 or more than 5,000,000 is
+// refused as corrupt, so that no file can make loading take minutes) from a
+// passphrase.
+// The passphrase is given to the constructor or, when that is empty, taken from
 // the environment variable ZVMSSQL_SETTINGS_KEY. There is no built-in key:
 // without a passphrase, writing a protected value throws (an empty one is
 // stored as it is), and protected values of a loaded file stay sealed

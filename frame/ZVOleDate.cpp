@@ -163,4 +163,84 @@ std::u16string FormatOleDate(double date) {
     return FromAscii(buf);
 }
 
+namespace {
+
+template <typename Char>
+std::size_t WriteSqlDateTime(const SqlDateTimeParts& p, SqlDateTimeKind kind, int fractionDigits, Char* out) {
+    std::size_t n = 0;
+    auto put = [&](int v, int width) {
+        if (v < 0) v = 0;
+        for (int i = width - 1; i >= 0; --i, v /= 10) out[n + static_cast<std::size_t>(i)] = static_cast<Char>('0' + v % 10);
+        n += static_cast<std::size_t>(width);
+    };
+    auto sep = [&](char c) { out[n++] = static_cast<Char>(c); };
+    if (kind != SqlDateTimeKind::kTime) {
+        put(p.year, 4);
+        sep('-');
+        put(p.month, 2);
+        sep('-');
+        put(p.day, 2);
+        if (kind == SqlDateTimeKind::kDate) return n;
+        sep(' ');
+    }
+    put(p.hour, 2);
+    sep(':');
+    put(p.minute, 2);
+    sep(':');
+    put(p.second, 2);
+    const int digits = fractionDigits < 0 ? 0 : (fractionDigits > 7 ? 7 : fractionDigits);
+    if (digits > 0) {
+        // Nanoseconds to the scale's digits; a driver gives no digits the
+        // column does not keep, so nothing is rounded away.
+        std::uint32_t f = p.nanosecond % 1000000000u;
+        for (int i = digits; i < 9; ++i) f /= 10;
+        sep('.');
+        put(static_cast<int>(f), digits);
+    }
+    if (kind == SqlDateTimeKind::kDateTimeOffset) {
+        const int m = p.offsetMinutes < 0 ? -p.offsetMinutes : p.offsetMinutes;
+        sep(' ');
+        sep(p.offsetMinutes < 0 ? '-' : '+');
+        put(m / 60, 2);
+        sep(':');
+        put(m % 60, 2);
+    }
+    return n;
+}
+
+}  // namespace
+
+SqlDateTimeParts SqlPartsOf(const OleDateParts& o) {
+    SqlDateTimeParts p;
+    p.year = o.year;
+    p.month = o.month;
+    p.day = o.day;
+    p.hour = o.hour;
+    p.minute = o.minute;
+    p.second = o.second;
+    p.nanosecond = static_cast<std::uint32_t>(o.millisecond) * 1000000u;
+    return p;
+}
+
+OleDateParts OlePartsOf(const SqlDateTimeParts& p) {
+    OleDateParts o;
+    o.year = p.year;
+    o.month = p.month;
+    o.day = p.day;
+    o.hour = p.hour;
+    o.minute = p.minute;
+    o.second = p.second;
+    o.millisecond = static_cast<int>(p.nanosecond / 1000000u);
+    return o;
+}
+
+std::size_t FormatSqlDateTime(const SqlDateTimeParts& parts, SqlDateTimeKind kind, int fractionDigits, char* out) {
+    return WriteSqlDateTime(parts, kind, fractionDigits, out);
+}
+
+std::size_t FormatSqlDateTime(const SqlDateTimeParts& parts, SqlDateTimeKind kind, int fractionDigits,
+                              char16_t* out) {
+    return WriteSqlDateTime(parts, kind, fractionDigits, out);
+}
+
 }  // namespace zv

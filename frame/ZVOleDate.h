@@ -39,4 +39,35 @@ ZV_EXPORT bool ParseOleDate(std::u16string_view text, double& out);
 // date part is 1899-12-30, the date alone at midnight.
 ZV_EXPORT std::u16string FormatOleDate(double date);
 
+// A date or time value of the server's date and time types, as drivers
+// hand them over in their date/time structures: calendar parts, the
+// fraction of the second in nanoseconds and the offset from UTC.
+struct SqlDateTimeParts {
+    int year = 1, month = 1, day = 1;
+    int hour = 0, minute = 0, second = 0;
+    std::uint32_t nanosecond = 0;
+    int offsetMinutes = 0;  // datetimeoffset: east of UTC positive
+};
+// The same moment in the other form (milliseconds from nanoseconds cut).
+ZV_EXPORT SqlDateTimeParts SqlPartsOf(const OleDateParts& parts);
+ZV_EXPORT OleDateParts OlePartsOf(const SqlDateTimeParts& parts);
+
+enum class SqlDateTimeKind {
+    kDate,            // "YYYY-MM-DD"
+    kTime,            // "hh:mm:ss[.f]"
+    kDateTime,        // "YYYY-MM-DD hh:mm:ss[.f]"
+    kDateTimeOffset,  // "YYYY-MM-DD hh:mm:ss[.f] +hh:mm"
+};
+// The text of such a value as the server writes it itself (CONVERT style
+// 121): a four-digit year, exactly fractionDigits (0 to 7, the column's
+// scale) digits of the fraction, the offset with its sign. The year of
+// 0001-01-01 is "0001", not "1": read back with its year padded, a date
+// keeps its century. out holds kSqlDateTimeTextSize units; returns the
+// length (no terminator).
+inline constexpr std::size_t kSqlDateTimeTextSize = 40;
+ZV_EXPORT std::size_t FormatSqlDateTime(const SqlDateTimeParts& parts, SqlDateTimeKind kind, int fractionDigits,
+                                        char* out);
+ZV_EXPORT std::size_t FormatSqlDateTime(const SqlDateTimeParts& parts, SqlDateTimeKind kind, int fractionDigits,
+                                        char16_t* out);
+
 }  // namespace zv

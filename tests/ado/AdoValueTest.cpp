@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cfloat>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -177,44 +178,146 @@ TEST(AdoErrorTexts, KnownCodesHaveTheirText) {
 }
 }  // namespace
 
-// Double texts are those of printf's "%.15G" (with "%.7G" for singles), for
-// awkward and for many random values.
-TEST(AdoValue, DoubleTextsAsPrintf) {
-    auto printfText = [](double d, int digits) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*G", digits, d);
-        return std::string(buf);
+// Float (double) and real (single) texts are the shortest that read back as
+// the same value of their type, and texts read back as the nearest value.
+namespace {
+std::string DoubleText(double d) {
+    char buf[zv::kNumberTextSize];
+    return std::string(buf, zv::FormatDoubleText(d, buf));
+}
+std::string SingleText(float f) {
+    char buf[zv::kNumberTextSize];
+    return std::string(buf, zv::FormatSingleText(f, buf));
+}
+std::uint64_t DoubleBits(double d) {
+    std::uint64_t u;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+}
+std::uint32_t SingleBits(float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+}  // namespace
+
+TEST(AdoValue, DoubleTextsAreShortestAndExact) {
+    const std::pair<double, const char*> cases[] = {
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1.0 / 3, "0.3333333333333333"},
+        {DBL_MAX, "1.7976931348623157E+308"},
+        {-DBL_MAX, "-1.7976931348623157E+308"},
+        {DBL_MIN, "2.2250738585072014E-308"},           // smallest normal
+        {DBL_TRUE_MIN, "5E-324"},                        // smallest subnormal
+        {2.225073858507201e-308, "2.225073858507201E-308"},  // largest subnormal
+        {-0.0, "-0"},
+        {0.0, "0"},
+        {1.2345678901234567e-30, "1.2345678901234567E-30"},
+        {16777217.0, "16777217"},
+        {1e15, "1E+15"},
+        {123456789012345.6, "123456789012345.6"},
+        {1e22, "1E+22"},
+        {0.1, "0.1"},
+        {100, "100"},
+        {-1.5, "-1.5"},
     };
-    auto ours = [](double d, int digits) {
-        char buf[zv::kNumberTextSize];
-        return std::string(buf, zv::FormatNumberText(d, digits, buf));
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(DoubleText(value), text);
+        EXPECT_EQ(zv::ToUtf8(ZVAdoValue::FromR8(value).ToString()), text);
+        double back = 1;
+        ASSERT_EQ(zv::ParseDoubleText(zv::FromUtf8(text), back), zv::FloatTextResult::kOk) << text;
+        EXPECT_EQ(DoubleBits(back), DoubleBits(value)) << text;
+        EXPECT_EQ(DoubleBits(ZVAdoValue(zv::FromUtf8(text)).ChangeType(VT_R8).GetR8()), DoubleBits(value)) << text;
+    }
+}
+
+TEST(AdoValue, SingleTextsAreShortestAndExact) {
+    const std::pair<float, const char*> cases[] = {
+        {16777216.0f, "16777216"},
+        {FLT_MAX, "3.4028235E+38"},
+        {FLT_MIN, "1.1754944E-38"},      // smallest normal
+        {FLT_TRUE_MIN, "1E-45"},          // smallest subnormal
+        {0.1f, "0.1"},
+        {1.0f / 3, "0.33333334"},
+        {-0.0f, "-0"},
+        {123456.79f, "123456.79"},
     };
-    std::vector<double> values = {0.0, -0.0, 1.0, -1.5, 0.1, 1.0 / 3, 2.0 / 3, 1e15, 1e15 - 1, 999999999999999.5,
-                                  99999999999999.95, 123456789012345678.0, 1e-4, 1.23456789012345e-5, 0.00012345,
-                                  1e100, -2.5e-300, 5e-324, 1.7976931348623157e308, 0.30000000000000004,
-                                  9.9999999999999995e-5, 4.35, 1e21, 100, 1234567.125};
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(SingleText(value), text);
+        EXPECT_EQ(zv::ToUtf8(ZVAdoValue::FromR4(value).ToString()), text);
+        float back = 1;
+        ASSERT_EQ(zv::ParseSingleText(zv::FromUtf8(text), back), zv::FloatTextResult::kOk) << text;
+        EXPECT_EQ(SingleBits(back), SingleBits(value)) << text;
+        EXPECT_EQ(SingleBits(ZVAdoValue(zv::FromUtf8(text)).ChangeType(VT_R4).GetR4()), SingleBits(value)) << text;
+    }
+}
+
+// A text becomes the nearest value of the column's type directly, not
+// through a decimal of 38 places, which lost values below 1E-38 and digits
+// past the 38th place.
+TEST(AdoValue, TextsBecomeTheNearestFloatOrReal) {
+    const std::tuple<const char*, float> reals[] = {
+        {"1.4E-45", FLT_TRUE_MIN},
+        {"1.17549435E-38", FLT_MIN},
+        {" +16777216 ", 16777216.0f},
+        {"16777217", 16777216.0f},  // halfway: to even
+        {"1e-50", 0.0f},
+        {"-1e-50", -0.0f},
+        {".5", 0.5f},
+        {"5.", 5.0f},
+    };
+    for (const auto& [text, value] : reals)
+        EXPECT_EQ(SingleBits(ZVAdoValue(zv::FromUtf8(text)).ChangeType(VT_R4).GetR4()), SingleBits(value)) << text;
+    const std::string longThird = "0." + std::string(300, '3');
+    const std::tuple<const char*, double> doubles[] = {
+        {"1.2345678901234567E-30", 1.2345678901234567e-30},
+        {"4.9E-324", DBL_TRUE_MIN},
+        {"0.30000000000000004", 0.30000000000000004},
+        {"1E-400", 0.0},
+        {"1.7976931348623157E308", DBL_MAX},
+        {"123456789012345678901234567890123456789012", 123456789012345678901234567890123456789012.0},
+        // more digits than any buffer of the usual texts
+        {longThird.c_str(), 1.0 / 3},
+    };
+    for (const auto& [text, value] : doubles)
+        EXPECT_EQ(DoubleBits(ZVAdoValue(zv::FromUtf8(text)).ChangeType(VT_R8).GetR8()), DoubleBits(value)) << text;
+    for (const char16_t* over : {u"1E+39", u"-3.5E38"})
+        EXPECT_EQ(ErrorOf([&] { ZVAdoValue(over).ChangeType(VT_R4); }), DISP_E_OVERFLOW) << zv::ToUtf8(over);
+    EXPECT_EQ(ErrorOf([] { ZVAdoValue(u"1.8E308").ChangeType(VT_R8); }), DISP_E_OVERFLOW);
+    for (const char16_t* bad : {u"", u"-", u"1e", u"0x10", u"inf", u"nan", u"1.2.3", u"1e+-2", u"12x"})
+        EXPECT_EQ(ErrorOf([&] { ZVAdoValue(bad).ChangeType(VT_R8); }), DISP_E_TYPEMISMATCH) << zv::ToUtf8(bad);
+}
+
+// Any double and any single survives its text, for many random values.
+TEST(AdoValue, RandomFloatTextsRoundTrip) {
     std::mt19937_64 random(20261222);
     for (int i = 0; i < 200000; ++i) {
         std::uint64_t bits = random();
         double d;
         std::memcpy(&d, &bits, sizeof d);
-        if (std::isfinite(d)) values.push_back(d);
-        values.push_back(static_cast<double>(static_cast<std::int64_t>(random() % 2000000001) - 1000000000) /
-                         static_cast<double>(1 + random() % 100000));
-    }
-    for (double d : values) {
-        ASSERT_EQ(ours(d, 15), printfText(d, 15)) << printfText(d, 17);
-        ASSERT_EQ(ours(d, 7), printfText(d, 7)) << printfText(d, 17);
+        if (!std::isfinite(d)) continue;
+        double back = 0;
+        ASSERT_EQ(zv::ParseDoubleText(zv::FromUtf8(DoubleText(d)), back), zv::FloatTextResult::kOk) << DoubleText(d);
+        ASSERT_EQ(DoubleBits(back), bits) << DoubleText(d);
+        const std::uint32_t fbits = static_cast<std::uint32_t>(bits);
+        float f;
+        std::memcpy(&f, &fbits, sizeof f);
+        if (!std::isfinite(f)) continue;
+        float fback = 0;
+        ASSERT_EQ(zv::ParseSingleText(zv::FromUtf8(SingleText(f)), fback), zv::FloatTextResult::kOk) << SingleText(f);
+        ASSERT_EQ(SingleBits(fback), fbits) << SingleText(f);
     }
 }
 
-// Layer values as the query cursor hands them on: dates as whole-second
-// texts on the right calendar day, also before 1899-12-30 when the time
-// rounds up to the next midnight.
+// Layer values as the query cursor hands them on: dates with their time
+// (also at midnight) and milliseconds, on the right calendar day, also
+// before 1899-12-30 when the time rounds up to the next midnight.
 TEST(AdoValue, QueryCursorDateTexts) {
     CZVMSSQLAzureRecordsetQuery q;
     const std::pair<double, const char*> cases[] = {
-        {45351.0 + (13 * 3600 + 45 * 60 + 59.997) / 86400.0, "2024-02-29 13:45:59"},
+        {45351.0 + (13 * 3600 + 45 * 60 + 59.997) / 86400.0, "2024-02-29 13:45:59.997"},
+        {45351.0 + (23 * 3600 + 59 * 60 + 59.997) / 86400.0, "2024-02-29 23:59:59.997"},
+        {45352.0, "2024-03-01 00:00:00"},
         {2.0, "1900-01-01 00:00:00"},
         {-1.25, "1899-12-29 06:00:00"},
         {-1.9999999999, "1899-12-30 00:00:00"},   // 23:59:59.99999 of 12-29 is midnight of 12-30

@@ -5,6 +5,8 @@
 #include "AdoTestSupport.h"
 #include "ado/ZVOdbcDiagnostics.h"
 #include "ado/ZVOdbcTypes.h"
+#include "ado/ZVRowStore.h"
+#include "ado/ZVVariantFill.h"
 #include "frame/ZVOleDate.h"
 
 using adotest::ErrorOf;
@@ -34,10 +36,10 @@ TEST(OdbcTypes, ColumnPlans) {
         {SQL_DECIMAL, 10, 4, u"smallmoney", adCurrency, zv::OdbcValueKind::kMoney, false},
         {SQL_TYPE_TIMESTAMP, 23, 3, u"datetime", adDBTimeStamp, zv::OdbcValueKind::kDateTime, false},
         {SQL_TYPE_TIMESTAMP, 16, 0, u"smalldatetime", adDBTimeStamp, zv::OdbcValueKind::kDateTime, false},
-        {SQL_TYPE_TIMESTAMP, 27, 7, u"datetime2", adVarWChar, zv::OdbcValueKind::kText, false},
-        {SQL_TYPE_DATE, 10, 0, u"date", adVarWChar, zv::OdbcValueKind::kText, false},
-        {zv::kSqlSsTime2, 16, 7, u"time", adVarWChar, zv::OdbcValueKind::kText, false},
-        {zv::kSqlSsTimestampOffset, 34, 7, u"datetimeoffset", adVarWChar, zv::OdbcValueKind::kText, false},
+        {SQL_TYPE_TIMESTAMP, 27, 7, u"datetime2", adVarWChar, zv::OdbcValueKind::kDateTime2, false},
+        {SQL_TYPE_DATE, 10, 0, u"date", adVarWChar, zv::OdbcValueKind::kDate, false},
+        {zv::kSqlSsTime2, 16, 7, u"time", adVarWChar, zv::OdbcValueKind::kTime, false},
+        {zv::kSqlSsTimestampOffset, 34, 7, u"datetimeoffset", adVarWChar, zv::OdbcValueKind::kDateTimeOffset, false},
         {SQL_GUID, 36, 0, u"uniqueidentifier", adGUID, zv::OdbcValueKind::kText, false},
         {SQL_WVARCHAR, 50, 0, u"nvarchar", adVarWChar, zv::OdbcValueKind::kText, false},
         {SQL_WVARCHAR, 0, 0, u"nvarchar", adLongVarWChar, zv::OdbcValueKind::kText, true},  // nvarchar(max)
@@ -111,6 +113,79 @@ TEST(OdbcTypes, ValuesFromBuffers) {
     const auto bit = zv::PlanColumn(u"b", SQL_BIT, 1, 0, SQL_NULLABLE, u"bit");
     const unsigned char one = 1;
     EXPECT_EQ(zv::ValueFromBuffer(bit, &one, 1).GetBoolValue(), VARIANT_TRUE);
+}
+
+// The newer date and time types come from the driver's structures and are
+// written with four-digit years, the column's fraction digits and the offset.
+TEST(OdbcTypes, DateTimeStructuresBecomeTheLibrarysText) {
+    const auto date = zv::PlanColumn(u"d", SQL_TYPE_DATE, 10, 0, SQL_NULLABLE, u"date");
+    const auto time7 = zv::PlanColumn(u"t", zv::kSqlSsTime2, 16, 7, SQL_NULLABLE, u"time");
+    const auto time0 = zv::PlanColumn(u"t", zv::kSqlSsTime2, 8, 0, SQL_NULLABLE, u"time");
+    const auto dt2 = zv::PlanColumn(u"d2", SQL_TYPE_TIMESTAMP, 27, 7, SQL_NULLABLE, u"datetime2");
+    const auto dt2s3 = zv::PlanColumn(u"d2", SQL_TYPE_TIMESTAMP, 23, 3, SQL_NULLABLE, u"datetime2");
+    const auto dto = zv::PlanColumn(u"o", zv::kSqlSsTimestampOffset, 34, 7, SQL_NULLABLE, u"datetimeoffset");
+    EXPECT_EQ(date.cType, SQL_C_TYPE_DATE);
+    EXPECT_EQ(time7.cType, zv::kSqlCSsTime2);
+    EXPECT_EQ(dt2.cType, SQL_C_TYPE_TIMESTAMP);
+    EXPECT_EQ(dto.cType, zv::kSqlCSsTimestampOffset);
+    SQL_DATE_STRUCT d1{1, 1, 1}, d99{99, 6, 1}, dmax{9999, 12, 31};
+    zv::OdbcTime2 t{23, 59, 59, 999999900}, tmid{0, 0, 0, 0};
+    SQL_TIMESTAMP_STRUCT ts1{1, 1, 1, 0, 0, 0, 0}, tsmax{9999, 12, 31, 23, 59, 59, 999999900}, ts3{2024, 2, 29, 1, 2, 3, 5000000};
+    zv::OdbcTimestampOffset o{1, 1, 1, 0, 0, 0, 100, 14, 0}, neg{2024, 7, 1, 12, 30, 0, 1234500, -3, -30};
+    const std::tuple<const zv::OdbcColumnPlan*, const void*, SQLLEN, const char16_t*> cases[] = {
+        {&date, &d1, sizeof d1, u"0001-01-01"},
+        {&date, &d99, sizeof d99, u"0099-06-01"},
+        {&date, &dmax, sizeof dmax, u"9999-12-31"},
+        {&time7, &t, sizeof t, u"23:59:59.9999999"},
+        {&time7, &tmid, sizeof tmid, u"00:00:00.0000000"},
+        {&time0, &tmid, sizeof tmid, u"00:00:00"},
+        {&dt2, &ts1, sizeof ts1, u"0001-01-01 00:00:00.0000000"},
+        {&dt2, &tsmax, sizeof tsmax, u"9999-12-31 23:59:59.9999999"},
+        {&dt2s3, &ts3, sizeof ts3, u"2024-02-29 01:02:03.005"},
+        {&dto, &o, sizeof o, u"0001-01-01 00:00:00.0000001 +14:00"},
+        {&dto, &neg, sizeof neg, u"2024-07-01 12:30:00.0012345 -03:30"},
+    };
+    for (const auto& [plan, data, size, text] : cases) {
+        const ZVAdoValue v = zv::ValueFromBuffer(*plan, data, size);
+        ASSERT_EQ(v.Type(), VT_BSTR) << zv::ToUtf8(text);
+        EXPECT_EQ(v.GetString(), text);
+        // The client cursor's store writes the same text.
+        zv::RowStore store;
+        store.Reset(1);
+        store.AppendFromBuffer(0, *plan, data, size);
+        store.EndRow();
+        EXPECT_EQ(store.Value(0, 0).GetString(), text);
+        CZVVariant filled;
+        zv::FillVariant(filled, store.View(0, 0), {true, true, dtBinary});
+        EXPECT_EQ(filled.GetStringValue(), text);
+        EXPECT_EQ(filled.GetType(), dtString);
+    }
+    EXPECT_TRUE(zv::ValueFromBuffer(date, &d1, SQL_NULL_DATA).IsNull());
+
+    // A datetime in the store: an OLE date to the layer, its text with the
+    // milliseconds rounded as the server writes them (1/300 s ticks).
+    const auto dt = zv::PlanColumn(u"t", SQL_TYPE_TIMESTAMP, 23, 3, SQL_NULLABLE, u"datetime");
+    SQL_TIMESTAMP_STRUCT ticks{2024, 2, 29, 23, 59, 59, 996666666}, midnight{2024, 3, 1, 0, 0, 0, 0};
+    zv::RowStore store;
+    store.Reset(1);
+    for (auto* ts : {&ticks, &midnight}) {
+        store.AppendFromBuffer(0, dt, ts, sizeof *ts);
+        store.EndRow();
+    }
+    zv::OleDateParts p;
+    ASSERT_TRUE(zv::OleDateToParts(store.Value(0, 0).GetDate(), p));
+    EXPECT_EQ(p.millisecond, 997);
+    const std::pair<std::size_t, const char16_t*> texts[] = {{0, u"2024-02-29 23:59:59.997"}, {1, u"2024-03-01 00:00:00"}};
+    for (const auto& [row, text] : texts) {
+        CZVVariant filled;
+        zv::FillVariant(filled, store.View(row, 0), {true, true, dtBinary});
+        EXPECT_EQ(filled.GetStringValue(), text);
+        EXPECT_EQ(filled.GetType(), dtDateTime);
+        zv::FillVariant(filled, zv::ViewOfValue(store.Value(row, 0)), {true, true, dtBinary});
+        EXPECT_EQ(filled.GetStringValue(), text);
+    }
+    SQL_TIMESTAMP_STRUCT bad{2026, 2, 30, 0, 0, 0, 0};
+    EXPECT_EQ(ErrorOf([&] { store.AppendFromBuffer(0, dt, &bad, sizeof bad); }), DB_E_CANTCONVERTVALUE);
 }
 
 TEST(OdbcTypes, ParameterBindings) {

@@ -46,6 +46,16 @@ TEST_F(ZvmssqlQueryServer, AlignedTablesCountsAndCsv) {
     EXPECT_EQ(r.out, "a,b,c\r\n1,\"x,\"\"y\",\r\n");
 }
 
+// Every value as stored: a datetime keeps its milliseconds and its time at
+// midnight, a float all the digits that tell it from its neighbours.
+TEST_F(ZvmssqlQueryServer, ValuesAreShownExactlyAsStored) {
+    ToolRun r = Query("SELECT CAST('2024-02-29 23:59:59.997' AS datetime) AS a, CAST('2024-03-01' AS datetime) AS b, "
+                      "CAST(1 AS float) / 3 AS c, CAST(0.1 AS float) + CAST(0.2 AS float) AS d",
+                      "--csv");
+    ASSERT_EQ(r.rc, 0) << r.out;
+    EXPECT_EQ(r.out, "a,b,c,d\r\n2024-02-29 23:59:59.997,2024-03-01 00:00:00,0.3333333333333333,0.30000000000000004\r\n");
+}
+
 TEST_F(ZvmssqlQueryServer, ManyRowsStreamAndFailuresGiveTheServersMessage) {
     ToolRun r = Query("SELECT TOP (50000) CAST(ROW_NUMBER() OVER (ORDER BY (SELECT NULL)) AS int) AS n FROM sys.all_columns a "
                   "CROSS JOIN sys.all_columns b", "--csv");

@@ -180,7 +180,7 @@ TEST_F(ConnectionInfoTest, CloneTurnsDatabaseIntoCatalog) {
     EXPECT_EQ(clone->HasName(u"orders"), 0);  // the name set is case-sensitive
     EXPECT_EQ(clone->GetEncryptType(), aetNoEncrypt);
     EXPECT_EQ(clone->ConnRole(), CZVMSSQLAzureDatabaseConnectionInfo::crDestination);
-    EXPECT_EQ(clone->GetConnectionTimeOut(), 0);  // not copied
+    EXPECT_EQ(clone->GetConnectionTimeOut(), 5);  // kept: the connection logs in with the clone's time-out
     EXPECT_EQ(clone->GetUserPass(), u"secret");
 }
 

@@ -273,9 +273,10 @@ TEST_F(QueryTest, ValuesBecomeLibraryValues) {
         {"money max", ZVAdoValue::FromCurrency(922337203685477807LL), dtNumber, csASCII, u"92233720368547.780700"},
         {"money min", ZVAdoValue::FromCurrency(-922337203685477808LL), dtNumber, csASCII, u"-92233720368547.780800"},
         {"decimal", ZVAdoValue::FromDecimal(dec), dtNumber, 0, u"-12345678901234567890.123456789"},
-        // 2024-02-29 13:45:59.997 (OLE date 45351 + time)
+        // 2024-02-29 13:45:59.997 (OLE date 45351 + time): the stored
+        // milliseconds are part of the value
         {"datetime", ZVAdoValue::FromDate(45351.0 + (13 * 3600 + 45 * 60 + 59.997) / 86400.0), dtDateTime, csASCII,
-         u"2024-02-29 13:45:59"},
+         u"2024-02-29 13:45:59.997"},
         {"midnight", ZVAdoValue::FromDate(2.0), dtDateTime, csASCII, u"1900-01-01 00:00:00"},
         {"before 1899", ZVAdoValue::FromDate(-1.25), dtDateTime, csASCII, u"1899-12-29 06:00:00"},
         {"text", ZVAdoValue(u"Zoë 名"), dtString, csUTF16, u"Zoë 名"},

@@ -114,7 +114,7 @@ TEST_F(ServerTest, StatementsAndCatalogQueries) {
     EXPECT_EQ(q.GetFieldValue(u"name")->GetStringValue(), u"Zoë");
     EXPECT_EQ(q.GetFieldValue(u"big")->GetStringValue(), u"5000000000");
     EXPECT_EQ(q.GetFieldValue(u"flag")->GetStringValue(), u"1");
-    EXPECT_EQ(q.GetFieldValue(u"at")->GetStringValue(), u"2024-02-29 13:45:59");
+    EXPECT_EQ(q.GetFieldValue(u"at")->GetStringValue(), u"2024-02-29 13:45:59.997");  // as stored
     EXPECT_EQ(q.GetFieldValue(u"amount")->GetStringValue(), u"12.500000");
     q.MoveNext();
     EXPECT_TRUE(q.GetFieldValue(u"name")->IsNull());

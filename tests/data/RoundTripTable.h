@@ -109,16 +109,6 @@ public:
 
     // The table every round trip carries: every type of the server.
     static std::vector<RoundTripColumn> EveryType();
-    // The same without the named columns.
-    static std::vector<RoundTripColumn> EveryTypeBut(const std::vector<std::u16string>& names) {
-        std::vector<RoundTripColumn> out;
-        for (RoundTripColumn& c : EveryType()) {
-            bool left = false;
-            for (const std::u16string& n : names) left |= n == c.name;
-            if (!left) out.push_back(std::move(c));
-        }
-        return out;
-    }
 
 private:
     void Create(const std::u16string& name) {

@@ -76,7 +76,7 @@ TEST_F(ExportServerTest, RowsBecomeQuotedCsvInKeyOrder) {
     EXPECT_EQ(text.str(),
               "id,name,note,d,b\r\n"
               "1,東京,\"two\r\nlines\",2011-05-04 00:00:00,\r\n"
-              "2,,,,0x\r\n"
+              "2,,\"\",,0x\r\n"  // NULL is an empty field, '' is "" (the tool's CSV convention)
               "3,\"a,b\",\"say \"\"hi\"\"\",2011-05-04 13:07:09.997,0x00FF\r\n"
               "4,x,y,,\r\n"
               "5,z,w,,\r\n");

@@ -18,12 +18,6 @@
 
 namespace {
 
-// Columns the access layer still reads inexactly: FLOAT and REAL as text of
-// 15 and 7 digits, DATE and DATETIME2 as the driver's text with an unpadded
-// year ("1-01-01"). Reading them from the driver's binary forms is under
-// way; these columns join the round trips when it lands.
-const std::vector<std::u16string> kNotYetReadExactly = {u"f", u"f2", u"r", u"dt", u"dt2"};
-
 class RoundTripServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -31,7 +25,7 @@ protected:
         auto env = zvtest::ServerFromEnvironment();
         if (!env) GTEST_SKIP() << zvtest::kNoServerConfigured;
         m_c = zvtest::Connect(*env);
-        m_rt = std::make_unique<zvtest::RoundTripTable>(*m_c, zvtest::RoundTripTable::EveryTypeBut(kNotYetReadExactly));
+        m_rt = std::make_unique<zvtest::RoundTripTable>(*m_c, zvtest::RoundTripTable::EveryType());
         m_rt->CreateSource();
         m_rt->CreateCopy();
         m_source.Create(m_c->GetTableSet(), m_rt->Source(), u"dbo", 0);

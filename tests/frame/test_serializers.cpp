@@ -341,3 +341,60 @@ TEST_F(StoreTest, MissingFileIsEmptyAndNoPathIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Written by the store before new files took 600,000 rounds: 100,000
+// rounds, passphrase "old key", UserPasswd "Sealed100k".
+const char* const kFileOf100kRounds = R"({
+  "format": "zvCoreMSSQLAzure settings",
+  "kdf": {"iterations": 100000, "name": "PBKDF2-HMAC-SHA256", "salt": "nbT8v0vjdOXSDqPanJnVqw=="},
+  "root": {"sections": [{"name": "MSSQL", "sections": [], "values": [
+      {"key": "HostName", "text": "old.example"},
+      {"key": "UserPasswd", "protected": "vT1K7Zjk5FwdeQlJ+WB4sHBchgvLeFrH0l0WGBmPW08wXbuDdqU="}]}],
+    "values": []},
+  "version": 1
+})";
+
+}  // namespace
+
+TEST_F(StoreTest, KeyDerivationCostIsTodaysForNewFilesAndStoredInTheFile) {
+    const auto path = File("new.json");
+    {
+        CZVFileSerializer s(path, u"k");
+        WriteSample(s);
+        s.Save();
+    }
+    EXPECT_NE(Slurp(path).find("\"iterations\": 600000"), std::string::npos) << Slurp(path);
+
+    // An older file keeps its own count, opens, and keeps it when saved again.
+    const auto old = File("old.json");
+    Spit(old, kFileOf100kRounds);
+    CZVFileSerializer back(old, u"old key");
+    back.OpenSection(u"MSSQL", 0);
+    EXPECT_EQ(back.ReadString(u"UserPasswd", u"", 1), u"Sealed100k");
+    back.CloseSection();
+    back.Save();
+    EXPECT_NE(Slurp(old).find("\"iterations\": 100000"), std::string::npos);
+    CZVFileSerializer again(old, u"old key");
+    again.OpenSection(u"MSSQL", 0);
+    EXPECT_EQ(again.ReadString(u"UserPasswd", u"", 1), u"Sealed100k");
+}
+
+TEST_F(StoreTest, AFileCannotAskForAnyKeyDerivationCost) {
+    const auto path = File("crafted.json");
+    const std::string good = kFileOf100kRounds;
+    const auto at = good.find("100000");
+    ASSERT_NE(at, std::string::npos);
+    // Too many rounds would make the load take minutes; too few would make
+    // guessing the passphrase cheap.
+    for (const char* count : {"2000000000", "5000001", "9999", "0"}) {
+        Spit(path, good.substr(0, at) + count + good.substr(at + 6));
+        try {
+            CZVFileSerializer s(path, u"old key");
+            ADD_FAILURE() << "accepted " << count << " rounds";
+        } catch (CZVMSSQLAzureException& e) {
+            EXPECT_NE(e.GetErrString().find(u"key derivation count"), std::u16string::npos) << zv::ToUtf8(e.GetErrString());
+        }
+    }
+}

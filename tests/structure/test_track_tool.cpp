@@ -45,7 +45,7 @@ TEST_F(TrackToolServerTest, InstallShowAndDrop) {
     ToolRun install = Tool("track install orders nokey");
     EXPECT_EQ(install.rc, 1) << "one table could not be tracked\n" << install.out;
     EXPECT_NE(install.out.find("created the history store"), std::string::npos) << install.out;
-    EXPECT_NE(install.out.find("tracking orders"), std::string::npos) << install.out;
+    EXPECT_NE(install.out.find("tracking " + zv::ToUtf8(Q(s, u"orders"))), std::string::npos) << install.out;
     EXPECT_NE(install.out.find("has no primary key and no unique index"), std::string::npos) << install.out;
 
     Run(u"INSERT INTO " + Q(s, u"orders") + u" (id, v) VALUES (7, 1), (8, 1)");
@@ -66,6 +66,60 @@ TEST_F(TrackToolServerTest, InstallShowAndDrop) {
     EXPECT_EQ(Tool("track install").rc, 2);
     EXPECT_EQ(Tool("track frob orders").rc, 2);
     EXPECT_EQ(Tool("track drop missing").rc, 1);
+}
+
+// Tables named with their schema, in another schema than the settings'
+// one, as export and import take them.
+class TrackToolSchemasServerTest : public structure_test::SchemaServerFixture {
+protected:
+    void SetUp() override {
+        std::string why;
+        m_tool = zvtest::ToolPath(why);
+        if (m_tool.empty()) GTEST_SKIP() << why;
+        Open(u"ztools", 2);
+        if (schemas.empty()) return;
+        ZV_REQUIRE_SERVER(env);
+        m_env = "-u ZVMSSQL_SCHEMA " + zvtest::ToolEnvironment(env);
+    }
+    ToolRun Tool(const std::string& arguments) { return zvtest::RunTool(m_tool, arguments, m_env); }
+
+private:
+    std::string m_tool;
+    std::string m_env;
+};
+
+TEST_F(TrackToolSchemasServerTest, SchemaQualifiedNamesAndEveryStore) {
+    const std::string first = zv::ToUtf8(schemas[0]), second = zv::ToUtf8(schemas[1]);
+    Run(u"CREATE TABLE " + Q(schemas[0], u"orders") + u" (id int PRIMARY KEY, v int)");
+    Run(u"CREATE TABLE " + Q(schemas[1], u"orders") + u" (id int PRIMARY KEY, v int)");
+
+    // Both spellings name the table of that schema, not dbo's.
+    ToolRun dotted = Tool("track install " + first + ".orders");
+    EXPECT_EQ(dotted.rc, 0) << dotted.out;
+    EXPECT_NE(dotted.out.find("tracking [" + first + "].[orders]"), std::string::npos) << dotted.out;
+    ToolRun bracketed = Tool("track install '[" + second + "].[orders]'");
+    EXPECT_EQ(bracketed.rc, 0) << bracketed.out;
+    EXPECT_EQ(Column0(u"SELECT name FROM sys.triggers WHERE parent_id = OBJECT_ID(" +
+                      zv::TextLiteral(Q(schemas[1], u"orders"), true) + u") ORDER BY name")
+                  .size(),
+              3u);
+
+    Run(u"INSERT INTO " + Q(schemas[1], u"orders") + u" (id, v) VALUES (41, 1)");
+    // Without --schema every schema's store is read.
+    ToolRun all = Tool("track show");
+    EXPECT_EQ(all.rc, 0) << all.out;
+    EXPECT_NE(all.out.find(second + ".orders\t<id>41</id>"), std::string::npos) << all.out;
+    ToolRun one = Tool("track show " + second + ".orders");
+    EXPECT_NE(one.out.find("1 entries"), std::string::npos) << one.out;
+    EXPECT_NE(Tool("track show --schema " + first).out.find("0 entries"), std::string::npos);
+
+    // Dropping: once it says so, twice it says the table was not tracked.
+    ToolRun drop = Tool("track drop " + second + ".orders");
+    EXPECT_NE(drop.out.find("no longer tracking [" + second + "].[orders]"), std::string::npos) << drop.out;
+    ToolRun again = Tool("track drop " + second + ".orders");
+    EXPECT_EQ(again.rc, 0) << again.out;
+    EXPECT_NE(again.out.find("[" + second + "].[orders] was not tracked"), std::string::npos) << again.out;
+    EXPECT_EQ(again.out.find("no longer tracking"), std::string::npos) << again.out;
 }
 
 }  // namespace

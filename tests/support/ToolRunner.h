@@ -32,6 +32,9 @@ std::string ToolEnvironment(const ServerEnv& env);
 // `environment` (NAME=value words put before it with env).
 ToolRun RunTool(const std::string& tool, const std::string& arguments, const std::string& environment = "");
 
+// The whole content of a file the tool wrote ("" when it cannot be read).
+std::string FileText(const std::string& path);
+
 }  // namespace zvtest
 
 // Skips the current test when the tool was not built, and says why.
