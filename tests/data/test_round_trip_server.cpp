@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/CZVMSSQLAzureRecordset.h"
+#include "data/LiveTableTest.h"
 #include "data/RoundTripTable.h"
 #include "frame/CZVMSSQLAzureException.h"
 #include "frame/ZVModule.h"
@@ -18,13 +19,11 @@
 
 namespace {
 
-class RoundTripServerTest : public ::testing::Test {
+class RoundTripServerTest : public zvtest::LiveTableTest {
 protected:
     void SetUp() override {
-        ZVMSSQLAzureInit(u"");
-        auto env = zvtest::ServerFromEnvironment();
-        if (!env) GTEST_SKIP() << zvtest::kNoServerConfigured;
-        m_c = zvtest::Connect(*env);
+        zvtest::LiveTableTest::SetUp();
+        if (IsSkipped()) return;
         m_rt = std::make_unique<zvtest::RoundTripTable>(*m_c, zvtest::RoundTripTable::EveryType());
         m_rt->CreateSource();
         m_rt->CreateCopy();
@@ -34,8 +33,7 @@ protected:
     }
     void TearDown() override {
         m_rt.reset();
-        m_c.reset();
-        ZVMSSQLAzureDestroy();
+        zvtest::LiveTableTest::TearDown();
     }
 
     // Reads the table through pages of two rows, calling `each` on every row.
@@ -52,7 +50,6 @@ protected:
 
     std::u16string Why() { return u"columns that differ: " + m_rt->DifferingColumns(); }
 
-    std::unique_ptr<CZVMSSQLAzureDatabaseConnection> m_c;
     std::unique_ptr<zvtest::RoundTripTable> m_rt;
     CZVMSSQLAzureTable m_source;
     CZVMSSQLAzureTable m_copy;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/DataTestSupport.h"
+#include "data/LiveTableTest.h"
 #include "data/WriteTestSupport.h"
 #include "frame/CZVMSSQLAzureException.h"
 #include "frame/ZVModule.h"
@@ -19,34 +20,8 @@ namespace {
 using zvtest::Num;
 using zvtest::Text;
 
-class RowIdentityServerTest : public ::testing::Test {
+class RowIdentityServerTest : public zvtest::LiveTableTest {
 protected:
-    void SetUp() override {
-        ZVMSSQLAzureInit(u"");
-        auto env = zvtest::ServerFromEnvironment();
-        if (!env) GTEST_SKIP() << zvtest::kNoServerConfigured;
-        m_env = *env;
-        m_c = zvtest::Connect(m_env);
-    }
-    void TearDown() override {
-        m_guards.clear();
-        m_c.reset();
-        ZVMSSQLAzureDestroy();
-    }
-
-    // A table of the test's own, dropped at the end; returns [dbo].[name].
-    std::u16string MakeTable(const std::u16string& prefix, const std::u16string& columns, std::u16string* name = nullptr) {
-        const std::u16string n = zvtest::UniqueName(prefix);
-        m_guards.push_back(std::make_unique<zvtest::TableGuard>(*m_c, u"dbo", n));
-        m_c->RunSQL(u"CREATE TABLE [dbo].[" + n + u"] (" + columns + u")");
-        if (name) *name = n;
-        return u"[dbo].[" + n + u"]";
-    }
-
-    std::u16string Count(const std::u16string& table, const std::u16string& where) {
-        return zvtest::Scalar(*m_c, u"SELECT COUNT(*) FROM " + table + u" WHERE " + where);
-    }
-
     // Reads every page of `table` (loaded from the catalog) and records the
     // tag column of each row read in a table of its own; the server then
     // says whether every row came exactly once.
@@ -99,9 +74,6 @@ protected:
         EXPECT_EQ(rs.IsEditMode(), 0);
     }
 
-    zvtest::ServerEnv m_env;
-    std::unique_ptr<CZVMSSQLAzureDatabaseConnection> m_c;
-    std::vector<std::unique_ptr<zvtest::TableGuard>> m_guards;
 };
 
 // ---- paging
