@@ -10,6 +10,7 @@
 #include "frame/ZVString.h"
 #include "structure/CZVMSSQLAzureTableSet.h"
 #include "structure/ZVDescriptionFile.h"
+#include "structure/ZVStructureCreate.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ int Ddl(zvapp::Options&) {
     const auto problems = zv::structure::CheckDatabase(*database);
     for (const auto& p : problems) std::cerr << "zvmssql: " << zv::ToUtf8(zv::structure::DescribeProblem(p)) << std::endl;
     if (!problems.empty()) return 1;
-    std::cout << zv::ToUtf8(zv::structure::CreationScript(*database)) << std::flush;
+    // What zvmssql create sends: tables, then their keys, then the views.
+    std::cout << zv::ToUtf8(zv::structure::StructureScript(*database, {})) << std::flush;
     return 0;
 }
 

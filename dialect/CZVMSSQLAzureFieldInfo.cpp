@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dialect/ZVSqlText.h"
+#include "frame/CZVMSSQLAzureException.h"
 #include "frame/CZVDateTime.h"
 #include "frame/ZVString.h"
 #include "model/CZVDatabaseInfo.h"
@@ -160,7 +161,10 @@ CZVMSSQLAzureFieldInfo::CZVMSSQLAzureFieldInfo(const CZVMSSQLAzureFieldInfo& oth
       m_precision(other.m_precision),
       m_autoIncrement(other.GetAutoIncrement()),
       m_nullable(other.m_nullable),
-      m_default(other.m_default) {}
+      m_default(other.m_default),
+      m_fractionDigits(other.m_fractionDigits),
+      m_defaultExpression(other.m_defaultExpression),
+      m_defaultName(other.m_defaultName) {}
 
 CZVMSSQLAzureFieldInfo::CZVMSSQLAzureFieldInfo(std::u16string name, std::u16string /*type*/, std::u16string extra,
                                                std::u16string defaultText, int nullable) {
@@ -187,6 +191,9 @@ CZVMSSQLAzureFieldInfo& CZVMSSQLAzureFieldInfo::operator=(const CZVMSSQLAzureFie
     m_autoIncrement = other.m_autoIncrement;
     m_nullable = other.m_nullable;
     m_default = other.m_default;
+    m_fractionDigits = other.m_fractionDigits;
+    m_defaultExpression = other.m_defaultExpression;
+    m_defaultName = other.m_defaultName;
     return *this;
 }
 
@@ -265,12 +272,36 @@ int CZVMSSQLAzureFieldInfo::GetAutoIncrement() const { return m_autoIncrement; }
 
 void CZVMSSQLAzureFieldInfo::SetAutoIncrement(int flag) {
     if (flag) {
-        m_SQLTypeExtra = u"IDENTITY(1,1)";
+        m_SQLTypeExtra = zv::Format(u"IDENTITY(%d,%d)", m_nAutoIncrementStart, m_nAutoIncrementStep);
         m_autoIncrement = 1;
     } else {
         m_SQLTypeExtra.clear();
         m_autoIncrement = 0;
     }
+}
+
+void CZVMSSQLAzureFieldInfo::SetAutoIncrementStartValue(long start) {
+    CZVFieldInfo::SetAutoIncrementStartValue(start);
+    if (m_autoIncrement) SetAutoIncrement(1);
+}
+
+void CZVMSSQLAzureFieldInfo::SetAutoIncrementStepValue(long step) {
+    CZVFieldInfo::SetAutoIncrementStepValue(step);
+    if (m_autoIncrement) SetAutoIncrement(1);
+}
+
+// A display text: an expression or collation that cannot be written (which
+// validation reports as teBadExpression) leaves the type alone in it.
+void CZVMSSQLAzureFieldInfo::RefreshTypeMappedString() {
+    try {
+        m_strTypeMappedString = GetSQLTypeString();
+    } catch (const CZVMSSQLAzureException&) {
+        m_strTypeMappedString = zv::ToUpper(BuildTypeString());
+    }
+}
+
+bool CZVMSSQLAzureFieldInfo::HasFractionDigits(const std::u16string& sqlType) {
+    return IsType(sqlType, u"TIME") || IsType(sqlType, u"DATETIME2") || IsType(sqlType, u"DATETIMEOFFSET");
 }
 
 CZVVariant* CZVMSSQLAzureFieldInfo::GetDefault() const { return &m_default; }
@@ -325,17 +356,40 @@ std::u16string CZVMSSQLAzureFieldInfo::BuildTypeString() const {
         return t + zv::Format(u"(%d)", m_length);
     }
     if (IsDecimal(GetSQLType()) && m_precision != 0) return t + zv::Format(u"(%d,%d)", m_precision, GetSQLScale());
+    if (HasFractionDigits(t) && m_fractionDigits >= 0 && m_fractionDigits <= 7) {
+        return t + zv::Format(u"(%d)", m_fractionDigits);
+    }
     return t;
 }
 
+// A computed column is its expression (SQL Server takes no type, default or
+// identity there); a stored one has the type, the collation when it is not
+// the database's, NULL or NOT NULL, the default and the identity.
 std::u16string CZVMSSQLAzureFieldInfo::GetSQLTypeString() const {
+    const std::u16string what = u"column " + GetName();
+    if (GetComputed()) {
+        std::u16string s = u"AS (" + zv::CheckedExpression(m_strComputedDefinition, what) + u")";
+        if (m_nPersisted) s += GetNULLable() ? u" PERSISTED " : u" PERSISTED NOT NULL ";
+        return s + u" ";
+    }
     std::u16string s = zv::ToUpper(BuildTypeString());
+    if (!m_strCollation.empty()) {
+        if (!zv::IsPlainIdentifier(m_strCollation)) {
+            throw CZVMSSQLAzureException(u"The collation of column " + GetName() + u" is no collation name: " +
+                                             m_strCollation,
+                                         0);
+        }
+        s += u" COLLATE " + m_strCollation;
+    }
     if (!GetAutoIncrement()) s += GetNULLable() ? u" NULL " : u" NOT NULL ";
-    if (HaveDefault() && !m_default.IsNull()) {
+    if (HaveDefault() && !m_defaultExpression.empty()) {
+        if (!m_defaultName.empty()) s += u" CONSTRAINT " + zv::BracketName(m_defaultName);
+        s += u" DEFAULT " + zv::CheckedExpression(m_defaultExpression, u"the default of " + what);
+    } else if (HaveDefault() && !m_default.IsNull()) {
         s += u" DEFAULT ";
         s += FormatSQLValue(&m_default, m_SQLType, 1);
     }
-    if (GetAutoIncrement()) s += u" IDENTITY(1,1) ";
+    if (GetAutoIncrement()) s += zv::Format(u" IDENTITY(%d,%d) ", m_nAutoIncrementStart, m_nAutoIncrementStep);
     return s;
 }
 
@@ -351,7 +405,46 @@ void CZVMSSQLAzureFieldInfo::SetDefaultFromText(const std::u16string& text) {
     m_default = CZVVariant(text, type);
 }
 
+namespace {
+
+// The value text of a default: the text without its outer parentheses, and
+// a literal cast to a type (CAST(('none') AS nvarchar(4))) read as the
+// literal.
+std::u16string DefaultValueText(const std::u16string& definition) {
+    std::u16string text = zv::WithoutOuterParentheses(definition);
+    const std::u16string upper = zv::ToUpper(text);
+    if (upper.rfind(u"CAST(", 0) == 0 && text.back() == u')') {
+        const std::size_t as = upper.rfind(u" AS ");
+        if (as != std::u16string::npos) {
+            const std::u16string inner = zv::WithoutOuterParentheses(std::u16string_view(text).substr(5, as - 5));
+            std::u16string literal;
+            if (ParseSingleLiteral(inner, literal) || zv::IsPlainNumber(inner)) return inner;
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+bool CZVMSSQLAzureFieldInfo::IsNormalisableDefault(const std::u16string& definition) {
+    const std::u16string text = DefaultValueText(definition);
+    std::u16string literal;
+    return ParseSingleLiteral(text, literal) || zv::IsPlainNumber(text) || zv::EqualsNoCase(text, u"NULL") ||
+           zv::IsClockFunction(text) || zv::IsGuidFunction(text);
+}
+
+void CZVMSSQLAzureFieldInfo::SetServerDefault(const std::u16string& definition) {
+    if (IsNormalisableDefault(definition)) {
+        SetDefault(DefaultValueText(definition), std::u16string());
+    } else {
+        SetDefault(static_cast<CZVVariant*>(nullptr), std::u16string());
+    }
+    m_defaultExpression = definition;
+}
+
 void CZVMSSQLAzureFieldInfo::SetDefault(std::u16string value, std::u16string /*type*/) {
+    m_defaultExpression.clear();
+    m_defaultName.clear();
     std::u16string text = std::move(value);
     // Parentheses around the expression, as catalogs return defaults.
     size_t first = text.find_first_not_of(u'(');
@@ -443,6 +536,8 @@ void CZVMSSQLAzureFieldInfo::SetDefault(std::u16string value, std::u16string /*t
 }
 
 void CZVMSSQLAzureFieldInfo::SetDefault(CZVVariant* value, std::u16string /*type*/) {
+    m_defaultExpression.clear();
+    m_defaultName.clear();
     if (value != nullptr && !value->IsNull()) {
         SetDefault(value->GetStringValue(), std::u16string());
         return;
@@ -460,6 +555,11 @@ ZVTypeErrors CZVMSSQLAzureFieldInfo::GetCorrect() {
         if (database != nullptr) {
             const std::u16string garbage = database->GetGarbageSymbols();
             if (!garbage.empty() && GetName().find_first_of(garbage) != std::u16string::npos) return teBadName;
+        }
+        if ((GetComputed() && !zv::IsSingleExpression(m_strComputedDefinition)) ||
+            (!m_defaultExpression.empty() && !zv::IsSingleExpression(m_defaultExpression)) ||
+            (!m_strCollation.empty() && !zv::IsPlainIdentifier(m_strCollation))) {
+            return teBadExpression;
         }
         if (table->GetCopyStructure() && GetAutoIncrement()) {
             bool indexed = false;

@@ -48,6 +48,36 @@ public:
     void SetNULLable(int nullable) override;
     void SetUnsigned(int flag) override;
     void SetAutoIncrement(int flag) override;
+    // The IDENTITY clause follows the start and step values.
+    void SetAutoIncrementStartValue(long start) override;
+    void SetAutoIncrementStepValue(long step) override;
+    // TypeMappedString := GetSQLTypeString(), which already names the
+    // collation.
+    void RefreshTypeMappedString() override;
+
+    // The fractional-second digits of TIME, DATETIME2 and DATETIMEOFFSET
+    // (0 to 7); -1 when not given, which writes the bare type (7 digits).
+    int GetFractionDigits() const { return m_fractionDigits; }
+    void SetFractionDigits(int digits) { m_fractionDigits = digits; }
+    // Whether the type takes fractional-second digits.
+    static bool HasFractionDigits(const std::u16string& sqlType);
+
+    // The default as the server wrote it (sys.default_constraints), written
+    // unchanged in DEFAULT; empty when the default is only the value of
+    // GetDefault. Either SetDefault clears it.
+    std::u16string GetDefaultExpression() const { return m_defaultExpression; }
+    void SetDefaultExpression(std::u16string expression) { m_defaultExpression = std::move(expression); }
+    // The name of the default's constraint when the source gave it one;
+    // empty lets the server name it.
+    std::u16string GetDefaultName() const { return m_defaultName; }
+    void SetDefaultName(std::u16string name) { m_defaultName = std::move(name); }
+    // A default text as a catalog returns it, taken as the server wrote it:
+    // the expression is kept, and the value (GetDefault) is set when the
+    // text is a literal, a number, NULL or a clock or GUID function (the
+    // value stays NULL for any other expression, such as NEXT VALUE FOR).
+    void SetServerDefault(const std::u16string& definition);
+    // Whether SetServerDefault can give a value for the text.
+    static bool IsNormalisableDefault(const std::u16string& definition);
 
     // The generic data type of a SQL Server type name (any case); unknown
     // names are text.
@@ -85,4 +115,7 @@ private:
     int m_autoIncrement = 0;
     int m_nullable = 1;
     mutable CZVVariant m_default;
+    int m_fractionDigits = -1;
+    std::u16string m_defaultExpression;
+    std::u16string m_defaultName;
 };

@@ -1,9 +1,9 @@
 #include "dialect/CZVMSSQLAzureForeignKeyInfo.h"
 
-#include <set>
 #include <vector>
 
 #include "dialect/CZVMSSQLAzureDatabaseInfo.h"
+#include "dialect/CZVMSSQLAzureIndexInfo.h"
 #include "dialect/CZVMSSQLAzureTableInfo.h"
 #include "dialect/ZVSqlText.h"
 #include "frame/CZVMSSQLAzureException.h"
@@ -178,37 +178,6 @@ std::u16string CZVMSSQLAzureForeignKeyInfo::MSSQLBuildQuery() {
     return u"CONSTRAINT [" + zv::EscapeBracketName(GetName()) + u"] " + clause;
 }
 
-bool CZVMSSQLAzureForeignKeyInfo::LeadsToCycle() {
-    CZVTableInfo* table = GetTable();
-    CZVDatabaseInfo* database = table->GetDatabase();
-    CZVTableInfo* start = database->GetTableByID(GetReferencedTableID());
-    if (start == nullptr || start == table) return false;
-    std::vector<CZVTableInfo*> path{table};
-    std::set<CZVTableInfo*> done;
-    // Depth-first walk over the selected keys of the referenced tables.
-    struct Walker {
-        CZVDatabaseInfo* database;
-        std::vector<CZVTableInfo*>& path;
-        std::set<CZVTableInfo*>& done;
-        bool Visit(CZVTableInfo* t) {
-            for (CZVTableInfo* p : path)
-                if (p == t) return true;
-            if (done.count(t)) return false;
-            path.push_back(t);
-            for (CZVForeignKeyInfo* key : t->foreignKeys) {
-                if (key == nullptr || !key->GetSelected()) continue;
-                CZVTableInfo* next = database->GetTableByID(key->GetReferencedTableID());
-                if (next == nullptr || next == t) continue;  // a self reference is reported on its own key
-                if (Visit(next)) return true;
-            }
-            path.pop_back();
-            done.insert(t);
-            return false;
-        }
-    } walker{database, path, done};
-    return walker.Visit(start);
-}
-
 ZVTypeErrors CZVMSSQLAzureForeignKeyInfo::GetCorrect() {
     CZVTableInfo* table = GetTable();
     if (table == nullptr) return CheckForUniqueName();
@@ -239,9 +208,11 @@ ZVTypeErrors CZVMSSQLAzureForeignKeyInfo::GetCorrect() {
             if (!covered) return teForeignKeyNoKey;
         }
         if (HasAny(GetName(), database->GetGarbageSymbols())) return teBadName;
-        if (GetSelected() && LeadsToCycle()) return teForeignKeyCycle;
     }
-    if (GetSelected() && zv::EqualsNoCase(table->GetID(), GetReferencedTableID())) return teForeignKeySelf;
+    // A key to its own table (an employee's manager) and keys that form a
+    // cycle between tables are valid in SQL Server: the tables are created
+    // first and such keys added afterwards (zv::structure::CreateStructure),
+    // so neither is refused here.
     return CheckForUniqueName();
 }
 
@@ -256,7 +227,8 @@ ZVTypeErrors CZVMSSQLAzureForeignKeyInfo::CheckForUniqueName() {
         if (keys[i] != this) continue;
         for (size_t k = i; k-- > 0;) {
             CZVForeignKeyInfo* other = keys[k];
-            if (other != nullptr && other->GetSelected() && zv::EqualsNoCase(other->GetName(), name)) {
+            if (other != nullptr && other->GetSelected() && zv::SameSchema(other->GetTable(), table) &&
+                zv::EqualsNoCase(other->GetName(), name)) {
                 return teDuplicateName;
             }
         }

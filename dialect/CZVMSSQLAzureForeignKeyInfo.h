@@ -61,8 +61,6 @@ public:
     void SetFieldsForConstraint(CZVMSSQLAzureDatabaseInfo* database);
 
 private:
-    bool LeadsToCycle();
-
     ForeignActions m_actionUpdate = faNoAction;
     ForeignActions m_actionDelete = faNoAction;
     std::u16string m_constraintFields;

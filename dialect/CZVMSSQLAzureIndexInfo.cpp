@@ -54,7 +54,12 @@ CZVMSSQLAzureIndexInfo::CZVMSSQLAzureIndexInfo(const CZVMSSQLAzureIndexInfo& oth
       m_primaryKey(other.m_primaryKey),
       m_unique(other.m_unique),
       m_check(other.m_check),
-      m_clustered(other.m_clustered) {}
+      m_clustered(other.m_clustered),
+      m_clusteringKnown(other.m_clusteringKnown),
+      m_isConstraint(other.m_isConstraint),
+      m_keepName(other.m_keepName),
+      m_filter(other.m_filter),
+      m_included(other.m_included) {}
 
 CZVMSSQLAzureIndexInfo::~CZVMSSQLAzureIndexInfo() = default;
 
@@ -69,13 +74,58 @@ int CZVMSSQLAzureIndexInfo::GetUnique() const { return m_unique; }
 void CZVMSSQLAzureIndexInfo::SetPrimaryKey(int flag) { m_primaryKey = flag; }
 void CZVMSSQLAzureIndexInfo::SetUnique(int flag) { m_unique = flag; }
 
+namespace {
+
+constexpr std::size_t kMaxNameLength = 128;
+
+std::u16string SchemaOfTable(CZVTableInfo* table) {
+    auto* azure = dynamic_cast<CZVMSSQLAzureTableInfo*>(table);
+    return azure != nullptr ? azure->GetTableSchema() : std::u16string();
+}
+
+}  // namespace
+
+// Constraint names are unique per schema in SQL Server: PK in [s1] and PK
+// in [s2] do not clash.
+bool zv::SameSchema(CZVTableInfo* a, CZVTableInfo* b) {
+    return a == nullptr || b == nullptr || zv::EqualsNoCase(SchemaOfTable(a), SchemaOfTable(b));
+}
+
+namespace {
+
+// Whether another table of the same schema has a constraint (primary key,
+// UNIQUE constraint, foreign key) of this name.
+bool ConstraintNameClashes(const CZVMSSQLAzureIndexInfo& index, CZVTableInfo* table, const std::u16string& name) {
+    CZVDatabaseInfo* database = table->GetDatabase();
+    const std::u16string schema = SchemaOfTable(table);
+    for (CZVTableInfo* other : database->tables) {
+        if (other == nullptr || other == table || !zv::EqualsNoCase(SchemaOfTable(other), schema)) continue;
+        for (CZVIndexInfo* o : other->indexes) {
+            auto* azure = dynamic_cast<CZVMSSQLAzureIndexInfo*>(o);
+            if (azure == nullptr || azure == &index || !(azure->GetPrimaryKey() || azure->GetIsConstraint())) continue;
+            if (zv::EqualsNoCase(azure->CZVIndexInfo::GetName(), name)) return true;
+        }
+        for (CZVForeignKeyInfo* key : other->foreignKeys) {
+            if (key != nullptr && zv::EqualsNoCase(key->GetName(), name)) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::u16string CZVMSSQLAzureIndexInfo::GetName() const {
     std::u16string name = CZVIndexInfo::GetName();
     CZVTableInfo* table = GetTable();
-    if (table == nullptr) return name;
+    if (table == nullptr || m_keepName) return name;
     const std::u16string tableName = table->GetName();
     if (name.find(tableName + u"_") != std::u16string::npos) return name;
-    return tableName + u"_" + name;
+    const std::u16string prefixed = tableName + u"_" + name;
+    if (prefixed.size() > kMaxNameLength) return name;
+    if (table->GetDatabase() == nullptr) return prefixed;
+    if (!(m_primaryKey || m_isConstraint)) return name;
+    const bool clash = m_nameClash >= 0 ? m_nameClash != 0 : ConstraintNameClashes(*this, table, name);
+    return clash ? prefixed : name;
 }
 
 std::u16string CZVMSSQLAzureIndexInfo::TableName() const {
@@ -120,7 +170,7 @@ std::u16string CZVMSSQLAzureIndexInfo::BuildIndexInfo() {
     out += u" [" + zv::EscapeBracketName(GetName()) + u"] ";
     if (m_primaryKey) {
         out += u" PRIMARY KEY ";
-        m_clustered = 1;
+        if (!m_clusteringKnown) m_clustered = 1;
     } else {
         out += u" UNIQUE ";
     }
@@ -145,7 +195,24 @@ std::u16string CZVMSSQLAzureIndexInfo::CreateCommandIndex() {
     out += zv::BracketName(GetName());
     out += u" ON ";
     out += TablePrefix() + zv::BracketName(tableName);
-    out += u" (" + CreateListFields() + u");";
+    out += u" (" + CreateListFields() + u")";
+    if (!m_included.empty()) {
+        std::u16string list;
+        for (const std::u16string& name : m_included) {
+            CZVFieldInfo* column = table->GetFieldByName(name);
+            if (column == nullptr) {
+                throw CZVMSSQLAzureException(
+                    zv::Format(u"Index %s includes a column that table %s does not have (%s).", GetName(), tableName,
+                               name),
+                    0);
+            }
+            if (!list.empty()) list += u",";
+            list += zv::BracketName(column->GetName());
+        }
+        out += u" INCLUDE (" + list + u")";
+    }
+    if (!m_filter.empty()) out += u" WHERE " + zv::CheckedExpression(m_filter, u"the filter of index " + GetName());
+    out += u";";
     return out;
 }
 
@@ -240,6 +307,11 @@ ZVTypeErrors CZVMSSQLAzureIndexInfo::GetCorrect() {
     if (fields.empty()) return teIndexColumns;
     CZVDatabaseInfo* database = table->GetDatabase();
     if (database != nullptr && HasAny(GetName(), database->GetGarbageSymbols())) return teBadName;
+    if (!m_filter.empty() && !zv::IsSingleExpression(m_filter)) return teBadExpression;
+    for (const std::u16string& name : m_included) {
+        CZVFieldInfo* column = table->GetFieldByName(name);
+        if (column == nullptr || !column->GetSelected()) return teIndexColumns;
+    }
     for (CZVIndexFieldInfo* entry : fields) {
         CZVFieldInfo* column = entry != nullptr ? table->GetFieldByID(entry->GetFieldID()) : nullptr;
         if (column == nullptr) continue;
@@ -261,14 +333,18 @@ ZVTypeErrors CZVMSSQLAzureIndexInfo::CheckForUniqueName() {
         if (indexes[i] != this) continue;
         for (size_t k = i; k-- > 0;) {
             CZVIndexInfo* other = indexes[k];
-            if (other != nullptr && other->GetSelected() && zv::EqualsNoCase(other->GetName(), name)) {
+            if (other != nullptr && other->GetSelected() && zv::SameSchema(other->GetTable(), table) &&
+                zv::EqualsNoCase(other->GetName(), name)) {
                 return teDuplicateName;
             }
         }
         break;
     }
     for (CZVForeignKeyInfo* key : database->GetLiveCollectedForeignKeys()) {
-        if (key != nullptr && key->GetSelected() && zv::EqualsNoCase(key->GetName(), name)) return teDuplicateName;
+        if (key != nullptr && key->GetSelected() && zv::SameSchema(key->GetTable(), table) &&
+            zv::EqualsNoCase(key->GetName(), name)) {
+            return teDuplicateName;
+        }
     }
     return teNone;
 }

@@ -22,7 +22,7 @@ std::u16string JoinBuilt(zv::OwnedList<SelectItem>& items, const char16_t* separ
 CZVMSSQLAzureQueryInfo::CZVMSSQLAzureQueryInfo() = default;
 
 CZVMSSQLAzureQueryInfo::CZVMSSQLAzureQueryInfo(const CZVMSSQLAzureQueryInfo& source, int flag)
-    : CZVQueryInfo(source, flag) {
+    : CZVQueryInfo(source, flag), m_strViewSchema(source.m_strViewSchema) {
     m_strSQL = source.m_strSQL;
 }
 

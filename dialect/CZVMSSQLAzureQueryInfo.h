@@ -18,4 +18,11 @@ public:
     // Resolves the names (which changes the description) and writes the
     // statement.
     std::u16string BuildQuerySQL() override;
+
+    // The schema the view was read from; empty for the connection's.
+    std::u16string GetViewSchema() const { return m_strViewSchema; }
+    void SetViewSchema(std::u16string schema) { m_strViewSchema = std::move(schema); }
+
+private:
+    std::u16string m_strViewSchema;
 };

@@ -11,7 +11,7 @@
 CZVMSSQLAzureTableInfo::CZVMSSQLAzureTableInfo() = default;
 
 CZVMSSQLAzureTableInfo::CZVMSSQLAzureTableInfo(const CZVMSSQLAzureTableInfo& source, int selectedOnly)
-    : CZVTableInfo(source, selectedOnly), m_strTableSchema(source.m_strTableSchema) {}
+    : CZVTableInfo(source, selectedOnly), m_strTableSchema(source.m_strTableSchema), m_checks(source.m_checks) {}
 
 CZVMSSQLAzureTableInfo::~CZVMSSQLAzureTableInfo() = default;
 

@@ -1,6 +1,7 @@
 #include "dialect/ZVSqlText.h"
 #include "dialect/ZVSqlTypeFacts.h"
 
+#include "frame/CZVMSSQLAzureException.h"
 #include "frame/CZVVariant.h"
 #include "frame/ZVString.h"
 
@@ -9,6 +10,19 @@ namespace zv {
 namespace {
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+bool IsQuoteOpener(char16_t c) { return c == u'\'' || c == u'"' || c == u'['; }
+
+// From the opening quote, bracket or double quote at i to its closing one
+// (doubled ones stand inside): i is left on the closer; false when the
+// token is not closed.
+bool SkipQuoted(std::u16string_view t, size_t& i) {
+    std::u16string inner;
+    size_t k = i + 1;
+    if (!ReadQuoted(t, k, t[i] == u'[' ? u']' : t[i], inner)) return false;
+    i = k - 1;
+    return true;
+}
 
 }  // namespace
 
@@ -55,6 +69,72 @@ bool IsGuidFunction(std::u16string_view text) {
 
 std::u16string EffectiveSchema(std::u16string_view schema) {
     return schema.empty() ? std::u16string(u"dbo") : std::u16string(schema);
+}
+
+bool IsSingleExpression(std::u16string_view t) {
+    if (Trim(t).empty()) return false;
+    int depth = 0;
+    size_t lineStart = 0;
+    auto separatorLine = [&](size_t end) { return EqualsNoCase(Trim(t.substr(lineStart, end - lineStart)), u"GO"); };
+    for (size_t i = 0; i < t.size(); ++i) {
+        const char16_t c = t[i];
+        if (IsQuoteOpener(c)) {
+            if (!SkipQuoted(t, i)) return false;
+            continue;
+        }
+        if (c == u'(') ++depth;
+        if (c == u')' && --depth < 0) return false;
+        if (c == u';' || c == u']') return false;
+        if ((c == u'-' || c == u'/') && i + 1 < t.size() && (t[i + 1] == (c == u'-' ? u'-' : u'*'))) return false;
+        if (c == u'*' && i + 1 < t.size() && t[i + 1] == u'/') return false;
+        if (c == u'\n' || c == u'\r') {
+            if (separatorLine(i)) return false;
+            lineStart = i + 1;
+        }
+    }
+    if (lineStart > 0 && separatorLine(t.size())) return false;
+    return depth == 0;
+}
+
+std::u16string CheckedExpression(std::u16string_view text, std::u16string_view what) {
+    if (!IsSingleExpression(text)) {
+        throw CZVMSSQLAzureException(u"The expression of " + std::u16string(what) + u" is not one expression: " +
+                                         std::u16string(text),
+                                     0);
+    }
+    return std::u16string(text);
+}
+
+bool IsPlainIdentifier(std::u16string_view t) {
+    if (t.empty() || IsDigit(t[0])) return false;
+    for (char16_t c : t) {
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || IsDigit(c) || c == u'_')) return false;
+    }
+    return true;
+}
+
+std::u16string WithoutOuterParentheses(std::u16string_view text) {
+    std::u16string t = Trim(text);
+    for (;;) {
+        if (t.size() < 2 || t.front() != u'(' || t.back() != u')') return t;
+        // The first parenthesis must close at the very end.
+        int depth = 0;
+        size_t closeAt = std::u16string::npos;
+        for (size_t i = 0; i < t.size(); ++i) {
+            const char16_t c = t[i];
+            if (IsQuoteOpener(c)) {
+                if (!SkipQuoted(t, i)) return t;
+                continue;
+            }
+            if (c == u'(') ++depth;
+            if (c == u')' && --depth == 0) {
+                closeAt = i;
+                break;
+            }
+        }
+        if (closeAt != t.size() - 1) return t;
+        t = Trim(std::u16string_view(t).substr(1, t.size() - 2));
+    }
 }
 
 }  // namespace zv

@@ -29,6 +29,24 @@ ZV_EXPORT bool IsGuidFunction(std::u16string_view text);
 // is empty ("[].[t]" names no table).
 ZV_EXPORT std::u16string EffectiveSchema(std::u16string_view schema);
 
+// True when the text is one expression that can stand in a statement the
+// library writes (a default, a computed column, a CHECK, an index filter):
+// not empty, quotes, brackets and parentheses closed and never closing
+// more than was opened, and outside literals and quoted names no ";", no
+// comment and no line that is a batch separator (GO). A text such as
+// "1); DROP TABLE t; --" read from a description file is refused.
+ZV_EXPORT bool IsSingleExpression(std::u16string_view text);
+// The text when it is such an expression; otherwise throws
+// CZVMSSQLAzureException naming `what` (for example "the default of column c").
+ZV_EXPORT std::u16string CheckedExpression(std::u16string_view text, std::u16string_view what);
+// True for a name that needs no quoting and may stand bare where SQL Server
+// takes no quoted name (a collation): letters, digits and "_", not starting
+// with a digit.
+ZV_EXPORT bool IsPlainIdentifier(std::u16string_view text);
+// The text without parentheses that enclose all of it: "((0))" gives "0",
+// "(a)+(b)" stays as it is.
+ZV_EXPORT std::u16string WithoutOuterParentheses(std::u16string_view text);
+
 }  // namespace zv
 
 // A value written as a Transact-SQL literal for a column of the given SQL

@@ -46,7 +46,9 @@ public:
     virtual int GetNULLable() const = 0;
     virtual int GetUnsigned() const = 0;
     virtual int GetAutoIncrement() const = 0;
+    // The column's collation; empty for the database's default.
     virtual std::u16string GetCollation() const;
+    virtual void SetCollation(std::u16string collation);
     virtual void SetSQLType(std::u16string type) = 0;
     virtual void SetSQLLength(long length) = 0;
     virtual void SetSQLScale(long scale) = 0;
@@ -57,6 +59,27 @@ public:
     virtual void SetAutoIncrement(int flag) = 0;
     virtual void SetTypeString(std::u16string text);
 
+    // Facts every database system with them keeps: the first value and the
+    // step of an auto-increment column (1 and 1 unless told otherwise), and
+    // the expression of a computed column (empty for a stored column), kept
+    // as the source wrote it, with whether its values are stored.
+    long GetAutoIncrementStartValue() const { return m_nAutoIncrementStart; }
+    long GetAutoIncrementStepValue() const { return m_nAutoIncrementStep; }
+    virtual void SetAutoIncrementStartValue(long start) { m_nAutoIncrementStart = start; }
+    virtual void SetAutoIncrementStepValue(long step) { m_nAutoIncrementStep = step; }
+    std::u16string GetComputedDefinition() const { return m_strComputedDefinition; }
+    int GetComputed() const { return m_strComputedDefinition.empty() ? 0 : 1; }
+    int GetPersisted() const { return m_nPersisted; }
+    void SetComputedDefinition(std::u16string definition, int persisted) {
+        m_strComputedDefinition = std::move(definition);
+        m_nPersisted = m_strComputedDefinition.empty() ? 0 : persisted;
+    }
+
 protected:
     CZVTableInfo* m_pTable = nullptr;  // not owned
+    std::u16string m_strCollation;
+    long m_nAutoIncrementStart = 1;
+    long m_nAutoIncrementStep = 1;
+    std::u16string m_strComputedDefinition;
+    int m_nPersisted = 0;
 };

@@ -27,6 +27,9 @@ enum ZVTypeErrors : std::int32_t {
     teAutoIncrementNotIndexed = 103,
     teRequiredColumnNotSelected = 115,
     teNoClusteredIndex = 117,
+    // An expression (default, computed column, CHECK, index filter) or a
+    // collation name that cannot be written into a statement as it is.
+    teBadExpression = 118,
 };
 
 // The database system a description belongs to. Values of other systems of

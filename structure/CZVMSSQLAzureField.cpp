@@ -9,6 +9,7 @@
 #include "frame/ZVSqlQuote.h"
 #include "frame/ZVString.h"
 #include "structure/CZVMSSQLAzureTable.h"
+#include "structure/ZVStructureBatch.h"
 
 namespace {
 
@@ -40,12 +41,17 @@ std::u16string CZVMSSQLAzureField::GetSQLTypeModifiers() { return m_pFieldInfo->
 std::u16string CZVMSSQLAzureField::GetSQLTypeValues() { return m_pFieldInfo->GetSQLTypeValues(); }
 std::u16string CZVMSSQLAzureField::GetExtra() { return m_pFieldInfo->GetSQLTypeExtra(); }
 
-void CZVMSSQLAzureField::SetComputed(int computed, std::u16string definition) {
+void CZVMSSQLAzureField::SetComputed(int computed, std::u16string definition, int persisted) {
     m_nComputed = computed;
     m_strComputedDefinition = std::move(definition);
+    m_pFieldInfo->SetComputedDefinition(computed ? m_strComputedDefinition : std::u16string(), persisted);
 }
 
+// The description carries the seed and step too, so that a table created
+// from it starts and counts as this one (IDENTITY(100,5), not (1,1)).
 void CZVMSSQLAzureField::SetIdentity(int identity, long seed, long increment) {
+    m_pFieldInfo->SetAutoIncrementStartValue(identity ? seed : 1);
+    m_pFieldInfo->SetAutoIncrementStepValue(identity ? (increment != 0 ? increment : 1) : 1);
     m_pFieldInfo->SetAutoIncrement(identity ? 1 : 0);
     m_nSeed = identity ? seed : 0;
     m_nIncrement = identity ? increment : 0;
@@ -90,7 +96,16 @@ void CZVMSSQLAzureField::Create(CZVMSSQLAzureTable* table, const zv::catalog::Co
            facts.hasDefault ? facts.defaultText : std::u16string(), facts.precision, facts.scale, facts.identity,
            facts.seed, facts.increment);
     m_nPosition = facts.ordinal;
-    SetComputed(facts.computed ? 1 : 0, facts.computedDefinition);
+    SetComputed(facts.computed ? 1 : 0, facts.computedDefinition, facts.persisted);
+    m_pFieldInfo->SetCollation(facts.collation);
+    m_pFieldInfo->SetFractionDigits(CZVMSSQLAzureFieldInfo::HasFractionDigits(facts.dataType) ? facts.datetimePrecision
+                                                                                             : -1);
+    // sys.default_constraints gives the default in T-SQL on every server;
+    // INFORMATION_SCHEMA's text may be in another engine's syntax.
+    if (facts.hasDefaultDefinition) {
+        m_pFieldInfo->SetServerDefault(facts.defaultDefinition);
+        m_pFieldInfo->SetDefaultName(facts.defaultName);
+    }
 }
 
 // The position is the catalog's 1-based column order (ORDINAL_POSITION,
@@ -158,11 +173,13 @@ void CZVMSSQLAzureField::Create(CZVMSSQLAzureTable* table, std::u16string name) 
 void CZVMSSQLAzureField::AutoIncrementSet() {
     if (m_pConnection == nullptr || m_pTable == nullptr) return;
     if (m_pConnection->GetMSSQLVersion() != 0) {
+        const std::u16string table = zv::catalog::ObjectNameLiteral(m_pTable->GetSchema(), m_pTable->GetTableName());
         Query query;
         query.Create(m_pConnection,
-                     zv::Format(u"SELECT [name],[is_identity],[seed_value],[increment_value] FROM sys.identity_columns "
+                     zv::Format(u"SELECT [name],[is_identity],CONVERT(bigint, IDENT_SEED(%s)) AS [seed_value],"
+                                u"CONVERT(bigint, IDENT_INCR(%s)) AS [increment_value] FROM sys.identity_columns "
                                 u"where ([object_id] = %s AND [name] = N'%s')",
-                                zv::Format(u"%d", GetObjectId()), zv::EscapeLiteral(GetFieldName())),
+                                table, table, zv::Format(u"%d", GetObjectId()), zv::EscapeLiteral(GetFieldName())),
                      Query::cadoOpenStatement);
         if ((query.GetBOF() && query.GetEOF()) || !query.MoveFirst() || query.GetRecordCount() == 0 ||
             zv::catalog::LongAt(query, u"is_identity") == 0) {
@@ -244,8 +261,15 @@ std::u16string CZVMSSQLAzureField::MakeChangeFieldQuery(CZVMSSQLAzureTable* tabl
 
 int CZVMSSQLAzureField::RunChange(const std::u16string& sql, int refresh) {
     if (m_pConnection == nullptr || m_pTable == nullptr) return 0;
-    // Nothing asked for (a rename to the same name): nothing is sent.
-    const int result = sql.empty() ? 1 : m_pConnection->RunSQL(sql);
+    // Nothing asked for (a rename to the same name): nothing is sent. A
+    // change is several statements (type, default, rename): they run in one
+    // transaction, so a refusal part-way leaves the column as it was.
+    int result = 1;
+    if (!sql.empty()) {
+        zv::structure::TransactionGuard transaction(*m_pConnection);
+        result = m_pConnection->RunSQL(sql);
+        if (result) transaction.Commit();
+    }
     if (refresh) Create(m_pTable, m_nPosition);
     return result;
 }

@@ -74,7 +74,7 @@ public:
     // Catalog facts the generic description has no place for.
     int GetComputed() const { return m_nComputed; }
     std::u16string GetComputedDefinition() const { return m_strComputedDefinition; }
-    void SetComputed(int computed, std::u16string definition);
+    void SetComputed(int computed, std::u16string definition, int persisted = 0);
     // The identity's seed and increment (0 when the column is no identity).
     long GetAutoIncrementStartValue() const { return m_nSeed; }
     long GetAutoIncrementStepValue() const { return m_nIncrement; }

@@ -69,10 +69,18 @@ int CZVMSSQLAzureIndex::SetUnique(int flag, int) {
     return Recreate(*this, m_pTable, [&](CZVMSSQLAzureIndexInfo& d) { d.SetUnique(flag); });
 }
 
+// The description knows it too, so that a table created from it makes the
+// constraint again and not a unique index.
+void CZVMSSQLAzureIndex::SetIsConstraint(int flag) {
+    m_nIsConstraint = flag;
+    m_pIndexInfo->SetIsConstraint(flag);
+}
+
 void CZVMSSQLAzureIndex::Create(CZVMSSQLAzureTable* table, CZVMSSQLAzureIndexInfo* info) {
     m_pTable = table;
     m_pConnection = table != nullptr ? table->GetMSSQLConnection() : nullptr;
     m_pIndexInfo.reset(info != nullptr ? info : new CZVMSSQLAzureIndexInfo());
+    m_nIsConstraint = m_pIndexInfo->GetIsConstraint();
 }
 
 void CZVMSSQLAzureIndex::Create(CZVMSSQLAzureTable* table, std::u16string name) {
@@ -100,5 +108,6 @@ void CZVMSSQLAzureIndex::Create(CZVMSSQLAzureTable* table, std::u16string name) 
     m_Query.MoveFirst();
     m_pIndexInfo->SetUnique(zv::catalog::LongAt(m_Query, u"UNIQUE") != 0 ? 1 : 0);
     m_pIndexInfo->SetPrimaryKey(zv::catalog::LongAt(m_Query, u"PRIMARY_KEY") != 0 ? 1 : 0);
-    m_pIndexInfo->SetClustered(zv::catalog::LongAt(m_Query, u"CLUSTERED") != 0 ? 1 : 0);
+    m_pIndexInfo->SetClusteredAsRead(zv::catalog::LongAt(m_Query, u"CLUSTERED") != 0 ? 1 : 0);
+    m_pIndexInfo->SetKeepName(1);
 }

@@ -46,7 +46,7 @@ public:
     // 1 when the index backs a PRIMARY KEY or UNIQUE constraint (dropped and
     // added with ALTER TABLE ... DROP/ADD CONSTRAINT, never DROP INDEX).
     int GetIsConstraint() const { return m_nIsConstraint; }
-    void SetIsConstraint(int flag) { m_nIsConstraint = flag; }
+    void SetIsConstraint(int flag);
 
 protected:
     CZVMSSQLAzureDatabaseConnection* m_pConnection = nullptr;

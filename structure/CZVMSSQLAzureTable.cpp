@@ -66,11 +66,21 @@ void CZVMSSQLAzureTable::Create(CZVMSSQLAzureTableSet* tableSet, std::u16string 
     m_Fields.clear();
     m_Indexes.clear();
     m_ForeignKeys.clear();
+    m_Checks.clear();
     if (namesOnly) return;
     Session();
     CreateQueryFields();
     CreateQueryIndexes();
     CreateQueryForeign();
+    CreateQueryChecks();
+}
+
+void CZVMSSQLAzureTable::CreateQueryChecks() {
+    m_Checks.clear();
+    Query query;
+    query.Create(m_pConnection, zv::catalog::CheckConstraintsSQL(m_strSchema, m_strName), Query::cadoOpenStatement);
+    for (const zv::catalog::CheckFacts& facts : zv::catalog::ReadCheckConstraints(query))
+        m_Checks.push_back({facts.name, facts.definition, facts.enabled});
 }
 
 void CZVMSSQLAzureTable::Reload() { Create(m_pTableSet, m_strName, m_strSchema, 0); }
@@ -113,10 +123,24 @@ void CZVMSSQLAzureTable::CreateQueryIndexes() {
                 CZVVariant* name = query.GetFieldValue(0);
                 names.emplace_back(name != nullptr ? name->GetStringValue() : std::u16string(), constraint);
             }
+            // The procedures report neither filters nor included columns
+            // nor UNIQUE constraints apart from unique indexes; the catalog
+            // views, read once for the table, add them by name.
+            Query views;
+            views.Create(m_pConnection, zv::catalog::IndexesFromViewsSQL(m_strSchema, m_strName),
+                         Query::cadoOpenStatement);
+            std::vector<zv::catalog::IndexFacts> viewFacts = zv::catalog::ReadIndexesFromViews(views);
             for (const auto& [name, constraint] : names) {
                 auto index = std::make_unique<CZVMSSQLAzureIndex>();
                 index->Create(this, name);
                 index->SetIsConstraint(constraint);
+                auto* info = static_cast<CZVMSSQLAzureIndexInfo*>(index->GetIndexInfo());
+                for (const zv::catalog::IndexFacts& facts : viewFacts) {
+                    if (facts.info->GetSrcName() == info->GetSrcName()) {
+                        zv::catalog::TakeViewFacts(*info, *facts.info);
+                        index->SetIsConstraint(facts.isConstraint || constraint);
+                    }
+                }
                 m_Indexes.push_back(std::move(index));
             }
         },
@@ -283,6 +307,7 @@ CZVTableInfo* CZVMSSQLAzureTable::GetTableInfo() {
         auto* own = dynamic_cast<CZVMSSQLAzureForeignKeyInfo*>(key->GetForeignKeyInfo());
         if (own != nullptr) info->AddForeignKey(new CZVMSSQLAzureForeignKeyInfo(*own));
     }
+    info->GetCheckConstraints() = m_Checks;
     info->BindMembers();
     m_pTableInfo = std::move(info);
     return m_pTableInfo.get();
@@ -359,19 +384,36 @@ int CZVMSSQLAzureTable::AddFieldEx(CZVFieldInfo* info, int refresh) {
     CheckMember(info);
     auto* column = dynamic_cast<CZVMSSQLAzureFieldInfo*>(info);
     if (column == nullptr) throw CZVMSSQLAzureException(4);
+    if (column->GetComputed()) {
+        // A computed column is its expression alone.
+        Session().RunSQL(u"ALTER TABLE " + GetQualifiedName() + u" ADD " + zv::QuotedName(column->GetName()) + u" " +
+                         column->GetSQLTypeString());
+        if (refresh) Reload();
+        return 1;
+    }
     const std::u16string nullWord = column->GetNULLable() ? u"NULL" : u"NOT NULL";
     std::u16string defaultWord;
     if (column->HaveDefault()) {
         CZVVariant* value = column->GetDefault();
-        if (value != nullptr && !value->IsNull()) {
+        if (!column->GetDefaultExpression().empty()) {
+            defaultWord = u"DEFAULT " + zv::CheckedExpression(column->GetDefaultExpression(),
+                                                              u"the default of column " + column->GetName());
+        } else if (value != nullptr && !value->IsNull()) {
             defaultWord = u"DEFAULT " + FormatSQLValue(value, column->GetSQLType(), 1);
         } else if (column->GetNULLable()) {
             defaultWord = u"DEFAULT NULL";
         }
     }
+    // The collation where the column has its own (a case-sensitive key).
+    std::u16string type = column->BuildTypeString();
+    if (!column->GetCollation().empty()) {
+        if (!zv::IsPlainIdentifier(column->GetCollation()))
+            throw CZVMSSQLAzureException(u"The collation of column " + column->GetName() + u" is no collation name", 0);
+        type += u" COLLATE " + column->GetCollation();
+    }
     Session().RunSQL(zv::Format(u"ALTER TABLE %s ADD %s %s %s %s %s", GetQualifiedName(),
-                                     zv::QuotedName(column->GetName()), column->BuildTypeString(), nullWord,
-                                     defaultWord, column->GetSQLTypeExtra()));
+                                     zv::QuotedName(column->GetName()), type, nullWord, defaultWord,
+                                     column->GetSQLTypeExtra()));
     if (refresh) Reload();
     return 1;
 }

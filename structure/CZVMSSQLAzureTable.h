@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "dialect/CZVMSSQLAzureTableInfo.h"
 #include "frame/ZVExport.h"
 #include "structure/CZVTable.h"
 
@@ -125,6 +126,8 @@ protected:
     void CreateQueryFields();
     void CreateQueryIndexes();
     void CreateQueryForeign();
+    // The table's CHECK constraints (catalog views, on every server).
+    void CreateQueryChecks();
     // The connection; throws when the table was never bound to one.
     CZVMSSQLAzureDatabaseConnection& Session();
     // A fresh SQL Server description of the loaded columns (no indexes or
@@ -141,6 +144,7 @@ protected:
     std::vector<std::unique_ptr<CZVMSSQLAzureField>> m_Fields;
     std::vector<std::unique_ptr<CZVMSSQLAzureIndex>> m_Indexes;
     std::vector<std::unique_ptr<CZVMSSQLAzureForeignKey>> m_ForeignKeys;
+    std::vector<ZVCheckConstraint> m_Checks;
     std::unique_ptr<CZVMSSQLAzureTableInfo> m_pTableInfo;
     std::u16string m_strName;
     std::u16string m_strSchema;

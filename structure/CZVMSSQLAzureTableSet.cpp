@@ -10,6 +10,7 @@
 #include "dialect/CZVMSSQLAzureForeignKeyInfo.h"
 #include "dialect/CZVMSSQLAzureIndexInfo.h"
 #include "dialect/CZVMSSQLAzureTableInfo.h"
+#include "dialect/ZVSqlText.h"
 #include "frame/CZVMSSQLAzureException.h"
 #include "frame/ZVSqlQuote.h"
 #include "frame/ZVString.h"
@@ -161,6 +162,15 @@ std::u16string CZVMSSQLAzureTableSet::BuildAddTableSQL(CZVTableInfo* info) {
 }
 
 std::u16string CZVMSSQLAzureTableSet::BuildAddTableSQL(CZVTableInfo* info, const std::u16string& schema) {
+    const TableStatements parts = BuildTableStatements(info, schema, true);
+    // XACT_ABORT inside one transaction: a failing CREATE INDEX or CHECK
+    // rolls back the CREATE TABLE before it, so nothing half-made remains.
+    return zv::structure::InTransaction(parts.createTable + parts.indexes + parts.checkStates + parts.keyStates);
+}
+
+CZVMSSQLAzureTableSet::TableStatements CZVMSSQLAzureTableSet::BuildTableStatements(CZVTableInfo* info,
+                                                                                   const std::u16string& schema,
+                                                                                   bool keysInline) {
     if (info == nullptr) throw CZVMSSQLAzureException(-3);
     if (info->fields.size() == 0) throw CZVMSSQLAzureException(u"No fields in table", 2);
     const DBTypes tableType = info->GetDBType();
@@ -178,42 +188,59 @@ std::u16string CZVMSSQLAzureTableSet::BuildAddTableSQL(CZVTableInfo* info, const
     }
     std::u16string columnList = Join(columns, u",");
 
-    std::u16string indexStatements;
+    TableStatements out;
     for (CZVIndexInfo* index : info->indexes) {
         if (index == nullptr) continue;
         CheckMemberType(index->GetDBType(), sameDialect);
         auto* azure = dynamic_cast<CZVMSSQLAzureIndexInfo*>(index);
         if (!index->GetSelected()) continue;
         if (azure == nullptr) WrongDatabaseType();
+        // A UNIQUE constraint stays a constraint (not a unique index), as
+        // a primary key is one.
         if (index->GetPrimaryKey()) {
             columnList += u" " + azure->BuildIndexInfo();
+        } else if (azure->GetIsConstraint() && azure->GetUnique()) {
+            columnList += u", " + azure->BuildIndexInfo();
         } else {
-            indexStatements += azure->CreateCommandIndex();
+            out.indexes += azure->CreateCommandIndex();
         }
     }
 
     const std::u16string prefix = schema.empty() ? std::u16string() : zv::BracketName(schema) + u".";
     const std::u16string fullName = prefix + zv::BracketName(info->GetName());
-    std::u16string checks;
+    if (auto* azureTable = dynamic_cast<CZVMSSQLAzureTableInfo*>(info)) {
+        for (const ZVCheckConstraint& check : azureTable->GetCheckConstraints()) {
+            columnList += u", CONSTRAINT " + zv::BracketName(check.name) + u" CHECK (" +
+                          zv::CheckedExpression(check.definition, u"the check " + check.name) + u")";
+            if (!check.enabled) {
+                out.checkStates += u" ALTER TABLE " + fullName + u" NOCHECK CONSTRAINT " + zv::BracketName(check.name) + u";";
+            }
+        }
+    }
     for (CZVForeignKeyInfo* key : info->foreignKeys) {
         if (key == nullptr || !key->GetSelected()) continue;
         CheckMemberType(key->GetDBType(), sameDialect);
         auto* azure = dynamic_cast<CZVMSSQLAzureForeignKeyInfo*>(key);
         if (azure == nullptr) WrongDatabaseType();
-        // A key that cannot be resolved against its database gives no
-        // clause: it is left out, and so is its CHECK statement.
         const std::u16string clause = azure->MSSQLBuildQuery();
-        if (clause.empty()) continue;
-        columnList += u"," + clause;
-        checks += u" ALTER TABLE " + fullName +
-                  (azure->GetEnforceIntegrity() ? u" CHECK CONSTRAINT " : u" NOCHECK CONSTRAINT ") +
-                  zv::BracketName(key->GetName()) + u";";
+        if (clause.empty()) {
+            throw CZVMSSQLAzureException(
+                zv::Format(u"The foreign key %s of table %s cannot be created: its referenced table or columns are not "
+                           u"in the description.",
+                           key->GetName(), info->GetName()),
+                1);
+        }
+        if (keysInline) {
+            columnList += u"," + clause;
+        } else {
+            out.keys += u" ALTER TABLE " + fullName + u" ADD " + clause + u";";
+        }
+        out.keyStates += u" ALTER TABLE " + fullName +
+                         (azure->GetEnforceIntegrity() ? u" CHECK CONSTRAINT " : u" NOCHECK CONSTRAINT ") +
+                         zv::BracketName(key->GetName()) + u";";
     }
-
-    // XACT_ABORT inside one transaction: a failing CREATE INDEX or CHECK
-    // rolls back the CREATE TABLE before it, so nothing half-made remains.
-    return zv::structure::InTransaction(zv::Format(u"CREATE TABLE %s (%s); %s", fullName, columnList, indexStatements) +
-                                        checks);
+    out.createTable = zv::Format(u"CREATE TABLE %s (%s); ", fullName, columnList);
+    return out;
 }
 
 int CZVMSSQLAzureTableSet::AddTableEx(CZVTableInfo* info, int refresh) {

@@ -65,6 +65,22 @@ public:
     // The same for a given schema, with no connection at all.
     static std::u16string BuildAddTableSQL(CZVTableInfo* info, const std::u16string& schema);
 
+    // The pieces of a table's creation, each a run of statements ending in
+    // ";". With keysInline the foreign keys are clauses of CREATE TABLE
+    // (the table's referenced tables must exist); otherwise `keys` adds
+    // them with ALTER TABLE ... ADD CONSTRAINT, to be run once every table
+    // exists (self and cyclic references). A selected key whose clause
+    // cannot be built (a referenced table or column outside the
+    // description) throws CZVMSSQLAzureException: it is never left out.
+    struct TableStatements {
+        std::u16string createTable;  // CREATE TABLE with keys, UNIQUE and CHECK constraints
+        std::u16string indexes;      // CREATE INDEX statements
+        std::u16string checkStates;  // NOCHECK of the disabled CHECK constraints
+        std::u16string keys;         // ALTER TABLE ... ADD CONSTRAINT (not inline only)
+        std::u16string keyStates;    // CHECK / NOCHECK CONSTRAINT of the foreign keys
+    };
+    static TableStatements BuildTableStatements(CZVTableInfo* info, const std::u16string& schema, bool keysInline);
+
 protected:
     // The connection; throws when the set was never bound to one.
     CZVMSSQLAzureDatabaseConnection& Session();

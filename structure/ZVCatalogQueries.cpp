@@ -26,6 +26,15 @@ std::u16string OneTable(const std::u16string& objectColumn, const std::u16string
 
 }  // namespace
 
+// The column's collation only where it is not the database's default: a
+// column created without COLLATE gets the default again, one with it keeps
+// it (a case-sensitive key column stays case-sensitive).
+std::u16string ColumnCollationSQL() {
+    return u"CASE WHEN infoColumn.COLLATION_NAME IS NOT NULL AND infoColumn.COLLATION_NAME <> "
+           u"CONVERT(nvarchar(128), DATABASEPROPERTYEX(DB_NAME(), 'Collation')) THEN infoColumn.COLLATION_NAME END "
+           u"AS collation_name";
+}
+
 std::u16string ObjectNameLiteral(const std::u16string& schema, const std::u16string& table) {
     return Lit(zv::BracketName(schema) + u"." + zv::BracketName(table));
 }
@@ -50,11 +59,20 @@ std::u16string AllSchemasTableListSQL() {
 std::u16string ColumnsSQL(const std::u16string& schema, const std::u16string& table) {
     const std::u16string object = table.empty() ? std::u16string(u"sysobjects.object_id")
                                                 : u"OBJECT_ID(" + ObjectNameLiteral(schema, table) + u")";
+    // The identity's seed and step by table (one identity a table): the
+    // local stand-in's sys.identity_columns has NULL there outside dbo.
+    const std::u16string identityOf =
+        table.empty() ? std::u16string(u"QUOTENAME(infoColumn.TABLE_SCHEMA) + N'.' + QUOTENAME(infoColumn.TABLE_NAME)")
+                      : ObjectNameLiteral(schema, table);
     std::u16string sql =
         u"SELECT infoColumn.TABLE_NAME, infoColumn.DATA_TYPE, infoColumn.COLUMN_NAME, infoColumn.IS_NULLABLE, "
         u"infoColumn.CHARACTER_MAXIMUM_LENGTH, infoColumn.COLUMN_DEFAULT, infoColumn.NUMERIC_PRECISION, "
-        u"infoColumn.NUMERIC_SCALE, sysidcol.is_identity, sysidcol.seed_value, sysidcol.increment_value, "
-        u"infoColumn.ORDINAL_POSITION, syscomp.definition AS computed_definition "
+        u"infoColumn.NUMERIC_SCALE, sysidcol.is_identity, CONVERT(bigint, IDENT_SEED(" + identityOf +
+        u")) AS seed_value, CONVERT(bigint, IDENT_INCR(" + identityOf + u")) AS increment_value, "
+        u"infoColumn.ORDINAL_POSITION, syscomp.definition AS computed_definition, syscomp.is_persisted, " +
+        ColumnCollationSQL() +
+        u", infoColumn.DATETIME_PRECISION, sysdefault.definition AS default_definition, CASE WHEN "
+        u"sysdefault.is_system_named = 0 THEN sysdefault.name END AS default_name "
         u"FROM INFORMATION_SCHEMA.COLUMNS AS infoColumn ";
     if (table.empty()) {
         sql += u"JOIN sys.schemas AS sysschemas ON sysschemas.name = infoColumn.TABLE_SCHEMA "
@@ -65,6 +83,10 @@ std::u16string ColumnsSQL(const std::u16string& schema, const std::u16string& ta
            u" AND sysidcol.name = infoColumn.COLUMN_NAME "
            u"LEFT JOIN sys.computed_columns AS syscomp ON syscomp.object_id = " + object +
            u" AND syscomp.name = infoColumn.COLUMN_NAME "
+           u"LEFT JOIN sys.columns AS sysdefcol ON sysdefcol.object_id = " + object +
+           u" AND sysdefcol.name = infoColumn.COLUMN_NAME "
+           u"LEFT JOIN sys.default_constraints AS sysdefault ON sysdefault.parent_object_id = sysdefcol.object_id "
+           u"AND sysdefault.parent_column_id = sysdefcol.column_id "
            u"WHERE infoColumn.TABLE_SCHEMA = " + Lit(schema);
     if (!table.empty()) {
         sql += u" AND infoColumn.TABLE_NAME = " + Lit(table) + u" AND OBJECTPROPERTY(" + object +
@@ -86,16 +108,19 @@ std::u16string IndexesFromViewsSQL(const std::u16string& schema, const std::u16s
     return u"SELECT systables.name AS table_name, sysindexes.name AS index_name, sysindexes.is_unique, "
            u"sysindexes.is_primary_key, sysindexes.is_unique_constraint, "
            u"CASE WHEN sysindexes.type = 1 THEN 1 ELSE 0 END AS is_clustered, sysindexcols.key_ordinal, "
-           u"sysindexcols.is_descending_key, syscolumns.name AS column_name "
+           u"sysindexcols.is_descending_key, sysindexcols.is_included_column, syscolumns.name AS column_name, "
+           u"CASE WHEN sysindexes.has_filter = 1 THEN sysindexes.filter_definition END AS filter_definition "
            u"FROM sys.indexes AS sysindexes "
            u"JOIN sys.tables AS systables ON systables.object_id = sysindexes.object_id "
            u"JOIN sys.index_columns AS sysindexcols ON sysindexcols.object_id = sysindexes.object_id "
            u"AND sysindexcols.index_id = sysindexes.index_id "
            u"JOIN sys.columns AS syscolumns ON syscolumns.object_id = sysindexcols.object_id "
            u"AND syscolumns.column_id = sysindexcols.column_id "
-           u"WHERE sysindexes.type IN (1, 2) AND sysindexcols.key_ordinal > 0 AND systables.schema_id = SCHEMA_ID(" +
+           u"WHERE sysindexes.type IN (1, 2) AND (sysindexcols.key_ordinal > 0 OR sysindexcols.is_included_column = 1) "
+           u"AND systables.schema_id = SCHEMA_ID(" +
            Lit(schema) + u")" + OneTable(u"sysindexes.object_id", schema, table) +
-           u" ORDER BY systables.name, sysindexes.index_id, sysindexcols.key_ordinal;";
+           u" ORDER BY systables.name, sysindexes.index_id, sysindexcols.is_included_column, sysindexcols.key_ordinal, "
+           u"sysindexcols.index_column_id;";
 }
 
 std::u16string ForeignKeyNamesSQL(const std::u16string& schema, const std::u16string& table) {
@@ -134,6 +159,28 @@ std::u16string ForeignKeysFromViewsSQL(const std::u16string& schema, const std::
            u"WHERE systables.schema_id = SCHEMA_ID(" +
            Lit(schema) + u")" + OneTable(u"sysfk.parent_object_id", schema, table) +
            u" ORDER BY systables.name, sysfk.name, sysfkcols.constraint_column_id;";
+}
+
+std::u16string CheckConstraintsSQL(const std::u16string& schema, const std::u16string& table) {
+    return u"SELECT systables.name AS table_name, syschecks.name AS check_name, syschecks.definition, "
+           u"syschecks.is_disabled FROM sys.check_constraints AS syschecks "
+           u"JOIN sys.tables AS systables ON systables.object_id = syschecks.parent_object_id "
+           u"WHERE systables.schema_id = SCHEMA_ID(" +
+           Lit(schema) + u")" + OneTable(u"syschecks.parent_object_id", schema, table) +
+           u" ORDER BY systables.name, syschecks.name;";
+}
+
+std::u16string SequencesSQL(const std::u16string& schema) {
+    return u"SELECT SCHEMA_NAME(sysseq.schema_id) AS schema_name, sysseq.name, TYPE_NAME(sysseq.user_type_id) AS "
+           u"type_name, CONVERT(nvarchar(40), sysseq.start_value) AS start_value, CONVERT(nvarchar(40), "
+           u"sysseq.increment) AS increment, CONVERT(nvarchar(40), sysseq.minimum_value) AS minimum_value, "
+           u"CONVERT(nvarchar(40), sysseq.maximum_value) AS maximum_value, sysseq.is_cycling, sysseq.is_cached, "
+           u"sysseq.cache_size FROM sys.sequences AS sysseq WHERE sysseq.schema_id = SCHEMA_ID(" +
+           Lit(schema) + u") ORDER BY sysseq.name;";
+}
+
+std::u16string DatabaseCollationSQL() {
+    return u"SELECT CONVERT(nvarchar(128), DATABASEPROPERTYEX(DB_NAME(), 'Collation')) AS collation_name";
 }
 
 // 2812 is SQL Server's "Could not find stored procedure"; 33557097 is the
@@ -213,6 +260,12 @@ std::vector<ColumnFacts> ReadColumns(CZVMSSQLAzureRecordsetQuery& query) {
         c.ordinal = static_cast<int>(LongAt(query, u"ORDINAL_POSITION"));
         c.computed = !IsNullAt(query, u"computed_definition");
         c.computedDefinition = TextAt(query, u"computed_definition");
+        c.persisted = LongAt(query, u"is_persisted") != 0 ? 1 : 0;
+        c.collation = TextAt(query, u"collation_name");
+        c.datetimePrecision = IsNullAt(query, u"DATETIME_PRECISION") ? -1 : static_cast<int>(LongAt(query, u"DATETIME_PRECISION"));
+        c.hasDefaultDefinition = !IsNullAt(query, u"default_definition");
+        c.defaultDefinition = TextAt(query, u"default_definition");
+        c.defaultName = TextAt(query, u"default_name");
         // One column is one row even where the identity view repeats its
         // row for a column (seen on a server that lists an identity column
         // once per index of the table).
@@ -265,16 +318,43 @@ std::vector<IndexFacts> ReadIndexesFromViews(CZVMSSQLAzureRecordsetQuery& query)
             facts.info->SetSrcName(name);
             facts.info->SetUnique(LongAt(query, u"is_unique") != 0 ? 1 : 0);
             facts.info->SetPrimaryKey(LongAt(query, u"is_primary_key") != 0 ? 1 : 0);
-            facts.info->SetClustered(LongAt(query, u"is_clustered") != 0 ? 1 : 0);
+            facts.info->SetClusteredAsRead(LongAt(query, u"is_clustered") != 0 ? 1 : 0);
             facts.isConstraint =
                 LongAt(query, u"is_primary_key") != 0 || LongAt(query, u"is_unique_constraint") != 0 ? 1 : 0;
+            facts.info->SetIsConstraint(facts.isConstraint);
+            facts.info->SetKeepName(1);
+            facts.info->SetFilterDefinition(TextAt(query, u"filter_definition"));
         },
         [&](IndexFacts& facts) {
+            if (LongAt(query, u"is_included_column") != 0) {
+                std::vector<std::u16string> included = facts.info->GetIncludedColumns();
+                included.push_back(TextAt(query, u"column_name"));
+                facts.info->SetIncludedColumns(std::move(included));
+                return;
+            }
             auto* entry = new CZVMSSQLAzureIndexFieldInfo();
             entry->FieldName = TextAt(query, u"column_name");
             entry->SetOrder(LongAt(query, u"is_descending_key") != 0 ? 0 : 1);
             facts.info->fields.push_back(entry);
         });
+}
+
+void TakeViewFacts(CZVMSSQLAzureIndexInfo& index, const CZVMSSQLAzureIndexInfo& fromViews) {
+    index.SetFilterDefinition(fromViews.GetFilterDefinition());
+    index.SetIncludedColumns(fromViews.GetIncludedColumns());
+    index.SetIsConstraint(fromViews.GetIsConstraint());
+    index.SetClusteredAsRead(fromViews.GetClustered());
+    index.SetKeepName(1);
+}
+
+std::vector<CheckFacts> ReadCheckConstraints(CZVMSSQLAzureRecordsetQuery& query) {
+    std::vector<CheckFacts> out;
+    if (query.GetRecordCount() <= 0 || !query.MoveFirst()) return out;
+    for (; !query.GetEOF(); query.MoveNext()) {
+        out.push_back({TextAt(query, u"table_name"), TextAt(query, u"check_name"), TextAt(query, u"definition"),
+                       LongAt(query, u"is_disabled") != 0 ? 0 : 1});
+    }
+    return out;
 }
 
 std::vector<ForeignKeyFacts> ReadForeignKeysFromViews(CZVMSSQLAzureRecordsetQuery& query) {

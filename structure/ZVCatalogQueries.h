@@ -42,6 +42,9 @@ ZV_EXPORT std::u16string AllSchemasTableListSQL();
 // An empty table name lists every table of the schema (column TABLE_NAME,
 // ordered by table and position).
 ZV_EXPORT std::u16string ColumnsSQL(const std::u16string& schema, const std::u16string& table);
+// The select-list item collation_name of the column statements: the
+// column's collation where it is not the database's default, else NULL.
+ZV_EXPORT std::u16string ColumnCollationSQL();
 
 // --- Indexes, the procedure way.
 ZV_EXPORT std::u16string HelpIndexSQL(const std::u16string& schema, const std::u16string& table);
@@ -82,6 +85,17 @@ ZV_EXPORT std::u16string TextAt(CZVMSSQLAzureRecordsetQuery& query, const std::u
 ZV_EXPORT long LongAt(CZVMSSQLAzureRecordsetQuery& query, const std::u16string& column);
 ZV_EXPORT bool IsNullAt(CZVMSSQLAzureRecordsetQuery& query, const std::u16string& column);
 
+// --- CHECK constraints, from the catalog views (both ways): one row per
+// constraint (table_name, check_name, definition, is_disabled). An empty
+// table name lists every table of the schema.
+ZV_EXPORT std::u16string CheckConstraintsSQL(const std::u16string& schema, const std::u16string& table);
+// --- The sequences of a schema (schema_name, name, type_name, start_value,
+// increment, minimum_value, maximum_value as texts, is_cycling, is_cached,
+// cache_size).
+ZV_EXPORT std::u16string SequencesSQL(const std::u16string& schema);
+// --- The database's default collation (collation_name).
+ZV_EXPORT std::u16string DatabaseCollationSQL();
+
 // The facts of one column row of ColumnsSQL.
 struct ColumnFacts {
     std::u16string table;
@@ -99,6 +113,18 @@ struct ColumnFacts {
     int ordinal = 0;
     bool computed = false;
     std::u16string computedDefinition;
+    int persisted = 0;
+    // The collation when it is not the database's default.
+    std::u16string collation;
+    // DATETIME_PRECISION: the fractional-second digits of the time types.
+    int datetimePrecision = -1;
+    // The default as sys.default_constraints keeps it (T-SQL on every
+    // server), when the column has one.
+    bool hasDefaultDefinition = false;
+    std::u16string defaultDefinition;
+    // The default constraint's name when it was given one (not a name the
+    // server made up).
+    std::u16string defaultName;
 };
 // Every row of an open ColumnsSQL cursor, in its order.
 ZV_EXPORT std::vector<ColumnFacts> ReadColumns(CZVMSSQLAzureRecordsetQuery& query);
@@ -115,6 +141,21 @@ struct IndexFacts {
 };
 // The indexes of an open IndexesFromViewsSQL cursor, in its order.
 ZV_EXPORT std::vector<IndexFacts> ReadIndexesFromViews(CZVMSSQLAzureRecordsetQuery& query);
+// Gives an index read another way (the catalog procedures, which do not
+// report them) what the catalog views tell of it: filter, included columns,
+// UNIQUE constraint, clustering as the server has it, and its name as the
+// server's own.
+ZV_EXPORT void TakeViewFacts(CZVMSSQLAzureIndexInfo& index, const CZVMSSQLAzureIndexInfo& fromViews);
+
+// The CHECK constraints of an open CheckConstraintsSQL cursor, with their
+// tables.
+struct CheckFacts {
+    std::u16string table;
+    std::u16string name;
+    std::u16string definition;
+    int enabled = 1;
+};
+ZV_EXPORT std::vector<CheckFacts> ReadCheckConstraints(CZVMSSQLAzureRecordsetQuery& query);
 
 // A foreign key read from the catalog, with the referenced table's schema.
 struct ForeignKeyFacts {

@@ -42,7 +42,11 @@ std::u16string SchemaColumnsSQL(const std::u16string& schema, bool withNameSet) 
         u"infoColumn.CHARACTER_MAXIMUM_LENGTH, infoColumn.COLUMN_DEFAULT, infoColumn.NUMERIC_PRECISION, "
         u"infoColumn.NUMERIC_SCALE, CAST(NULL AS int) AS is_identity, CAST(NULL AS int) AS seed_value, "
         u"CAST(NULL AS int) AS increment_value, infoColumn.ORDINAL_POSITION, CAST(NULL AS nvarchar(max)) AS "
-        u"computed_definition FROM INFORMATION_SCHEMA.COLUMNS AS infoColumn WHERE infoColumn.TABLE_SCHEMA = " +
+        u"computed_definition, CAST(NULL AS int) AS is_persisted, " +
+        ColumnCollationSQL() +
+        u", infoColumn.DATETIME_PRECISION, CAST(NULL AS nvarchar(max)) AS default_definition, CAST(NULL AS "
+        u"nvarchar(128)) AS default_name FROM INFORMATION_SCHEMA.COLUMNS AS infoColumn WHERE "
+        u"infoColumn.TABLE_SCHEMA = " +
         TextLiteral(schema, true) + u" ORDER BY infoColumn.TABLE_NAME, infoColumn.ORDINAL_POSITION;";
     return withNameSet ? RestrictToNameSet(sql, u"infoColumn.TABLE_NAME") : sql;
 }
@@ -63,16 +67,40 @@ std::u16string ColumnViewSQL(const std::u16string& view, const std::u16string& f
 }  // namespace
 
 std::u16string SchemaIdentitySQL(const std::u16string& schema, bool withNameSet) {
-    return ColumnViewSQL(u"sys.identity_columns", u"syscol.is_identity, syscol.seed_value, syscol.increment_value",
+    // The seed and step by IDENT_SEED and IDENT_INCR of the table (a table
+    // has one identity): the local stand-in's sys.identity_columns gives
+    // NULL for them outside dbo, and IDENTITY(100,5) came back as (0,1).
+    return ColumnViewSQL(u"sys.identity_columns",
+                         u"syscol.is_identity, CONVERT(bigint, IDENT_SEED(QUOTENAME(SCHEMA_NAME(systables.schema_id)) + "
+                         u"N'.' + QUOTENAME(systables.name))) AS seed_value, CONVERT(bigint, "
+                         u"IDENT_INCR(QUOTENAME(SCHEMA_NAME(systables.schema_id)) + N'.' + QUOTENAME(systables.name))) "
+                         u"AS increment_value",
                          schema, withNameSet);
 }
 
 std::u16string SchemaComputedSQL(const std::u16string& schema, bool withNameSet) {
-    return ColumnViewSQL(u"sys.computed_columns", u"syscol.definition AS computed_definition", schema, withNameSet);
+    return ColumnViewSQL(u"sys.computed_columns", u"syscol.definition AS computed_definition, syscol.is_persisted",
+                         schema, withNameSet);
+}
+
+std::u16string SchemaDefaultsSQL(const std::u16string& schema, bool withNameSet) {
+    const std::u16string sql =
+        u"SELECT systables.name AS TABLE_NAME, syscol.name AS COLUMN_NAME, sysdefault.definition AS "
+        u"default_definition, CASE WHEN sysdefault.is_system_named = 0 THEN sysdefault.name END AS default_name FROM sys.default_constraints AS sysdefault JOIN sys.columns AS syscol ON "
+        u"syscol.object_id = sysdefault.parent_object_id AND syscol.column_id = sysdefault.parent_column_id JOIN "
+        u"sys.tables AS systables ON systables.object_id = sysdefault.parent_object_id WHERE systables.schema_id = "
+        u"SCHEMA_ID(" +
+        TextLiteral(schema, true) + u") ORDER BY systables.name;";
+    return withNameSet ? RestrictToNameSet(sql, u"systables.name") : sql;
+}
+
+std::u16string SchemaChecksSQL(const std::u16string& schema, bool withNameSet) {
+    const std::u16string sql = CheckConstraintsSQL(schema, u"");
+    return withNameSet ? RestrictToNameSet(sql, u"systables.name") : sql;
 }
 
 void MergeColumnFacts(std::vector<ColumnFacts>& columns, CZVMSSQLAzureRecordsetQuery& identity,
-                      CZVMSSQLAzureRecordsetQuery& computed) {
+                      CZVMSSQLAzureRecordsetQuery& computed, CZVMSSQLAzureRecordsetQuery& defaults) {
     // By the names as given, else without regard to case: the local
     // stand-in lower-cases names in its sys views but not in
     // INFORMATION_SCHEMA, where the columns come from.
@@ -98,6 +126,14 @@ void MergeColumnFacts(std::vector<ColumnFacts>& columns, CZVMSSQLAzureRecordsetQ
         if (ColumnFacts* c = find(computed)) {
             c->computed = !IsNullAt(computed, u"computed_definition");
             c->computedDefinition = TextAt(computed, u"computed_definition");
+            c->persisted = LongAt(computed, u"is_persisted") != 0 ? 1 : 0;
+        }
+    }
+    for (; !defaults.GetEOF(); defaults.MoveNext()) {
+        if (ColumnFacts* c = find(defaults)) {
+            c->hasDefaultDefinition = !IsNullAt(defaults, u"default_definition");
+            c->defaultDefinition = TextAt(defaults, u"default_definition");
+            c->defaultName = TextAt(defaults, u"default_name");
         }
     }
 }

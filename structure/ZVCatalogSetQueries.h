@@ -43,14 +43,18 @@ ZV_EXPORT std::u16string SchemaTablesSQL(const std::u16string& schema, bool with
 ZV_EXPORT std::u16string SchemaColumnsSQL(const std::u16string& schema, bool withNameSet);
 ZV_EXPORT std::u16string SchemaIdentitySQL(const std::u16string& schema, bool withNameSet);
 ZV_EXPORT std::u16string SchemaComputedSQL(const std::u16string& schema, bool withNameSet);
+// TABLE_NAME, COLUMN_NAME and default_definition of every column default.
+ZV_EXPORT std::u16string SchemaDefaultsSQL(const std::u16string& schema, bool withNameSet);
+// The CHECK constraints of the schema's tables (CheckConstraintsSQL's rows).
+ZV_EXPORT std::u16string SchemaChecksSQL(const std::u16string& schema, bool withNameSet);
 ZV_EXPORT std::u16string SchemaIndexesSQL(const std::u16string& schema, bool withNameSet);
 ZV_EXPORT std::u16string SchemaForeignKeysSQL(const std::u16string& schema, bool withNameSet);
 
-// Adds the identity settings (from an open SchemaIdentitySQL cursor) and the
-// computed definitions (from an open SchemaComputedSQL cursor) to the
-// columns they name.
+// Adds the identity settings (from an open SchemaIdentitySQL cursor), the
+// computed definitions (from an open SchemaComputedSQL cursor) and the
+// defaults (SchemaDefaultsSQL) to the columns they name.
 ZV_EXPORT void MergeColumnFacts(std::vector<ColumnFacts>& columns, CZVMSSQLAzureRecordsetQuery& identity,
-                                CZVMSSQLAzureRecordsetQuery& computed);
+                                CZVMSSQLAzureRecordsetQuery& computed, CZVMSSQLAzureRecordsetQuery& defaults);
 
 // The views the view set lists (not the system views, not the encrypted
 // ones), by name, with their whole definitions (columns name, definition).

@@ -9,6 +9,7 @@
 #include "ado/ZVAdoCommand.h"
 #include "ado/ZVAdoParameters.h"
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"
+#include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
 #include "connection/CZVMSSQLAzureRecordsetQuery.h"
 #include "connection/ZVAccessErrors.h"
 #include "dialect/CZVMSSQLAzureDatabaseInfo.h"
@@ -45,7 +46,44 @@ void AddView(CZVMSSQLAzureDatabaseConnection& c, CZVMSSQLAzureDatabaseInfo& db, 
              const std::u16string& select) {
     CZVMSSQLAzureQuery view;
     view.Create(&c, name, select);
-    db.AddQuery(new CZVMSSQLAzureQueryInfo(*static_cast<CZVMSSQLAzureQueryInfo*>(view.GetQueryInfo()), 0));
+    auto* copy = new CZVMSSQLAzureQueryInfo(*static_cast<CZVMSSQLAzureQueryInfo*>(view.GetQueryInfo()), 0);
+    copy->SetViewSchema(SettingsSchema(&c));
+    db.AddQuery(copy);
+}
+
+// The sequences of the schema, which defaults may draw from. A server
+// without sequences (before SQL Server 2012: no sys.sequences, error 208;
+// servers that answer "not supported") has none to carry.
+void ReadSequences(CZVMSSQLAzureDatabaseConnection& c, CZVMSSQLAzureDatabaseInfo& db) {
+    Query q;
+    try {
+        q.Create(&c, catalog::SequencesSQL(SettingsSchema(&c)), Query::cadoOpenStatement);
+    } catch (const CZVMSSQLAzureException& error) {
+        if (error.HasNativeError(208) || catalog::IsMissingProcedure(error)) return;
+        throw;
+    }
+    if (q.GetRecordCount() <= 0 || !q.MoveFirst()) return;
+    for (; !q.GetEOF(); q.MoveNext()) {
+        ZVSequenceInfo sequence;
+        sequence.schema = catalog::TextAt(q, u"schema_name");
+        sequence.name = catalog::TextAt(q, u"name");
+        sequence.type = catalog::TextAt(q, u"type_name");
+        sequence.start = catalog::TextAt(q, u"start_value");
+        sequence.increment = catalog::TextAt(q, u"increment");
+        sequence.minimum = catalog::TextAt(q, u"minimum_value");
+        sequence.maximum = catalog::TextAt(q, u"maximum_value");
+        sequence.cycle = catalog::LongAt(q, u"is_cycling") != 0 ? 1 : 0;
+        sequence.cache = catalog::LongAt(q, u"is_cached") == 0 ? 0
+                         : catalog::IsNullAt(q, u"cache_size") ? -1
+                                                                : static_cast<int>(catalog::LongAt(q, u"cache_size"));
+        db.GetSequences().push_back(sequence);
+    }
+}
+
+void ReadCollation(CZVMSSQLAzureDatabaseConnection& c, CZVMSSQLAzureDatabaseInfo& db) {
+    Query q;
+    q.Create(&c, catalog::DatabaseCollationSQL(), Query::cadoOpenStatement);
+    if (q.GetRecordCount() > 0 && q.MoveFirst()) db.SetCollation(catalog::TextAt(q, u"collation_name"));
 }
 
 // ---- table by table ----
@@ -78,8 +116,11 @@ class FilledTable : public CZVMSSQLAzureTable {
 public:
     void Fill(CZVMSSQLAzureTableSet* set, const std::u16string& name, const std::u16string& schema,
               const std::vector<catalog::ColumnFacts>* columns, std::vector<catalog::IndexFacts>* indexes,
-              std::vector<catalog::ForeignKeyFacts>* keys) {
+              std::vector<catalog::ForeignKeyFacts>* keys, const std::vector<catalog::CheckFacts>* checks) {
         Create(set, name, schema, 1);
+        if (checks) {
+            for (const catalog::CheckFacts& facts : *checks) m_Checks.push_back({facts.name, facts.definition, facts.enabled});
+        }
         if (columns) {
             for (const catalog::ColumnFacts& facts : *columns) {
                 auto field = std::make_unique<CZVMSSQLAzureField>();
@@ -190,19 +231,23 @@ void ReadTablesSetBased(CZVMSSQLAzureDatabaseConnection& c, CZVMSSQLAzureDatabas
     std::map<std::u16string, std::vector<catalog::ColumnFacts>> columns;
     std::map<std::u16string, std::vector<catalog::IndexFacts>> indexes;
     std::map<std::u16string, std::vector<catalog::ForeignKeyFacts>> keys;
+    std::map<std::u16string, std::vector<catalog::CheckFacts>> checks;
     if (!namesOnly && !tables.empty()) {
         Query q;
         q.Create(&c, catalog::SchemaColumnsSQL(schema, restricted), Query::cadoOpenStatement);
         std::vector<catalog::ColumnFacts> all = catalog::ReadColumns(q);
-        Query identity, computed;
+        Query identity, computed, defaults;
         identity.Create(&c, catalog::SchemaIdentitySQL(schema, restricted), Query::cadoOpenStatement);
         computed.Create(&c, catalog::SchemaComputedSQL(schema, restricted), Query::cadoOpenStatement);
-        catalog::MergeColumnFacts(all, identity, computed);
+        defaults.Create(&c, catalog::SchemaDefaultsSQL(schema, restricted), Query::cadoOpenStatement);
+        catalog::MergeColumnFacts(all, identity, computed, defaults);
         columns = ByTable(std::move(all));
         q.Create(&c, catalog::SchemaIndexesSQL(schema, restricted), Query::cadoOpenStatement);
         indexes = ByTable(catalog::ReadIndexesFromViews(q));
         q.Create(&c, catalog::SchemaForeignKeysSQL(schema, restricted), Query::cadoOpenStatement);
         keys = ByTable(catalog::ReadForeignKeysFromViews(q));
+        q.Create(&c, catalog::SchemaChecksSQL(schema, restricted), Query::cadoOpenStatement);
+        checks = ByTable(catalog::ReadCheckConstraints(q));
     }
     for (const std::u16string& name : tables) {
         const bool mayFold = std::count_if(tables.begin(), tables.end(), [&](const std::u16string& other) {
@@ -210,7 +255,7 @@ void ReadTablesSetBased(CZVMSSQLAzureDatabaseConnection& c, CZVMSSQLAzureDatabas
                              }) == 1;
         FilledTable table;
         table.Fill(set, name, schema, Find(columns, name, mayFold), Find(indexes, name, mayFold),
-                   Find(keys, name, mayFold));
+                   Find(keys, name, mayFold), Find(checks, name, mayFold));
         AddTableCopy(db, table);
     }
 }
@@ -236,8 +281,54 @@ std::unique_ptr<CZVMSSQLAzureDatabaseInfo> ReadDatabase(CZVMSSQLAzureDatabaseCon
         ReadTablesOneByOne(c, *db, options.namesOnly);
         if (options.withViews) ReadViewsOneByOne(c, *db);
     }
+    if (!options.namesOnly && options.withSequences) {
+        ReadSequences(c, *db);
+        ReadCollation(c, *db);
+    }
     db->SetVersion(c.GetDBMSVersion());
     return db;
+}
+
+std::unique_ptr<CZVMSSQLAzureDatabaseInfo> ReadAllSchemas(CZVMSSQLAzureDatabaseConnection& c,
+                                                          const std::u16string& onlySchema) {
+    std::vector<std::u16string> schemas;
+    if (!onlySchema.empty()) {
+        schemas.push_back(onlySchema);
+    } else {
+        Query q;
+        q.Create(&c,
+                 u"SELECT DISTINCT TABLE_SCHEMA FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_TYPE IN ('BASE TABLE', "
+                 u"'VIEW') ORDER BY TABLE_SCHEMA",
+                 Query::cadoOpenStatement);
+        for (; !q.GetEOF(); q.MoveNext()) schemas.push_back(catalog::TextAt(q, u"TABLE_SCHEMA"));
+    }
+    auto* settings = dynamic_cast<CZVMSSQLAzureDatabaseConnectionInfo*>(c.GetDatabaseConnectionInfo());
+    if (settings == nullptr) throw CZVMSSQLAzureException(u"The connection has no SQL Server settings.", 0);
+    // The settings' schema is the reader's; it is put back however the
+    // reading ends.
+    struct SchemaRestore {
+        CZVMSSQLAzureDatabaseConnectionInfo* settings;
+        std::u16string schema;
+        ~SchemaRestore() { settings->SetSchema(schema); }
+    } restore{settings, settings->GetSchema()};
+
+    auto database = std::make_unique<CZVMSSQLAzureDatabaseInfo>();
+    database->SetGarbageSymbols(c.GetSpecialSymbols());
+    database->SetGarbageReplace(u"_");
+    for (const std::u16string& schema : schemas) {
+        settings->SetSchema(schema);
+        ReadOptions read;
+        read.withViews = 1;
+        std::unique_ptr<CZVMSSQLAzureDatabaseInfo> part = ReadDatabase(c, read);
+        while (!part->tables.empty()) database->AddTable(part->tables.Take(0));
+        while (!part->views.empty()) database->AddQuery(part->views.Take(0));
+        for (const ZVSequenceInfo& sequence : part->GetSequences()) database->GetSequences().push_back(sequence);
+        database->SetCollation(part->GetCollation());
+    }
+    database->SetVersion(c.GetDBMSVersion());
+    database->BindMembers();
+    database->CollectObjects();
+    return database;
 }
 
 }  // namespace zv

@@ -19,6 +19,7 @@
 #include "dialect/CZVMSSQLAzureForeignKeyInfo.h"
 #include "dialect/ZVSqlText.h"
 #include "dialect/CZVMSSQLAzureIndexInfo.h"
+#include "dialect/CZVMSSQLAzureQueryInfo.h"
 #include "frame/CZVSerializer.h"
 
 namespace zv::structure {
@@ -76,6 +77,21 @@ void WriteSqlServerFacts(CZVSerializer& store, CZVMSSQLAzureDatabaseInfo& databa
             if (value != nullptr && !value->IsNull()) {
                 store.WriteString(u"Default", FormatSQLValue(value, own->GetSQLType(), 1), 0);
             }
+            // What the description's own layout has no key for; a file
+            // without them reads as before (no collation, IDENTITY(1,1), a
+            // stored column, seven fractional digits).
+            if (!own->GetDefaultExpression().empty()) store.WriteString(u"DefaultExpression", own->GetDefaultExpression(), 0);
+            if (!own->GetDefaultName().empty()) store.WriteString(u"DefaultName", own->GetDefaultName(), 0);
+            if (!own->GetCollation().empty()) store.WriteString(u"Collation", own->GetCollation(), 0);
+            if (own->GetAutoIncrement()) {
+                store.WriteInt(u"AutoIncrementStart", static_cast<int>(own->GetAutoIncrementStartValue()));
+                store.WriteInt(u"AutoIncrementStep", static_cast<int>(own->GetAutoIncrementStepValue()));
+            }
+            if (own->GetComputed()) {
+                store.WriteString(u"Computed", own->GetComputedDefinition(), 0);
+                store.WriteInt(u"Persisted", own->GetPersisted());
+            }
+            if (own->GetFractionDigits() >= 0) store.WriteInt(u"FractionDigits", own->GetFractionDigits());
         }
         for (CZVIndexInfo* index : table->indexes) {
             auto* own = dynamic_cast<CZVMSSQLAzureIndexInfo*>(index);
@@ -85,6 +101,15 @@ void WriteSqlServerFacts(CZVSerializer& store, CZVMSSQLAzureDatabaseInfo& databa
             store.WriteInt(u"PrimaryKey", own->GetPrimaryKey());
             store.WriteInt(u"Unique", own->GetUnique());
             store.WriteInt(u"Clustered", own->GetClustered());
+            store.WriteInt(u"ClusteringKnown", own->GetClusteringKnown());
+            store.WriteInt(u"IsConstraint", own->GetIsConstraint());
+            store.WriteInt(u"KeepName", own->GetKeepName());
+            if (!own->GetFilterDefinition().empty()) store.WriteString(u"Filter", own->GetFilterDefinition(), 0);
+            int included = 0;
+            for (const std::u16string& name : own->GetIncludedColumns()) {
+                Section c(store, zv::Format(u"Include%d", ++included), 1);
+                store.WriteString(u"Name", name, 0);
+            }
             int n = 0;
             for (CZVIndexFieldInfo* entry : own->fields) {
                 Section c(store, zv::Format(u"Column%d", ++n), 1);
@@ -115,6 +140,38 @@ void WriteSqlServerFacts(CZVSerializer& store, CZVMSSQLAzureDatabaseInfo& databa
                 store.WriteString(u"Referenced", target != nullptr ? target->GetName() : pair->ReferencedFieldName, 0);
             }
         }
+        int checkNumber = 0;
+        for (const ZVCheckConstraint& check : azure->GetCheckConstraints()) {
+            Section c(store, zv::Format(u"Check%d", ++checkNumber), 1);
+            store.WriteString(u"Name", check.name, 0);
+            store.WriteString(u"Definition", check.definition, 0);
+            store.WriteInt(u"Enabled", check.enabled);
+        }
+    }
+    int viewNumber = 0;
+    for (CZVQueryInfo* view : database.views) {
+        auto* azure = dynamic_cast<CZVMSSQLAzureQueryInfo*>(view);
+        ++viewNumber;
+        if (azure == nullptr) continue;
+        // The view's own layout keeps its statement trees; a view read from
+        // a server has its SELECT as text only, kept here.
+        Section v(store, zv::Format(u"Query%d", viewNumber), 1);
+        store.WriteString(u"Schema", azure->GetViewSchema(), 0);
+        if (!azure->GetSQL().empty()) store.WriteString(u"SQL", azure->GetSQL(), 0);
+    }
+    if (!database.GetCollation().empty()) store.WriteString(u"Collation", database.GetCollation(), 0);
+    int sequenceNumber = 0;
+    for (const ZVSequenceInfo& sequence : database.GetSequences()) {
+        Section q(store, zv::Format(u"Sequence%d", ++sequenceNumber), 1);
+        store.WriteString(u"Schema", sequence.schema, 0);
+        store.WriteString(u"Name", sequence.name, 0);
+        store.WriteString(u"Type", sequence.type, 0);
+        store.WriteString(u"Start", sequence.start, 0);
+        store.WriteString(u"Increment", sequence.increment, 0);
+        store.WriteString(u"Minimum", sequence.minimum, 0);
+        store.WriteString(u"Maximum", sequence.maximum, 0);
+        store.WriteInt(u"Cycle", sequence.cycle);
+        store.WriteInt(u"Cache", sequence.cache);
     }
 }
 
@@ -147,6 +204,13 @@ void ReadSqlServerFacts(CZVSerializer& store, CZVMSSQLAzureDatabaseInfo& databas
             } else {
                 own->SetDefault(static_cast<CZVVariant*>(nullptr), std::u16string());
             }
+            own->SetDefaultExpression(store.ReadString(u"DefaultExpression", u"", 0));
+            own->SetDefaultName(store.ReadString(u"DefaultName", u"", 0));
+            own->SetCollation(store.ReadString(u"Collation", u"", 0));
+            own->SetAutoIncrementStartValue(store.ReadInt(u"AutoIncrementStart", 1));
+            own->SetAutoIncrementStepValue(store.ReadInt(u"AutoIncrementStep", 1));
+            own->SetComputedDefinition(store.ReadString(u"Computed", u"", 0), store.ReadInt(u"Persisted", 0));
+            own->SetFractionDigits(store.ReadInt(u"FractionDigits", -1));
         }
         for (CZVIndexInfo* index : table->indexes) {
             auto* own = dynamic_cast<CZVMSSQLAzureIndexInfo*>(index);
@@ -155,7 +219,20 @@ void ReadSqlServerFacts(CZVSerializer& store, CZVMSSQLAzureDatabaseInfo& databas
             Section i(store, indexSection, 0);
             own->SetPrimaryKey(store.ReadInt(u"PrimaryKey", 0));
             own->SetUnique(store.ReadInt(u"Unique", 0));
-            own->SetClustered(store.ReadInt(u"Clustered", 0));
+            if (store.ReadInt(u"ClusteringKnown", 0)) {
+                own->SetClusteredAsRead(store.ReadInt(u"Clustered", 0));
+            } else {
+                own->SetClustered(store.ReadInt(u"Clustered", 0));
+            }
+            own->SetIsConstraint(store.ReadInt(u"IsConstraint", 0));
+            own->SetKeepName(store.ReadInt(u"KeepName", 0));
+            own->SetFilterDefinition(store.ReadString(u"Filter", u"", 0));
+            std::vector<std::u16string> included;
+            for (int n = 1; store.ExistSection(zv::Format(u"Include%d", n)); ++n) {
+                Section c(store, zv::Format(u"Include%d", n), 0);
+                included.push_back(store.ReadString(u"Name", u"", 0));
+            }
+            own->SetIncludedColumns(std::move(included));
             own->fields.Clear();
             for (int n = 1; store.ExistSection(zv::Format(u"Column%d", n)); ++n) {
                 Section c(store, zv::Format(u"Column%d", n), 0);
@@ -183,6 +260,37 @@ void ReadSqlServerFacts(CZVSerializer& store, CZVMSSQLAzureDatabaseInfo& databas
                 own->fields.push_back(pair);
             }
         }
+        azure->GetCheckConstraints().clear();
+        for (int n = 1; store.ExistSection(zv::Format(u"Check%d", n)); ++n) {
+            Section c(store, zv::Format(u"Check%d", n), 0);
+            azure->GetCheckConstraints().push_back(
+                {store.ReadString(u"Name", u"", 0), store.ReadString(u"Definition", u"", 0), store.ReadInt(u"Enabled", 1)});
+        }
+    }
+    int viewNumber = 0;
+    for (CZVQueryInfo* view : database.views) {
+        auto* azure = dynamic_cast<CZVMSSQLAzureQueryInfo*>(view);
+        const std::u16string viewSection = zv::Format(u"Query%d", ++viewNumber);
+        if (azure == nullptr || !store.ExistSection(viewSection)) continue;
+        Section v(store, viewSection, 0);
+        azure->SetViewSchema(store.ReadString(u"Schema", u"", 0));
+        if (store.ExistKey(u"SQL")) azure->SetSQL(store.ReadString(u"SQL", u"", 0));
+    }
+    database.SetCollation(store.ReadString(u"Collation", u"", 0));
+    database.GetSequences().clear();
+    for (int n = 1; store.ExistSection(zv::Format(u"Sequence%d", n)); ++n) {
+        Section q(store, zv::Format(u"Sequence%d", n), 0);
+        ZVSequenceInfo sequence;
+        sequence.schema = store.ReadString(u"Schema", u"dbo", 0);
+        sequence.name = store.ReadString(u"Name", u"", 0);
+        sequence.type = store.ReadString(u"Type", u"bigint", 0);
+        sequence.start = store.ReadString(u"Start", u"", 0);
+        sequence.increment = store.ReadString(u"Increment", u"", 0);
+        sequence.minimum = store.ReadString(u"Minimum", u"", 0);
+        sequence.maximum = store.ReadString(u"Maximum", u"", 0);
+        sequence.cycle = store.ReadInt(u"Cycle", 0);
+        sequence.cache = store.ReadInt(u"Cache", -1);
+        database.GetSequences().push_back(sequence);
     }
 }
 
@@ -237,6 +345,7 @@ std::u16string TypeErrorName(ZVTypeErrors error) {
     case teAutoIncrementNotIndexed: return u"teAutoIncrementNotIndexed";
     case teRequiredColumnNotSelected: return u"teRequiredColumnNotSelected";
     case teNoClusteredIndex: return u"teNoClusteredIndex";
+    case teBadExpression: return u"teBadExpression";
     }
     return zv::Format(u"%d", static_cast<int>(error));
 }

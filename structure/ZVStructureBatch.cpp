@@ -2,7 +2,9 @@
 
 #include "structure/ZVStructureBatch.h"
 
+#include "ado/ZVAdoConnection.h"
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"
+#include "connection/ZVAccessErrors.h"
 #include "frame/CZVMSSQLAzureException.h"
 
 namespace zv::structure {
@@ -23,6 +25,31 @@ int RunTransaction(CZVMSSQLAzureDatabaseConnection* connection, const std::u16st
         }
         throw;
     }
+}
+
+TransactionGuard::TransactionGuard(CZVMSSQLAzureDatabaseConnection& connection) : m_connection(connection) {
+    zv::AccessCall([&] {
+        ZVAdoConnection session = m_connection.GetMSSQL();
+        if (session.GetTransactionLevel() > 0) return;
+        session.BeginTrans();
+        m_owner = true;
+    });
+}
+
+TransactionGuard::~TransactionGuard() {
+    if (!m_owner || m_done) return;
+    try {
+        zv::AccessCall([&] { m_connection.GetMSSQL().RollbackTrans(); });
+    } catch (...) {
+        // The failure that left the scope is the one worth reporting; a
+        // lost session has rolled back by itself.
+    }
+}
+
+void TransactionGuard::Commit() {
+    if (!m_owner || m_done) return;
+    m_done = true;
+    zv::AccessCall([&] { m_connection.GetMSSQL().CommitTrans(); });
 }
 
 }  // namespace zv::structure

@@ -20,4 +20,27 @@ ZV_EXPORT std::u16string InTransaction(const std::u16string& statements);
 // open) and XACT_ABORT set off again before the failure is passed on.
 ZV_EXPORT int RunTransaction(CZVMSSQLAzureDatabaseConnection* connection, const std::u16string& batch);
 
+// A transaction of the connection for the lifetime of the guard: opened by
+// the constructor, committed by Commit, rolled back by the destructor when
+// Commit was not reached (a statement failed, an exception left the
+// scope). Inside a transaction that is already open the guard joins it and
+// leaves commit and rollback to its owner.
+//
+//   zv::structure::TransactionGuard transaction(connection);
+//   connection.RunSQL(first); connection.RunSQL(second);
+//   transaction.Commit();
+class ZV_EXPORT TransactionGuard {
+public:
+    explicit TransactionGuard(CZVMSSQLAzureDatabaseConnection& connection);
+    ~TransactionGuard();
+    TransactionGuard(const TransactionGuard&) = delete;
+    TransactionGuard& operator=(const TransactionGuard&) = delete;
+    void Commit();
+
+private:
+    CZVMSSQLAzureDatabaseConnection& m_connection;
+    bool m_owner = false;
+    bool m_done = false;
+};
+
 }  // namespace zv::structure

@@ -25,7 +25,7 @@ TEST(ExampleDDL, KeyAndIndexClauses) {
     EXPECT_EQ(U8(ex.customersPk->BuildIndexInfo()), "CONSTRAINT  [Customers_PK]  PRIMARY KEY  CLUSTERED  ([id])");
     EXPECT_EQ(ex.customersPk->GetClustered(), 1);
     EXPECT_EQ(U8(ex.ordersByDate->CreateCommandIndex()),
-              " CREATE  NONCLUSTERED  INDEX [Orders_IX_Created] ON [dbo].[Orders] ([created] DESC,[customer_id]);");
+              " CREATE  NONCLUSTERED  INDEX [IX_Created] ON [dbo].[Orders] ([created] DESC,[customer_id]);");
     EXPECT_EQ(U8(ex.ordersCustomer->MSSQLBuildQuery()),
               "CONSTRAINT [FK_Orders_Customers] FOREIGN KEY (\"customer_id\") REFERENCES \"dbo\".\"Customers\" "
               "( \"id\" ) ON UPDATE NO ACTION ON DELETE CASCADE");
@@ -34,16 +34,16 @@ TEST(ExampleDDL, KeyAndIndexClauses) {
 TEST(IndexDDL, NamesAndClauses) {
     Example ex;
     auto* unique = AddIndex(ex.orders, u"U1", {u"customer_id", u"-total"}, 0, 1);
-    EXPECT_EQ(U8(unique->BuildIndexInfo()), "CONSTRAINT  [Orders_U1]  UNIQUE  NONCLUSTERED  ([customer_id],[total] DESC)");
+    EXPECT_EQ(U8(unique->BuildIndexInfo()), "CONSTRAINT  [U1]  UNIQUE  NONCLUSTERED  ([customer_id],[total] DESC)");
     EXPECT_EQ(U8(unique->CreateCommandIndex()),
-              " CREATE  UNIQUE  NONCLUSTERED  INDEX [Orders_U1] ON [dbo].[Orders] ([customer_id],[total] DESC);");
+              " CREATE  UNIQUE  NONCLUSTERED  INDEX [U1] ON [dbo].[Orders] ([customer_id],[total] DESC);");
     unique->SetClustered(1);
     EXPECT_EQ(U8(unique->CreateCommandIndex()),
-              " CREATE  UNIQUE  CLUSTERED  INDEX [Orders_U1] ON [dbo].[Orders] ([customer_id],[total] DESC);");
+              " CREATE  UNIQUE  CLUSTERED  INDEX [U1] ON [dbo].[Orders] ([customer_id],[total] DESC);");
     ex.orders->SetTableSchema(u"");
     EXPECT_EQ(U8(unique->CreateCommandIndex()),
-              " CREATE  UNIQUE  CLUSTERED  INDEX [Orders_U1] ON [Orders] ([customer_id],[total] DESC);");
-    // The table prefix is added unless the name already contains it.
+              " CREATE  UNIQUE  CLUSTERED  INDEX [U1] ON [Orders] ([customer_id],[total] DESC);");
+    // A plain index's name is per table in SQL Server: it stays as given.
     auto* named = AddIndex(ex.orders, u"Orders_IX_A", {u"id"}, 0, 0);
     EXPECT_EQ(U8(named->GetName()), "Orders_IX_A");
     auto* inner = AddIndex(ex.orders, u"X_Orders_Y", {u"id"}, 0, 0);
@@ -58,12 +58,12 @@ TEST(IndexDDL, SpatialIndex) {
     AddColumn(ex.customers, u"shape", u"geometry", 0, 1);
     auto* index = AddIndex(ex.customers, u"SP", {u"shape"}, 0, 0);
     EXPECT_EQ(U8(index->CreateCommandIndex()),
-              " CREATE SPATIAL INDEX [Customers_SP] ON [dbo].[Customers] ([shape]) WITH ( BOUNDING_BOX = ( 0, 0, "
+              " CREATE SPATIAL INDEX [SP] ON [dbo].[Customers] ([shape]) WITH ( BOUNDING_BOX = ( 0, 0, "
               "500, 200 ) );");
     // A GEOGRAPHY grid takes no bounding box: SQL Server refuses one.
     AddColumn(ex.customers, u"place", u"geography", 0, 1);
     auto* globe = AddIndex(ex.customers, u"SPG", {u"place"}, 0, 0);
-    EXPECT_EQ(U8(globe->CreateCommandIndex()), " CREATE SPATIAL INDEX [Customers_SPG] ON [dbo].[Customers] ([place]);");
+    EXPECT_EQ(U8(globe->CreateCommandIndex()), " CREATE SPATIAL INDEX [SPG] ON [dbo].[Customers] ([place]);");
 }
 
 TEST(IndexDDL, HostileNamesAreEscaped) {
@@ -73,9 +73,9 @@ TEST(IndexDDL, HostileNamesAreEscaped) {
     ex.orders->fields[1]->SetName(u"cust]; DROP TABLE x; --");
     auto* index = AddIndex(ex.orders, u"i]x", {u"cust]; DROP TABLE x; --"}, 0, 0);
     EXPECT_EQ(U8(index->CreateCommandIndex()),
-              " CREATE  NONCLUSTERED  INDEX [Or]]ders_i]]x] ON [sch]]ema].[Or]]ders] ([cust]]; DROP TABLE x; --]);");
+              " CREATE  NONCLUSTERED  INDEX [i]]x] ON [sch]]ema].[Or]]ders] ([cust]]; DROP TABLE x; --]);");
     EXPECT_EQ(U8(index->BuildIndexInfo()),
-              "CONSTRAINT  [Or]]ders_i]]x]  UNIQUE  NONCLUSTERED  ([cust]]; DROP TABLE x; --])");
+              "CONSTRAINT  [i]]x]  UNIQUE  NONCLUSTERED  ([cust]]; DROP TABLE x; --])");
 
     ex.customers->SetName(u"Cu\"st");
     ex.customers->SetTableSchema(u"s\"c");

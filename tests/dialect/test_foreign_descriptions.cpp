@@ -72,7 +72,7 @@ TEST_F(ForeignDatabase, SqlServerIndex) {
     index->BindColumns();
     EXPECT_EQ(index->GetCorrect(), teIndexOnLargeObject);
     EXPECT_EQ(U8(index->CreateCommandIndex()),
-              " CREATE  NONCLUSTERED  INDEX [parent_IX_Memo] ON [parent] ([memo]);");
+              " CREATE  NONCLUSTERED  INDEX [IX_Memo] ON [parent] ([memo]);");
     CZVGenericIndexInfo generic;
     CZVObjectInfo& other = generic;
     EXPECT_FALSE(*index == other);

@@ -158,8 +158,10 @@ TEST(IndexValidation, UniqueNamesAcrossTheDatabase) {
     // they differ.
     EXPECT_EQ(ex.customersPk->GetCorrect(), teNone);
     EXPECT_EQ(ex.ordersPk->GetCorrect(), teNone);
-    ex.customersPk->SetName(u"Orders_PK");
-    ex.customers->SetName(u"Orders");  // now both are Orders_PK
+    // Names read from SQL Server are written as they are: two equal ones
+    // clash.
+    ex.customersPk->SetKeepName(1);
+    ex.ordersPk->SetKeepName(1);
     ex.db->CollectObjects();
     EXPECT_EQ(ex.customersPk->GetCorrect(), teNone);
     EXPECT_EQ(ex.ordersPk->GetCorrect(), teDuplicateName);
@@ -177,8 +179,8 @@ TEST(IndexValidation, UniqueNamesAcrossTheDatabase) {
 // instead of being read through stale pointers.
 TEST(IndexValidation, RemovedMembersAfterCollectingAreSkipped) {
     Example ex;
-    ex.customersPk->SetName(u"Orders_PK");
-    ex.customers->SetName(u"Orders");
+    ex.customersPk->SetKeepName(1);
+    ex.ordersPk->SetKeepName(1);
     ex.db->CollectObjects();
     EXPECT_EQ(ex.ordersPk->GetCorrect(), teDuplicateName);
     ASSERT_TRUE(ex.customers->RemoveIndex(ex.customersPk));
@@ -217,15 +219,14 @@ TEST(ForeignKeyValidation, Rules) {
         EXPECT_EQ(ex.ordersCustomer->GetCorrect(), teBadName);
     }
     {
-        // Customers -> Orders closes a cycle with Orders -> Customers.
+        // Customers -> Orders closes a cycle with Orders -> Customers: valid
+        // in SQL Server, where such keys are added once both tables exist.
         Example ex;
         AddIndex(ex.orders, u"U_Cust", {u"customer_id"}, 0, 1);
         AddColumn(ex.customers, u"last_order", u"INT", 0, 1);
         auto* back = AddForeignKey(ex.customers, u"FK_Back", u"Orders", {{u"last_order", u"id"}});
         back->BindColumns();
-        EXPECT_EQ(back->GetCorrect(), teForeignKeyCycle);
-        EXPECT_EQ(ex.ordersCustomer->GetCorrect(), teForeignKeyCycle);
-        back->SetSelected(0);
+        EXPECT_EQ(back->GetCorrect(), teNone);
         EXPECT_EQ(ex.ordersCustomer->GetCorrect(), teNone);
     }
     {
@@ -234,10 +235,8 @@ TEST(ForeignKeyValidation, Rules) {
         AddColumn(ex.customers, u"parent", u"INT", 0, 1);
         auto* self = AddForeignKey(ex.customers, u"FK_Parent", u"Customers", {{u"parent", u"id"}});
         self->BindColumns();
-        EXPECT_EQ(self->GetCorrect(), teForeignKeySelf);
-        EXPECT_EQ(ex.ordersCustomer->GetCorrect(), teNone);  // a self reference is no cycle of others
-        self->SetSelected(0);
-        EXPECT_EQ(self->GetCorrect(), teNone);
+        EXPECT_EQ(self->GetCorrect(), teNone);  // an employee's manager: valid
+        EXPECT_EQ(ex.ordersCustomer->GetCorrect(), teNone);
     }
     {
         // Equally named keys: the later one fails.

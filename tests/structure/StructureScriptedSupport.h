@@ -76,6 +76,11 @@ struct ColumnRow {
     int identity;
     int ordinal;
     const char16_t* computed = nullptr;
+    int persisted = 0;
+    const char16_t* collation = nullptr;  // only where not the database's default
+    int datetimePrecision = -1;           // -1: NULL
+    const char16_t* seed = u"1";
+    const char16_t* increment = u"1";
 };
 
 inline ZVAdoValue TextOrNull(const char16_t* text) { return text ? ZVAdoValue(text) : ZVAdoValue::Null(); }
@@ -95,14 +100,23 @@ inline ResultSet ColumnRows(std::initializer_list<ColumnRow> rows) {
         .Column(u"seed_value", adVarWChar, 40)
         .Column(u"increment_value", adVarWChar, 40)
         .Column(u"ORDINAL_POSITION", adInteger)
-        .Column(u"computed_definition", adVarWChar, 4000);
+        .Column(u"computed_definition", adVarWChar, 4000)
+        .Column(u"is_persisted", adInteger)
+        .Column(u"collation_name", adVarWChar, 128)
+        .Column(u"DATETIME_PRECISION", adInteger)
+        .Column(u"default_definition", adVarWChar, 4000)
+        .Column(u"default_name", adVarWChar, 128);
     for (const ColumnRow& c : rows) {
         const bool text = c.length != 0;
         r.Row({ZVAdoValue(c.table), ZVAdoValue(c.type), ZVAdoValue(c.name), ZVAdoValue(c.nullable),
                IntOrNull(c.length, text), TextOrNull(c.defaultText), IntOrNull(c.precision, !text),
                IntOrNull(c.scale, !text), IntOrNull(c.identity, c.identity != 0),
-               c.identity ? ZVAdoValue(u"1") : ZVAdoValue::Null(), c.identity ? ZVAdoValue(u"1") : ZVAdoValue::Null(),
-               ZVAdoValue(c.ordinal), TextOrNull(c.computed)});
+               c.identity ? ZVAdoValue(c.seed) : ZVAdoValue::Null(),
+               c.identity ? ZVAdoValue(c.increment) : ZVAdoValue::Null(), ZVAdoValue(c.ordinal), TextOrNull(c.computed),
+               IntOrNull(c.persisted, c.computed != nullptr), TextOrNull(c.collation),
+               IntOrNull(c.datetimePrecision, c.datetimePrecision >= 0),
+               // SQL Server gives the same text in both places.
+               TextOrNull(c.defaultText), ZVAdoValue::Null()});
     }
     return r;
 }

@@ -11,6 +11,8 @@
 #include "frame/CZVMSSQLAzureException.h"
 #include "frame/ZVModule.h"
 #include "structure/ZVDescriptionFile.h"
+#include "structure/ZVStructureCreate.h"
+#include "dialect/CZVMSSQLAzureQueryInfo.h"
 
 namespace {
 
@@ -44,7 +46,7 @@ TEST_F(DescriptionFile, TheShippedExampleIsValidAndCreatesReferencedTablesFirst)
     const std::string script = U8(zs::CreationScript(*db));
     EXPECT_NE(script.find("REFERENCES \"crm\".\"Customers\" ( \"id\" ) ON UPDATE NO ACTION ON DELETE CASCADE"),
               std::string::npos);
-    EXPECT_NE(script.find("INDEX [Orders_IX_Placed] ON [sales].[Orders] ([placed] DESC,[customer_id]);"),
+    EXPECT_NE(script.find("INDEX [IX_Placed] ON [sales].[Orders] ([placed] DESC,[customer_id]);"),
               std::string::npos);
     EXPECT_NE(script.find("PRIMARY KEY  CLUSTERED  ([order_id],[line_no])"), std::string::npos);
 }
@@ -80,6 +82,66 @@ TEST_F(DescriptionFile, WritingAndReadingGivesTheSameBatches) {
     EXPECT_TRUE(zs::CheckDatabase(*back).empty());
 }
 
+// What a structure read from SQL Server carries beyond the description's
+// own layout comes back from the file: the whole creation script is the
+// same, views, sequences and the database's collation included.
+TEST_F(DescriptionFile, ExactFactsSurviveTheFile) {
+    CZVMSSQLAzureDatabaseInfo db;
+    db.SetVersion(u"Microsoft SQL Server 2019 ");
+    db.SetCollation(u"SQL_Latin1_General_CP1_CS_AS");
+    ZVSequenceInfo sequence;
+    sequence.schema = u"crm";
+    sequence.name = u"Numbers";
+    sequence.type = u"int";
+    sequence.start = u"1000";
+    sequence.increment = u"10";
+    db.GetSequences().push_back(sequence);
+    auto* people = AddTable(db, u"People", u"crm");
+    auto* id = AddColumn(people, u"id", u"INT", 0, 0, 1);
+    id->SetAutoIncrementStartValue(100);
+    id->SetAutoIncrementStepValue(5);
+    AddColumn(people, u"code", u"VARCHAR", 20, 0)->SetCollation(u"Latin1_General_CS_AS");
+    AddColumn(people, u"boss", u"INT", 0, 1);
+    AddColumn(people, u"twice", u"INT", 0, 1)->SetComputedDefinition(u"([boss]*(2))", 1);
+    auto* number = AddColumn(people, u"number", u"INT", 0, 1);
+    number->SetServerDefault(u"(NEXT VALUE FOR [crm].[Numbers])");
+    number->SetDefaultName(u"DF_People_Number");
+    auto* at = AddColumn(people, u"at", u"TIME", 0, 1);
+    at->SetFractionDigits(3);
+    auto* pk = AddIndex(people, u"PK_People", {u"id"}, 1, 1);
+    pk->SetClusteredAsRead(0);
+    pk->SetKeepName(1);
+    auto* unique = AddIndex(people, u"UQ_People_Code", {u"code"}, 0, 1);
+    unique->SetIsConstraint(1);
+    auto* filtered = AddIndex(people, u"IX_People_Boss", {u"boss"}, 0, 1);
+    filtered->SetFilterDefinition(u"([boss] IS NOT NULL)");
+    filtered->SetIncludedColumns({u"code"});
+    people->GetCheckConstraints().push_back({u"CK_People_Boss", u"([boss]>(0))", 0});
+    AddForeignKey(people, u"FK_People_Boss", u"People", {{u"boss", u"id"}});
+    auto* view = new CZVMSSQLAzureQueryInfo();
+    view->SetName(u"Bosses");
+    view->SetSrcName(u"Bosses");
+    view->SetSQL(u"SELECT boss FROM crm.People");
+    view->SetViewSchema(u"crm");
+    db.AddQuery(view);
+    db.BindMembers();
+    db.CollectObjects();
+    const std::u16string before = zs::StructureScript(db, {});
+    for (const char* fact : {"IDENTITY(100,5)", "COLLATE Latin1_General_CS_AS", "AS (([boss]*(2))) PERSISTED",
+                             "CONSTRAINT [DF_People_Number] DEFAULT (NEXT VALUE FOR [crm].[Numbers])", "TIME(3)",
+                             "PRIMARY KEY  NONCLUSTERED", "CONSTRAINT  [UQ_People_Code]  UNIQUE",
+                             "INCLUDE ([code]) WHERE ([boss] IS NOT NULL)", "CHECK (([boss]>(0)))",
+                             "NOCHECK CONSTRAINT [CK_People_Boss]", "CREATE SEQUENCE [crm].[Numbers]",
+                             "ADD CONSTRAINT [FK_People_Boss]", "CREATE VIEW [crm].[Bosses] AS (SELECT boss FROM"}) {
+        EXPECT_NE(U8(before).find(fact), std::string::npos) << fact << "\n" << U8(before);
+    }
+    zs::WriteDatabaseFile(db, TempPath());
+    auto back = zs::ReadDatabaseFile(path);
+    EXPECT_EQ(U8(zs::StructureScript(*back, {})), U8(before));
+    EXPECT_EQ(U8(back->GetCollation()), "SQL_Latin1_General_CP1_CS_AS");
+    EXPECT_TRUE(zs::CheckDatabase(*back).empty());
+}
+
 TEST_F(DescriptionFile, ProblemsNameTheTableTheMemberAndTheError) {
     CZVMSSQLAzureDatabaseInfo db;
     db.SetVersion(u"Microsoft SQL Server 2019 ");
@@ -90,7 +152,7 @@ TEST_F(DescriptionFile, ProblemsNameTheTableTheMemberAndTheError) {
     db.CollectObjects();
     const auto problems = zs::CheckDatabase(db);
     ASSERT_EQ(problems.size(), 1u);
-    EXPECT_EQ(U8(zs::DescribeProblem(problems[0])), "table T, index T_PK: teIndexColumns (4)");
+    EXPECT_EQ(U8(zs::DescribeProblem(problems[0])), "table T, index PK: teIndexColumns (4)");
 }
 
 TEST_F(DescriptionFile, ACycleOfKeysKeepsTheListOrder) {

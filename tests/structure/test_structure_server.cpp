@@ -12,6 +12,7 @@
 #include "structure/CZVMSSQLAzureForeignKey.h"
 #include "structure/CZVMSSQLAzureIndex.h"
 #include "structure/CZVMSSQLAzureTable.h"
+#include "structure/ZVStructureBatch.h"
 
 namespace {
 
@@ -258,6 +259,42 @@ TEST_F(StructureServerChanges, ColumnsAreAddedRenamedGivenDefaultsAndDropped) {
     EXPECT_EQ(orders.RemoveField(u"note", 1), 1);
     EXPECT_EQ(orders.GetFieldCount(), 4);
     EXPECT_EQ(orders.RemoveField(17, 1), 0);
+}
+
+// A column change is all or nothing: a rename that the server refuses (the
+// name is taken) leaves the new type undone too.
+TEST_F(StructureServerChanges, ARefusedStepOfAColumnChangeUndoesTheOthers) {
+    CZVMSSQLAzureFieldInfo note(u"note", u"NVARCHAR", u"", u"", 1);
+    note.SetSQLType(u"NVARCHAR");
+    note.SetSQLLength(20);
+    ASSERT_EQ(orders.AddFieldEx(&note, 1), 1);
+    const std::u16string lengthOfNote = u"SELECT max_length FROM sys.columns WHERE object_id = OBJECT_ID(N'" +
+                                        zv::EscapeLiteral(orders.GetQualifiedName()) + u"') AND name = N'note'";
+    ASSERT_EQ(zvtest::Scalar(*connection, lengthOfNote), u"40");
+
+    // The guard itself: a default added, then a refused statement, and the
+    // default is gone again.
+    const std::u16string defaults = u"SELECT COUNT(*) FROM sys.default_constraints WHERE parent_object_id = OBJECT_ID(N'" +
+                                    zv::EscapeLiteral(orders.GetQualifiedName()) + u"')";
+    const std::u16string before = zvtest::Scalar(*connection, defaults);
+    EXPECT_THROW(
+        {
+            zv::structure::TransactionGuard transaction(*connection);
+            connection->RunSQL(u"ALTER TABLE " + orders.GetQualifiedName() + u" ADD DEFAULT N'x' FOR [note]");
+            connection->RunSQL(u"ALTER TABLE " + orders.GetQualifiedName() + u" ADD [total] INT NULL");
+            transaction.Commit();
+        },
+        CZVMSSQLAzureException);
+    EXPECT_EQ(zvtest::Scalar(*connection, defaults), before);
+
+    ZV_SKIP_REST_ON_STAND_IN(*connection, "ALTER COLUMN with NULL or NOT NULL is not supported");
+    const int position = orders.GetFieldIndexByName(u"note");
+    CZVMSSQLAzureFieldInfo changed(*static_cast<CZVMSSQLAzureFieldInfo*>(orders.GetField(position)->GetFieldInfo()));
+    changed.SetSQLLength(40);
+    changed.SetName(u"total");  // taken
+    EXPECT_THROW(orders.GetField(position)->SetFieldInfo(&changed, 0), CZVMSSQLAzureException);
+    EXPECT_EQ(zvtest::Scalar(*connection, lengthOfNote), u"40") << "the new length was rolled back";
+    EXPECT_EQ(zvtest::Scalar(*connection, u"SELECT @@TRANCOUNT"), u"0");
 }
 
 TEST_F(StructureServerChanges, IndexesAreAddedRecreatedAndDropped) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "StructureDescriptions.h"
+#include "ToolFixture.h"
 #include "frame/ZVModule.h"
 #include "frame/ZVSqlQuote.h"
 #include "support/ToolRunner.h"
@@ -28,35 +29,18 @@ const std::string kExample = ZV_TEST_DATA_DIR "/../../examples/shop.zvdb.json";
 
 using zvtest::ToolRun;
 
-class StructureTool : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string why;
-        tool = zvtest::ToolPath(why);
-        if (tool.empty()) GTEST_SKIP() << why;
-        char pattern[] = "/tmp/zv_structure_tool_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        ZVMSSQLAzureInit(u"");
-    }
-    void TearDown() override {
-        if (!folder.empty()) std::filesystem::remove_all(folder);
-        ZVMSSQLAzureDestroy();
-    }
-    // Runs the tool with `env` in front; standard error is read too.
-    ToolRun Tool(const std::string& env, const std::string& args) {
-        return zvtest::RunTool(tool, args, "-u ZVMSSQL_SETTINGS " + env);
-    }
-    std::string tool;
-    std::string folder;
-};
+using StructureTool = ToolTest;
 
 TEST_F(StructureTool, DdlPrintsTheExamplesBatchesReferencedTablesFirst) {
     ToolRun r = Tool("", "ddl '" + kExample + "'");
     ASSERT_EQ(r.rc, 0) << r.out;
-    const auto customers = r.out.find("-- [crm].[Customers]\nSET XACT_ABORT ON; BEGIN TRANSACTION; CREATE TABLE [crm].[Customers]");
-    const auto orders = r.out.find("-- [sales].[Orders]\n");
-    const auto lines = r.out.find("-- [sales].[OrderLines]\n");
+    const auto customers = r.out.find("-- table [crm].[Customers]\nCREATE TABLE [crm].[Customers]");
+    const auto orders = r.out.find("-- table [sales].[Orders]\n");
+    const auto lines = r.out.find("-- table [sales].[OrderLines]\n");
+    // The keys follow every table, so that any order of tables works.
+    ASSERT_NE(r.out.find("-- foreign keys of [sales].[Orders]\n"), std::string::npos) << r.out;
+    EXPECT_GT(r.out.find("-- foreign keys of [sales].[Orders]\n"), r.out.find("-- table [sales].[OrderLines]\n"))
+        << r.out;
     ASSERT_NE(customers, std::string::npos) << r.out;
     ASSERT_NE(orders, std::string::npos) << r.out;
     ASSERT_NE(lines, std::string::npos) << r.out;
@@ -75,7 +59,7 @@ TEST_F(StructureTool, DdlNamesEveryProblemAndPrintsNoBatch) {
     zv::structure::WriteDatabaseFile(db, zv::FromUtf8(file));
     ToolRun r = Tool("", "ddl '" + file + "'");
     EXPECT_EQ(r.rc, 1) << r.out;
-    EXPECT_NE(r.out.find("zvmssql: table T, index T_PK: teIndexColumns (4)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("zvmssql: table T, index PK: teIndexColumns (4)"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("CREATE TABLE"), std::string::npos) << r.out;
     EXPECT_EQ(Tool("", "ddl '" + folder + "/missing.json'").rc, 1);
 }

@@ -26,7 +26,7 @@ protected:
         provider->ClearStatements();
     }
     // How many statements of a reload.
-    static constexpr std::size_t kReload = 8;
+    static constexpr std::size_t kReload = 10;
 };
 
 CZVMSSQLAzureFieldInfo Column(const char16_t* name, const char16_t* type, long length, int nullable) {
@@ -43,6 +43,9 @@ struct AddFieldCase {
     int nullable;
     const char16_t* defaultText;  // null: a NULL default value
     const char16_t* statement;
+    const char16_t* serverDefault = nullptr;  // the default as the server wrote it
+    const char16_t* collation = nullptr;
+    const char16_t* computed = nullptr;
 };
 
 class AddFieldEx : public TableChanges, public ::testing::WithParamInterface<AddFieldCase> {};
@@ -54,6 +57,9 @@ TEST_P(AddFieldEx, WritesTypeNullabilityAndDefault) {
     } else {
         c.SetDefault(static_cast<CZVVariant*>(nullptr), u"");
     }
+    if (GetParam().serverDefault) c.SetServerDefault(GetParam().serverDefault);
+    if (GetParam().collation) c.SetCollation(GetParam().collation);
+    if (GetParam().computed) c.SetComputedDefinition(GetParam().computed, 1);
     EXPECT_EQ(table.AddFieldEx(&c, 0), 1);
     EXPECT_EQ(Sent(), (Texts{GetParam().statement}));
 }
@@ -66,7 +72,18 @@ INSTANTIATE_TEST_SUITE_P(
         AddFieldCase{"NullableWithoutDefault", 1, nullptr,
                      u"ALTER TABLE [sa'l]]es].[Or]]d'er x] ADD \"no]te 'x\"\"\" NVARCHAR(10) NULL DEFAULT NULL "},
         AddFieldCase{"NotNullWithoutDefault", 0, nullptr,
-                     u"ALTER TABLE [sa'l]]es].[Or]]d'er x] ADD \"no]te 'x\"\"\" NVARCHAR(10) NOT NULL  "}),
+                     u"ALTER TABLE [sa'l]]es].[Or]]d'er x] ADD \"no]te 'x\"\"\" NVARCHAR(10) NOT NULL  "},
+        AddFieldCase{"ServerDefaultAsWritten", 1, nullptr,
+                     u"ALTER TABLE [sa'l]]es].[Or]]d'er x] ADD \"no]te 'x\"\"\" NVARCHAR(10) NULL DEFAULT "
+                     u"(suser_sname()) ",
+                     u"(suser_sname())"},
+        AddFieldCase{"Collation", 0, nullptr,
+                     u"ALTER TABLE [sa'l]]es].[Or]]d'er x] ADD \"no]te 'x\"\"\" NVARCHAR(10) COLLATE "
+                     u"Latin1_General_CS_AS NOT NULL  ",
+                     nullptr, u"Latin1_General_CS_AS"},
+        AddFieldCase{"Computed", 1, nullptr,
+                     u"ALTER TABLE [sa'l]]es].[Or]]d'er x] ADD \"no]te 'x\"\"\" AS (([id]*(2))) PERSISTED  ", nullptr,
+                     nullptr, u"([id]*(2))"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TableChanges, AddOperationsRefuseMissingAndForeignDescriptions) {
@@ -254,6 +271,25 @@ TEST_F(TableChanges, ADefaultReplacesTheColumnsDefaultConstraint) {
     provider->ClearStatements();
     table.GetField(0)->SetDefault(&value, 0);
     EXPECT_TRUE(Sent().empty());
+}
+
+// A change of several statements runs all or nothing: a refused rename
+// after the new default rolls the default back too.
+TEST_F(TableChanges, AColumnChangeRunsInOneTransaction) {
+    CZVVariant value(u"later", dtString);
+    EXPECT_EQ(table.GetField(2)->SetDefault(&value, 0), 1);
+    EXPECT_EQ(provider->TransactionCalls(), (std::vector<std::u16string>{u"BEGIN", u"COMMIT"}));
+    provider->FailOnContaining(u"sp_rename", DB_E_ERRORSINCOMMAND, u"Either the parameter @objname is ambiguous");
+    CZVMSSQLAzureFieldInfo changed(*static_cast<CZVMSSQLAzureFieldInfo*>(table.GetField(2)->GetFieldInfo()));
+    changed.SetName(u"id");
+    changed.SetDefault(&value, u"");
+    EXPECT_THROW(table.GetField(2)->SetFieldInfo(&changed, 0), CZVMSSQLAzureException);
+    EXPECT_EQ(provider->TransactionCalls(),
+              (std::vector<std::u16string>{u"BEGIN", u"COMMIT", u"BEGIN", u"ROLLBACK"}));
+    EXPECT_FALSE(provider->InTransaction());
+    // Nothing to change: nothing is sent, no transaction opened.
+    EXPECT_EQ(table.GetField(2)->SetFieldName(table.GetField(2)->GetFieldName(), 0), 1);
+    EXPECT_EQ(provider->TransactionCalls().size(), 4u);
 }
 
 TEST_F(TableChanges, AColumnRefreshReadsItsOwnCatalogPosition) {

@@ -27,17 +27,30 @@ TEST_F(TableLoading, SendsTheCatalogStatementsOfTheProcedureWay) {
     EXPECT_EQ(sent[0],
               u"SELECT infoColumn.TABLE_NAME, infoColumn.DATA_TYPE, infoColumn.COLUMN_NAME, infoColumn.IS_NULLABLE, "
               u"infoColumn.CHARACTER_MAXIMUM_LENGTH, infoColumn.COLUMN_DEFAULT, infoColumn.NUMERIC_PRECISION, "
-              u"infoColumn.NUMERIC_SCALE, sysidcol.is_identity, sysidcol.seed_value, sysidcol.increment_value, "
-              u"infoColumn.ORDINAL_POSITION, syscomp.definition AS computed_definition FROM "
-              u"INFORMATION_SCHEMA.COLUMNS AS infoColumn LEFT JOIN sys.identity_columns AS sysidcol ON "
+              u"infoColumn.NUMERIC_SCALE, sysidcol.is_identity, CONVERT(bigint, IDENT_SEED(N'[sa''l]]es].[Or]]d''er "
+              u"x]')) AS seed_value, CONVERT(bigint, IDENT_INCR(N'[sa''l]]es].[Or]]d''er x]')) AS increment_value, "
+              u"infoColumn.ORDINAL_POSITION, syscomp.definition AS computed_definition, syscomp.is_persisted, "
+              u"CASE WHEN infoColumn.COLLATION_NAME IS NOT NULL AND infoColumn.COLLATION_NAME <> "
+              u"CONVERT(nvarchar(128), DATABASEPROPERTYEX(DB_NAME(), 'Collation')) THEN infoColumn.COLLATION_NAME "
+              u"END AS collation_name, infoColumn.DATETIME_PRECISION, sysdefault.definition AS default_definition, "
+              u"CASE WHEN sysdefault.is_system_named = 0 THEN sysdefault.name END AS default_name "
+              u"FROM INFORMATION_SCHEMA.COLUMNS AS infoColumn LEFT JOIN sys.identity_columns AS sysidcol ON "
               u"sysidcol.object_id = OBJECT_ID(N'[sa''l]]es].[Or]]d''er x]') AND sysidcol.name = "
               u"infoColumn.COLUMN_NAME LEFT JOIN sys.computed_columns AS syscomp ON syscomp.object_id = "
-              u"OBJECT_ID(N'[sa''l]]es].[Or]]d''er x]') AND syscomp.name = infoColumn.COLUMN_NAME WHERE "
+              u"OBJECT_ID(N'[sa''l]]es].[Or]]d''er x]') AND syscomp.name = infoColumn.COLUMN_NAME LEFT JOIN "
+              u"sys.columns AS sysdefcol ON sysdefcol.object_id = OBJECT_ID(N'[sa''l]]es].[Or]]d''er x]') AND "
+              u"sysdefcol.name = infoColumn.COLUMN_NAME LEFT JOIN sys.default_constraints AS sysdefault ON "
+              u"sysdefault.parent_object_id = sysdefcol.object_id AND sysdefault.parent_column_id = "
+              u"sysdefcol.column_id WHERE "
               u"infoColumn.TABLE_SCHEMA = N'sa''l]es' AND infoColumn.TABLE_NAME = N'Or]d''er x' AND "
               u"OBJECTPROPERTY(OBJECT_ID(N'[sa''l]]es].[Or]]d''er x]'), 'IsUserTable') = 1 ORDER BY "
               u"infoColumn.TABLE_NAME, infoColumn.ORDINAL_POSITION;");
     EXPECT_EQ(sent[1], u" EXEC sp_helpindex N'[sa''l]]es].[Or]]d''er x]';");
-    EXPECT_EQ(sent[2], u"EXEC sp_indexes_100_rowset @TABLE_NAME = N'Or]d''er x', @TABLE_SCHEMA = N'sa''l]es'");
+    // The catalog views add what the procedures do not report (filters,
+    // included columns, UNIQUE constraints).
+    EXPECT_EQ(sent[2], zv::catalog::IndexesFromViewsSQL(kSchema, kTable));
+    EXPECT_EQ(sent[3], u"EXEC sp_indexes_100_rowset @TABLE_NAME = N'Or]d''er x', @TABLE_SCHEMA = N'sa''l]es'");
+    EXPECT_EQ(sent.back(), zv::catalog::CheckConstraintsSQL(kSchema, kTable));
     const std::u16string names =
         u"SELECT CONSTRAINT_NAME FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS WHERE CONSTRAINT_TYPE ='FOREIGN KEY' AND "
         u"TABLE_NAME =N'Or]d''er x' AND TABLE_SCHEMA = N'sa''l]es'";
@@ -178,12 +191,19 @@ protected:
             .Column(u"is_clustered", adInteger)
             .Column(u"key_ordinal", adSmallInt)
             .Column(u"is_descending_key", adBoolean)
-            .Column(u"column_name", adVarWChar, 128);
+            .Column(u"is_included_column", adBoolean)
+            .Column(u"column_name", adVarWChar, 128)
+            .Column(u"filter_definition", adVarWChar, 4000);
+        // SQL Server's shape: a nonclustered primary key, an index with an
+        // included column and a filter, a UNIQUE constraint.
+        const ZVAdoValue none = ZVAdoValue::Null();
+        const ZVAdoValue filter(u"([customer_id] IS NOT NULL)");
         for (const auto& row : std::vector<std::vector<ZVAdoValue>>{
-                 {kTable, u"PK_Orders", 1, 1, 0, 1, 1, 0, u"id"},
-                 {kTable, u"IX_Created", 0, 0, 0, 0, 1, 1, u"created"},
-                 {kTable, u"IX_Created", 0, 0, 0, 0, 2, 0, u"customer_id"},
-                 {kTable, u"UQ_Note", 1, 0, 1, 0, 1, 0, u"note"}})
+                 {kTable, u"PK_Orders", 1, 1, 0, 0, 1, 0, 0, u"id", none},
+                 {kTable, u"IX_Created", 0, 0, 0, 0, 1, 1, 0, u"created", filter},
+                 {kTable, u"IX_Created", 0, 0, 0, 0, 2, 0, 0, u"customer_id", filter},
+                 {kTable, u"IX_Created", 0, 0, 0, 0, 0, 0, 1, u"note", filter},
+                 {kTable, u"UQ_Note", 1, 0, 1, 0, 1, 0, 0, u"note", none}})
             indexes.Row(row);
         provider->ExpectQuery(cat::IndexesFromViewsSQL(kSchema, kTable), indexes);
         ResultSet keys;
@@ -205,12 +225,23 @@ protected:
 
 TEST_F(TableLoadingFromViews, GivesTheSameDescription) {
     table.Create(&set, kTable, kSchema, 0);
-    EXPECT_EQ(Sent().size(), 3u);
+    EXPECT_EQ(Sent().size(), 4u) << "columns, indexes, keys, checks";
     ASSERT_EQ(table.GetIndexCount(), 3);
     EXPECT_EQ(table.GetIndex(0)->GetPrimaryKey(), 1);
-    ASSERT_EQ(table.GetIndex(1)->GetFieldCount(), 2);
+    ASSERT_EQ(table.GetIndex(1)->GetFieldCount(), 2) << "an included column is no key column";
     EXPECT_EQ(static_cast<CZVMSSQLAzureIndexFieldInfo*>(table.GetIndex(1)->GetIndexFieldInfo(0))->GetOrder(), 0);
     EXPECT_EQ(table.GetMSSQLIndex(2)->GetIsConstraint(), 1);
+    // Carried into the description a table is created from.
+    auto* info = static_cast<CZVMSSQLAzureTableInfo*>(table.GetTableInfo());
+    auto* pk = static_cast<CZVMSSQLAzureIndexInfo*>(info->indexes[0]);
+    EXPECT_EQ(U8(pk->BuildIndexInfo()), "CONSTRAINT  [PK_Orders]  PRIMARY KEY  NONCLUSTERED  ([id])");
+    auto* filtered = static_cast<CZVMSSQLAzureIndexInfo*>(info->indexes[1]);
+    EXPECT_EQ(U8(filtered->CreateCommandIndex()),
+              " CREATE  NONCLUSTERED  INDEX [IX_Created] ON [sa'l]]es].[Or]]d'er x] ([created] DESC,[customer_id]) "
+              "INCLUDE ([note]) WHERE ([customer_id] IS NOT NULL);");
+    auto* unique = static_cast<CZVMSSQLAzureIndexInfo*>(info->indexes[2]);
+    EXPECT_EQ(unique->GetIsConstraint(), 1);
+    EXPECT_EQ(U8(unique->GetName()), "UQ_Note");
     ASSERT_EQ(table.GetForeignKeyCount(), 1);
     CZVForeignKey* key = table.GetForeignKey(0);
     EXPECT_EQ(key->GetFieldCount(), 2);

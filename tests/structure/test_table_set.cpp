@@ -104,7 +104,7 @@ TEST_F(TableSet, AddTableExSendsOneTransactionWithKeysIndexesAndChecks) {
         u"CREATE TABLE [dbo].[C]]h'i\"ld x] ([id] INT NOT NULL  ,[pa]]r'e\"nt id] INT NULL  ,[note] NVARCHAR(20) NULL  "
         u"DEFAULT N'a,,b'  CONSTRAINT  [C]]h'i\"ld x_PK]  PRIMARY KEY  CLUSTERED  ([id]),CONSTRAINT [F]]K'x] FOREIGN "
         u"KEY (\"pa]r'e\"\"nt id\") REFERENCES \"dbo\".\"P]a'r\"\"ent x\" ( \"id\" ) ON UPDATE NO ACTION ON DELETE NO "
-        u"ACTION);  CREATE  NONCLUSTERED  INDEX [C]]h'i\"ld x_IX] ON [dbo].[C]]h'i\"ld x] ([pa]]r'e\"nt id] DESC); "
+        u"ACTION);  CREATE  NONCLUSTERED  INDEX [IX] ON [dbo].[C]]h'i\"ld x] ([pa]]r'e\"nt id] DESC); "
         u"ALTER TABLE [dbo].[C]]h'i\"ld x] CHECK CONSTRAINT [F]]K'x]; COMMIT TRANSACTION; SET XACT_ABORT OFF;";
     EXPECT_EQ(Sent(), (Texts{expected}));
     // The preview is the same text, sent nowhere.
@@ -118,7 +118,7 @@ TEST_F(TableSet, AddTableExWritesIndexesInTheSchemaItCreatesTheTableIn) {
     d.child->SetTableSchema(u"elsewhere");
     UseSchema(u"sales");
     const std::u16string batch = set.BuildAddTableSQL(d.child);
-    EXPECT_NE(batch.find(u"INDEX [C]]h'i\"ld x_IX] ON [sales].[C]]h'i\"ld x]"), std::u16string::npos) << U8(batch);
+    EXPECT_NE(batch.find(u"INDEX [IX] ON [sales].[C]]h'i\"ld x]"), std::u16string::npos) << U8(batch);
     EXPECT_EQ(batch.find(u"elsewhere"), std::u16string::npos) << U8(batch);
     EXPECT_EQ(U8(d.child->GetTableSchema()), "elsewhere");
 }
@@ -142,15 +142,25 @@ TEST_F(TableSet, AddTableExWritesNocheckForAKeyThatIsNotEnforced) {
 
 // A key whose referenced table is not in the database description yields no
 // clause: no separator is left for it and no CHECK names it.
-TEST_F(TableSet, AddTableExLeavesOutAKeyItCannotWrite) {
+// A key whose referenced table is outside the description is never left
+// out silently (the table came back without it, and AddTableEx said 1): the
+// call fails before anything is sent, naming the key.
+TEST_F(TableSet, AddTableExRefusesAKeyItCannotWrite) {
     OddNames d;
     d.key->SetReferencedTableID(u"{not there}");
-    AddForeignKey(d.child, u"FK2", u"Nowhere", {{u"id", u"id"}});
-    const std::u16string batch = set.BuildAddTableSQL(d.child);
-    EXPECT_EQ(batch.find(u"CONSTRAINT [F"), std::u16string::npos) << U8(batch);
-    EXPECT_EQ(batch.find(u"CHECK"), std::u16string::npos) << U8(batch);
-    EXPECT_EQ(batch.find(u",)"), std::u16string::npos) << U8(batch);
-    EXPECT_EQ(batch.find(u",,"), batch.find(u"a,,b") + 1) << U8(batch);
+    try {
+        set.AddTableEx(d.child, 0);
+        ADD_FAILURE() << "a key that cannot be written was accepted";
+    } catch (CZVMSSQLAzureException& e) {
+        EXPECT_NE(U8(e.GetErrMessage()).find("F]K'x"), std::string::npos) << U8(e.GetErrMessage());
+    }
+    EXPECT_TRUE(Sent().empty());
+    // Deferred instead: the table without it, the key as its own statement.
+    d.key->SetReferencedTableID(d.parent->GetID());
+    const auto parts = CZVMSSQLAzureTableSet::BuildTableStatements(d.child, u"dbo", false);
+    EXPECT_EQ(parts.createTable.find(u"FOREIGN KEY"), std::u16string::npos) << U8(parts.createTable);
+    EXPECT_EQ(U8(parts.keys).rfind(" ALTER TABLE [dbo].[C]]h'i\"ld x] ADD CONSTRAINT [F]]K'x] FOREIGN KEY", 0), 0u)
+        << U8(parts.keys);
 }
 
 TEST_F(TableSet, AddTableExLeavesOutUnselectedColumns) {
