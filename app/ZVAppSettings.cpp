@@ -90,8 +90,8 @@ bool ParseYesNo(const std::string& given, bool& value) {
 }
 
 // Applies one named setting; false with a message when the value is bad.
-bool Apply(const std::string& name, const std::string& value, Options& out, std::string& error) {
-    auto& s = out.settings;
+bool Apply(const std::string& name, const std::string& value, CZVMSSQLAzureDatabaseConnectionInfo& s,
+           long& commandTimeout, std::string& error) {
     if (name == "host") {
         // sqlcmd's and bcp's "host,port" (and "tcp:host,port"): the port
         // after the last comma.
@@ -152,7 +152,7 @@ bool Apply(const std::string& name, const std::string& value, Options& out, std:
             error = "the query time-out must be a number of seconds from 0 (no limit) to 86400: " + value;
             return false;
         }
-        out.commandTimeout = seconds;
+        commandTimeout = seconds;
     } else {
         error = "unknown setting " + name;
         return false;
@@ -185,7 +185,66 @@ bool PromptPassword(std::string& password) {
     return read;
 }
 
+// Reads a settings file into `settings` (and the tool's own section).
+bool LoadSettingsFile(const std::string& path, CZVMSSQLAzureDatabaseConnectionInfo& settings, long& commandTimeout,
+                      std::string& error) {
+    // The file store reads a missing file as an empty store, which would
+    // quietly turn a mistyped name into port 0 and empty credentials.
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        error = "the settings file does not exist: " + path;
+        return false;
+    }
+    CZVFileSerializer file(zv::FromUtf8(path));
+    settings.UnSerialize(&file);
+    file.OpenSection(kToolSection, 0);
+    const int encrypt = file.ReadInt(u"Encrypt", -1);
+    if (encrypt >= 0) settings.SetEncryptType(static_cast<AzureEncryptType>(encrypt));
+    const int timeout = file.ReadInt(u"LoginTimeout", 0);
+    if (timeout > 0) settings.SetConnectionTimeOut(timeout);
+    commandTimeout = file.ReadInt(u"QueryTimeout", 0);
+    file.CloseSection();
+    return true;
+}
+
 }  // namespace
+
+void AddPrefixedConnectionOptions(CLI::App& app, const std::string& prefix, const std::string& group,
+                                  ConnectionArguments& arguments) {
+    for (const Setting& s : kSettings) {
+        if (std::string(s.name) == "query-timeout") continue;  // one command time-out serves both
+        std::string text = s.text;
+        text = text.substr(0, text.find(" [ZVMSSQL_"));  // no variable of its own
+        app.add_option("--" + prefix + "-" + s.name, arguments.values[s.name], text + " (default: the source's)")
+            ->type_name(s.type)
+            ->group(group);
+    }
+    app.add_option("--" + prefix + "-settings", arguments.settingsFile,
+                   "read these settings from a settings file instead of taking the source's")
+        ->type_name("FILE")
+        ->group(group);
+}
+
+std::unique_ptr<CZVMSSQLAzureDatabaseConnectionInfo> ResolvePrefixedSettings(
+    const CLI::App& command, const std::string& prefix, const ConnectionArguments& arguments,
+    const CZVMSSQLAzureDatabaseConnectionInfo& base, std::string& error) {
+    // Copied by construction: the settings' assignment drops the database
+    // name, the encryption and the time-out.
+    auto settings = arguments.settingsFile.empty() ? std::make_unique<CZVMSSQLAzureDatabaseConnectionInfo>(base)
+                                                   : std::make_unique<CZVMSSQLAzureDatabaseConnectionInfo>();
+    long commandTimeout = 0;
+    if (!arguments.settingsFile.empty() && !LoadSettingsFile(arguments.settingsFile, *settings, commandTimeout, error))
+        return nullptr;
+    for (const Setting& s : kSettings) {
+        const CLI::Option* option = command.get_option_no_throw("--" + prefix + "-" + s.name);
+        if (!option || option->count() == 0) continue;
+        if (!Apply(s.name, arguments.values.at(s.name), *settings, commandTimeout, error)) {
+            error = "--" + prefix + "-" + s.name + ": " + error;
+            return nullptr;
+        }
+    }
+    return settings;
+}
 
 bool Options::ShowProgress() const { return !quiet && isatty(STDERR_FILENO); }
 
@@ -233,27 +292,11 @@ bool ResolveSettings(const CLI::App& command, const ConnectionArguments& argumen
         out.notStored.insert("driver");
     }
 
-    if (!out.settingsFile.empty()) {
-        // The file store reads a missing file as an empty store, which would
-        // quietly turn a mistyped name into port 0 and empty credentials.
-        std::error_code ec;
-        if (!std::filesystem::exists(out.settingsFile, ec)) {
-            error = "the settings file does not exist: " + out.settingsFile;
-            return false;
-        }
-        CZVFileSerializer file(zv::FromUtf8(out.settingsFile));
-        out.settings.UnSerialize(&file);
-        file.OpenSection(kToolSection, 0);
-        const int encrypt = file.ReadInt(u"Encrypt", -1);
-        if (encrypt >= 0) out.settings.SetEncryptType(static_cast<AzureEncryptType>(encrypt));
-        const int timeout = file.ReadInt(u"LoginTimeout", 0);
-        if (timeout > 0) out.settings.SetConnectionTimeOut(timeout);
-        out.commandTimeout = file.ReadInt(u"QueryTimeout", 0);
-        file.CloseSection();
-    }
+    if (!out.settingsFile.empty() && !LoadSettingsFile(out.settingsFile, out.settings, out.commandTimeout, error))
+        return false;
     for (const Setting& s : kSettings)
         if (const char* v = std::getenv(EnvName(s.name).c_str())) {
-            if (!Apply(s.name, v, out, error)) {
+            if (!Apply(s.name, v, out.settings, out.commandTimeout, error)) {
                 error = EnvName(s.name) + ": " + error;
                 return false;
             }
@@ -262,7 +305,7 @@ bool ResolveSettings(const CLI::App& command, const ConnectionArguments& argumen
     for (const Setting& s : kSettings) {
         const CLI::Option* option = command.get_option_no_throw(std::string("--") + s.name);
         if (!option || option->count() == 0) continue;
-        if (!Apply(s.name, arguments.values.at(s.name), out, error)) return false;
+        if (!Apply(s.name, arguments.values.at(s.name), out.settings, out.commandTimeout, error)) return false;
         out.given.insert(s.name);
     }
     if (arguments.passwordStdin) {

@@ -5,6 +5,7 @@
 // every command shares (-q, -v).
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -51,6 +52,20 @@ struct ConnectionArguments {
 // Adds the connection options ("Connection" group) to a command that
 // connects; `withSave` adds --save FILE (the settings command).
 void AddConnectionOptions(CLI::App& app, ConnectionArguments& arguments, bool withSave);
+
+// The connection options of a second database a command talks to (copy's
+// and sync's target), under a prefix: --PREFIX-host, --PREFIX-database, ...
+// and --PREFIX-settings FILE, in the help group `group`. Long forms only and
+// no environment variables of their own.
+void AddPrefixedConnectionOptions(CLI::App& app, const std::string& prefix, const std::string& group,
+                                  ConnectionArguments& arguments);
+// The second database's settings: its settings file when --PREFIX-settings
+// names one, else a copy of `base` (the first database's settings as
+// resolved: same server, same login), then the prefixed options given. Null
+// with a message in `error` on a bad value or a missing file.
+std::unique_ptr<CZVMSSQLAzureDatabaseConnectionInfo> ResolvePrefixedSettings(
+    const CLI::App& command, const std::string& prefix, const ConnectionArguments& arguments,
+    const CZVMSSQLAzureDatabaseConnectionInfo& base, std::string& error);
 
 // Adds -q/--quiet and -v/--verbose.
 void AddOutputOptions(CLI::App& app, Options& options);
