@@ -253,8 +253,8 @@ void CZVMSSQLAzureRecordset::Create(CZVMSSQLAzureTable* table, CZVMSSQLAzureFilt
     query.from = m_pTable->GetQualifiedName();
     query.where = WhereOf(filter);
     // A count has no order (ORDER BY beside count(*) is an error).
-    if (!counted) query.sortColumn = SortColumnName();
-    query.ascending = m_nSortAscending != 0;
+    const std::u16string sort = counted ? std::u16string() : SortColumnName();
+    if (!sort.empty()) query.order.push_back({sort, m_nSortAscending != 0});
     const std::u16string statement = zv::BuildTableSelect(query);
     OpenStatement(statement, adCmdText);
     if (counted) {
@@ -395,7 +395,10 @@ int CZVMSSQLAzureRecordset::GetNextRecordset(CZVTable* table, CZVFilterInfo* fil
         }
     }
     if (!page) {
-        statement = zv::BuildTableSelect({columns, from, where, SortColumnName(), m_nSortAscending != 0});
+        zv::TableSelect query{columns, from, where, {}};
+        const std::u16string sort = SortColumnName();
+        if (!sort.empty()) query.order.push_back({sort, m_nSortAscending != 0});
+        statement = zv::BuildTableSelect(query);
     }
 
     OpenStatement(statement, adCmdText, parameters);
@@ -422,16 +425,13 @@ void CZVMSSQLAzureRecordset::CreateStream(CZVMSSQLAzureTable* table) {
     m_pPagedTable = m_pTable;
     ChoosePagingKey();
     m_nPagingKeySetUp = 0;
-    std::u16string orderList;
-    for (const KeyPart& part : PageOrder())
-        orderList += (orderList.empty() ? u"[" : u", [") + zv::EscapeBracketName(part.name) + u"]" +
-                     (part.ascending ? u"" : u" DESC");
-    m_strStatement = u"SELECT " + getFieldsString(m_pTable) + u" FROM " + QualifiedName(m_pTable);
-    if (!orderList.empty()) m_strStatement += u" ORDER BY " + orderList;
-    std::vector<std::u16string> key = RowKeyColumns(m_pTable->GetTableInfo());
+    zv::TableSelect query{getFieldsString(m_pTable), m_pTable->GetQualifiedName(), u"", {}};
+    for (const KeyPart& part : PageOrder()) query.order.push_back({part.name, part.ascending});
+    m_strStatement = zv::BuildTableSelect(query);
+    // Forward-only and read-only: rows arrive as they are fetched and none
+    // is deleted through this result.
     zv::AccessCall([&] {
         if (m_Recordset.GetState() != adStateClosed) m_Recordset.Close();
-        m_Recordset.SetBaseTable(u"", SchemaOf(m_pTable), m_pTable->GetTableName(), std::move(key));
         m_Recordset.Open(m_strStatement, m_pConnection->GetMSSQL(), adOpenForwardOnly, adLockReadOnly, adCmdText);
     });
     m_nTotalRows = -1;

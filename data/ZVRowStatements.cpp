@@ -196,8 +196,9 @@ DeleteText BuildDelete(const RowTable& table, const std::vector<CZVVariant>& asR
 std::u16string BuildTableSelect(const TableSelect& query) {
     std::u16string text = u"SELECT " + query.columns + u" FROM " + query.from;
     if (!query.where.empty()) text += u" WHERE " + query.where;
-    if (!query.sortColumn.empty())
-        text += u" ORDER BY " + BracketName(query.sortColumn) + (query.ascending ? u" ASC" : u" DESC");
+    for (std::size_t i = 0; i < query.order.size(); ++i)
+        text += (i == 0 ? u" ORDER BY " : u", ") + BracketName(query.order[i].name) +
+                (query.order[i].ascending ? u" ASC" : u" DESC");
     return text;
 }
 

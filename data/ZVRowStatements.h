@@ -141,20 +141,20 @@ ZV_EXPORT std::u16string IdentityInsertOnText(const RowTable& table);
 // The whole table, or the rows a filter keeps, in the order of one column
 // when a sort column is named:
 //   SELECT * FROM [s].[t] WHERE (a = 1) ORDER BY [c] DESC
-struct TableSelect {
-    std::u16string columns;     // the select list
-    std::u16string from;        // [s].[t]
-    std::u16string where;       // the filter's condition, empty for none
-    std::u16string sortColumn;  // empty: no order
-    bool ascending = true;
-};
-ZV_EXPORT std::u16string BuildTableSelect(const TableSelect& query);
-
-// One page of a table read in key order.
+// A column of a read order.
 struct PagePart {
     std::u16string name;  // the column's name in the table
     bool ascending = true;
 };
+struct TableSelect {
+    std::u16string columns;       // the select list
+    std::u16string from;          // [s].[t]
+    std::u16string where;         // the filter's condition, empty for none
+    std::vector<PagePart> order;  // empty: no order
+};
+ZV_EXPORT std::u16string BuildTableSelect(const TableSelect& query);
+
+// One page of a table read in key order.
 struct PageQuery {
     std::u16string columns;      // the select list
     std::u16string from;         // [s].[t]

@@ -248,10 +248,13 @@ TEST(WriteStatements, TableSelectsNameFilterAndOrder) {
         zv::TableSelect query;
         const char16_t* text;
     } cases[] = {
-        {{u"*", u"[dbo].[t]", u"", u"", true}, u"SELECT * FROM [dbo].[t]"},
-        {{u"count(*)", u"[s].[t]", u"(a = 1)", u"", true}, u"SELECT count(*) FROM [s].[t] WHERE (a = 1)"},
-        {{u"[a], [b]", u"[dbo].[t]", u"", u"x]y", false}, u"SELECT [a], [b] FROM [dbo].[t] ORDER BY [x]]y] DESC"},
-        {{u"*", u"[dbo].[t]", u"(b = 2)", u"a", true}, u"SELECT * FROM [dbo].[t] WHERE (b = 2) ORDER BY [a] ASC"},
+        {{u"*", u"[dbo].[t]", u"", {}}, u"SELECT * FROM [dbo].[t]"},
+        {{u"count(*)", u"[s].[t]", u"(a = 1)", {}}, u"SELECT count(*) FROM [s].[t] WHERE (a = 1)"},
+        {{u"[a], [b]", u"[dbo].[t]", u"", {{u"x]y", false}}}, u"SELECT [a], [b] FROM [dbo].[t] ORDER BY [x]]y] DESC"},
+        {{u"*", u"[dbo].[t]", u"(b = 2)", {{u"a", true}}}, u"SELECT * FROM [dbo].[t] WHERE (b = 2) ORDER BY [a] ASC"},
+        // A whole table streamed in its key order: the sort column, then the key.
+        {{u"[a], [b]", u"[s].[t]", u"", {{u"b", false}, {u"a", true}}},
+         u"SELECT [a], [b] FROM [s].[t] ORDER BY [b] DESC, [a] ASC"},
     };
     for (const Case& c : cases) EXPECT_EQ(zv::BuildTableSelect(c.query), c.text);
 }
