@@ -59,8 +59,7 @@ std::u16string EnsureSchemaSQL(const std::u16string& schema) {
 
 std::u16string ViewSchemaOf(CZVQueryInfo* view) {
     auto* azure = dynamic_cast<CZVMSSQLAzureQueryInfo*>(view);
-    const std::u16string schema = azure != nullptr ? azure->GetViewSchema() : std::u16string();
-    return schema.empty() ? std::u16string(u"dbo") : schema;
+    return zv::EffectiveSchema(azure != nullptr ? azure->GetViewSchema() : std::u16string());
 }
 
 std::vector<CZVQueryInfo*> ViewCreationOrder(CZVMSSQLAzureDatabaseInfo& database) {
@@ -118,14 +117,14 @@ std::vector<StructureBatch> StructureBatches(CZVMSSQLAzureDatabaseInfo& database
     const bool withSequences = options.withSequences && withRest;
     if (withSequences)
         for (const ZVSequenceInfo& sequence : database.GetSequences())
-            useSchema(sequence.schema.empty() ? std::u16string(u"dbo") : sequence.schema);
+            useSchema(zv::EffectiveSchema(sequence.schema));
     if (withRest) for (CZVMSSQLAzureTableInfo* table : tables) useSchema(SchemaOf(*table));
     for (CZVQueryInfo* view : views) useSchema(ViewSchemaOf(view));
     for (const std::u16string& schema : schemas) batches.push_back({u"schema " + zv::BracketName(schema), EnsureSchemaSQL(schema)});
 
     if (withSequences) {
         for (const ZVSequenceInfo& sequence : database.GetSequences()) {
-            batches.push_back({u"sequence " + QualifiedName(sequence.schema.empty() ? u"dbo" : sequence.schema, sequence.name),
+            batches.push_back({u"sequence " + QualifiedName(zv::EffectiveSchema(sequence.schema), sequence.name),
                                CreateSequenceSQL(sequence)});
         }
     }
