@@ -194,3 +194,12 @@ std::u16string ZVAdoConnection::GetDefaultDatabase() const {
 }
 
 void ZVAdoConnection::SetProvider(std::shared_ptr<zv::Provider> provider) { Impl().provider = std::move(provider); }
+
+zv::BulkCopyFacts ZVAdoConnection::GetBulkCopyFacts() const {
+    zv::AdoConnectionImpl& c = Impl();
+    return c.IsOpen() ? c.session->BulkCopy() : zv::BulkCopyFacts{};
+}
+
+std::unique_ptr<zv::ProviderBulkCopy> ZVAdoConnection::OpenBulkCopy(const zv::BulkCopyRequest& request) {
+    return Impl().Session().OpenBulkCopy(request);
+}

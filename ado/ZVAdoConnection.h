@@ -11,6 +11,7 @@
 
 #include "ado/ZVAdoConstants.h"
 #include "ado/ZVAdoValue.h"
+#include "ado/ZVProvider.h"
 #include "frame/ZVExport.h"
 
 class ZVAdoRecordset;
@@ -75,6 +76,12 @@ public:
     void CommitTrans();
     void RollbackTrans();
     long GetTransactionLevel() const;  // 0 or 1
+
+    // The driver's bulk copy (see ado/ZVProvider.h): what it carries
+    // (available false when the connection is closed or the driver has
+    // none) and a copy into one table of the connection's database.
+    zv::BulkCopyFacts GetBulkCopyFacts() const;
+    std::unique_ptr<zv::ProviderBulkCopy> OpenBulkCopy(const zv::BulkCopyRequest& request);
 
     // Stops the statement that runs on this connection: call it from
     // another thread than the one waiting in Execute, Open or MoveNext,

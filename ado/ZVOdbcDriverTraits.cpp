@@ -22,6 +22,13 @@ OdbcDriverTraits TraitsForDriver(const std::u16string& driverName, const std::u1
     t.multipleActiveResults = t.kind == OdbcDriverKind::kMicrosoft;
     t.serverDateTimeTypes = t.kind == OdbcDriverKind::kMicrosoft;
     t.transactSql = t.kind != OdbcDriverKind::kOther || ToLower(dbmsName).find(u"sql server") != std::u16string::npos;
+    if (t.kind == OdbcDriverKind::kFreeTds) {
+        t.bulkApi = OdbcBulkApi::kConnectAttributes;
+        t.bulk.available = true;
+    } else if (t.kind == OdbcDriverKind::kMicrosoft) {
+        t.bulkApi = OdbcBulkApi::kExportedFunctions;
+        t.bulk = BulkCopyFacts{true, true, true, true, true};
+    }
     return t;
 }
 

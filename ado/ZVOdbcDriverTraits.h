@@ -6,9 +6,16 @@
 
 #include <string>
 
+#include "ado/ZVProvider.h"
+
 namespace zv {
 
 enum class OdbcDriverKind { kFreeTds, kMicrosoft, kOther };
+enum class OdbcBulkApi { kNone, kConnectAttributes, kExportedFunctions };
+
+// SQL_COPT_SS_BCP: both SQL Server drivers enable their bulk copy only
+// when this is on before the connection is made.
+inline constexpr int kSqlCoptSsBcp = 1219;
 
 struct OdbcDriverTraits {
     OdbcDriverKind kind = OdbcDriverKind::kOther;
@@ -31,9 +38,17 @@ struct OdbcDriverTraits {
     // (SQLite's stops at a failing set and counts only the sets before it
     // as processed, without per-set status) run the sets one by one.
     bool parameterArrays = false;
-    // Bulk copy through the driver: neither is wired in (FreeTDS 1.3's
-    // bulk copy fails against the local server); statements are used.
-    bool bulkCopy = false;
+    // Bulk copy: how the driver's bcp calls are reached (FreeTDS: as
+    // connection attributes 1500 + n; Microsoft's driver: its exported bcp_*
+    // functions), and what they carry without loss. FreeTDS 1.3 overruns
+    // its buffer on long values (max types beyond about 8,000 bytes), has no
+    // bulk form of xml, and parses date text with a two-digit-year rule
+    // ("0001-01-01" becomes 2001) and rounds datetime2's seventh digit;
+    // negative smallmoney values arrive wrong (-214748.3647 was stored as
+    // 214748.3649 on the stand-in): those columns go through statements
+    // with it.
+    OdbcBulkApi bulkApi = OdbcBulkApi::kNone;
+    BulkCopyFacts bulk;
     // time and datetimeoffset can be fetched as SQL Server's own C types
     // (SQL_C_SS_TIME2, SQL_C_SS_TIMESTAMPOFFSET): Microsoft's driver.
     // FreeTDS 1.3 refuses them ("Program type out of range"); its texts of

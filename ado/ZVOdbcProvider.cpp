@@ -155,7 +155,8 @@ std::unique_ptr<ProviderSession> OdbcProvider::Open(const ProviderOpenRequest& r
         if (at == std::u16string::npos) throw CZVComError(E_FAIL, u"The FreeTDS connection string names no section.");
         recipe.connectionString.replace(at, placeholder.size(), u"Servername=" + OdbcBraced(section) + u";");
     }
-    return OdbcSession::Connect(recipe.connectionString, request.loginTimeoutSeconds);
+    // Both SQL Server drivers have a bulk copy, switched on before connecting.
+    return OdbcSession::Connect(recipe.connectionString, request.loginTimeoutSeconds, true);
 }
 
 std::shared_ptr<Provider> CreateOdbcProvider() { return std::make_shared<OdbcProvider>(); }

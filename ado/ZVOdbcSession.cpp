@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "ado/ZVAdoConstants.h"
+#include "ado/ZVOdbcBulk.h"
 #include "ado/ZVOdbcConnectionString.h"
 #include "ado/ZVOdbcDiagnostics.h"
 #include "ado/ZVOdbcTypes.h"
@@ -59,8 +60,63 @@ void OdbcSession::Shared::Require() {
     if (lost) throw CZVComError(E_FAIL, kLost);
 }
 
+// A bulk copy registered with its session, so that another statement
+// ends it first: between batches the driver's session is in the middle of
+// a bulk load, where a statement would break the protocol.
+class SessionBulkCopy final : public ProviderBulkCopy {
+public:
+    SessionBulkCopy(std::shared_ptr<OdbcSession::Shared> shared, std::unique_ptr<ProviderBulkCopy> inner)
+        : m_shared(std::move(shared)), m_inner(std::move(inner)) {
+        m_shared->bulkCopy = this;
+    }
+    ~SessionBulkCopy() override {
+        if (m_shared->bulkCopy == this) m_shared->bulkCopy = nullptr;
+    }
+    bool IsOpen() const override { return m_inner->IsOpen(); }
+    void SetNull(std::size_t c) override { m_inner->SetNull(c); }
+    void SetInt64(std::size_t c, std::int64_t v) override { m_inner->SetInt64(c, v); }
+    void SetDouble(std::size_t c, double v) override { m_inner->SetDouble(c, v); }
+    void SetBit(std::size_t c, bool v) override { m_inner->SetBit(c, v); }
+    void SetText(std::size_t c, std::u16string_view v) override { m_inner->SetText(c, v); }
+    void SetBytes(std::size_t c, const std::uint8_t* d, std::size_t n) override { m_inner->SetBytes(c, d, n); }
+    void SendRow() override {
+        m_inner->SendRow();
+        ++m_pending;
+    }
+    long Batch() override {
+        m_pending = 0;
+        return m_inner->Batch();
+    }
+    long Finish() override {
+        m_pending = 0;
+        if (m_shared->bulkCopy == this) m_shared->bulkCopy = nullptr;
+        return m_inner->Finish();
+    }
+    // Before another statement: an idle copy is finished (nothing is
+    // pending, its batches are committed); rows sent without a batch
+    // refuse the statement instead of being committed unasked.
+    void EndForStatement() {
+        if (m_pending > 0)
+            throw CZVComError(AdoErrorCode(adErrIllegalOperation),
+                              u"The connection is sending the rows of a bulk copy; end its batch before running "
+                              u"another statement.");
+        m_shared->bulkCopy = nullptr;
+        if (m_inner->IsOpen()) m_inner->Finish();
+    }
+
+private:
+    std::shared_ptr<OdbcSession::Shared> m_shared;
+    std::unique_ptr<ProviderBulkCopy> m_inner;
+    long m_pending = 0;
+};
+
+void OdbcSession::Shared::EndBulkCopy() {
+    if (bulkCopy) bulkCopy->EndForStatement();
+}
+
 void OdbcSession::Shared::RequireIdle() {
     Require();
+    EndBulkCopy();
     if (streamingCursors > 0 && !traits.multipleActiveResults)
         throw CZVComError(AdoErrorCode(adErrIllegalOperation),
                           u"The connection is still reading the rows of a forward-only recordset; read it to its end or "
@@ -70,6 +126,14 @@ void OdbcSession::Shared::RequireIdle() {
 
 void OdbcSession::Shared::Disconnect() {
     if (!dbc) return;
+    if (bulkCopy && open && !lost) {
+        try {
+            EndBulkCopy();
+        } catch (...) {
+            // Closing goes on; the copy's unbatched rows are not written.
+        }
+    }
+    bulkCopy = nullptr;
     {
         std::lock_guard<std::mutex> lock(statementsLock);
         for (SQLHSTMT s : statements) SQLFreeHandle(SQL_HANDLE_STMT, s);
@@ -739,7 +803,8 @@ ProviderArrayResult OdbcPrepared::ExecuteArray(const std::vector<ProviderParamet
 
 // ---------------------------------------------------------------- session
 
-std::unique_ptr<OdbcSession> OdbcSession::Connect(const std::u16string& connectionString, long loginTimeoutSeconds) {
+std::unique_ptr<OdbcSession> OdbcSession::Connect(const std::u16string& connectionString, long loginTimeoutSeconds,
+                                                  bool bulkCopy) {
     SQLHENV env = Environment();
     auto shared = std::make_shared<Shared>();
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &shared->dbc))) {
@@ -749,6 +814,10 @@ std::unique_ptr<OdbcSession> OdbcSession::Connect(const std::u16string& connecti
     if (loginTimeoutSeconds > 0)
         SQLSetConnectAttr(shared->dbc, SQL_ATTR_LOGIN_TIMEOUT,
                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeoutSeconds)), 0);
+    // A driver that refuses it simply has no bulk copy on this session.
+    if (bulkCopy)
+        shared->bulkCopyOn = SQL_SUCCEEDED(SQLSetConnectAttr(
+            shared->dbc, kSqlCoptSsBcp, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(1)), SQL_IS_INTEGER));
     std::u16string cs = connectionString;
     SQLWCHAR out[1024];
     SQLSMALLINT outLen = 0;
@@ -821,6 +890,7 @@ std::unique_ptr<ProviderCursor> OdbcSession::OpenCursor(const ProviderRequest& r
 }
 
 std::unique_ptr<ProviderStatement> OdbcSession::Prepare(const ProviderRequest& request) {
+    m_shared->EndBulkCopy();
     SQLHSTMT h = AllocStatement(*m_shared);
     std::u16string sql = request.sql;
     if (!SQL_SUCCEEDED(SQLPrepareW(h, OdbcText(sql), SQL_NTS))) {
@@ -903,6 +973,40 @@ void OdbcSession::Cancel() {
 }
 
 const OdbcDriverTraits& OdbcSession::Traits() const { return m_shared->traits; }
+
+BulkCopyFacts OdbcSession::BulkCopy() const {
+    if (!m_shared->bulkCopyOn || m_shared->traits.bulkApi == OdbcBulkApi::kNone) return {};
+    if (m_shared->traits.bulkApi == OdbcBulkApi::kExportedFunctions) {
+        if (!m_shared->bcpLooked) {
+            m_shared->bcp = LoadMicrosoftBcp(m_shared->traits.driverName);
+            m_shared->bcpLooked = true;
+        }
+        if (!m_shared->bcp.init) return {};
+    }
+    return m_shared->traits.bulk;
+}
+
+std::unique_ptr<ProviderBulkCopy> OdbcSession::OpenBulkCopy(const BulkCopyRequest& request) {
+    m_shared->RequireIdle();
+    if (!BulkCopy().available)
+        throw CZVComError(AdoErrorCode(adErrFeatureNotAvailable), u"The driver's bulk copy is not available on this connection.");
+    std::shared_ptr<Shared> shared = m_shared;
+    auto thrower = [shared](const char16_t* context) {
+        ThrowOdbc(SQL_HANDLE_DBC, shared->dbc, false, shared.get(), context);
+    };
+    std::unique_ptr<BcpCalls> calls;
+    if (m_shared->traits.bulkApi == OdbcBulkApi::kConnectAttributes) {
+        calls = FreeTdsBcpCalls(m_shared->dbc, thrower);
+    } else {
+        // Microsoft's functions take the driver's own connection handle, not
+        // the driver manager's.
+        SQLULEN driverDbc = 0;
+        if (!SQL_SUCCEEDED(SQLGetInfoW(m_shared->dbc, SQL_DRIVER_HDBC, &driverDbc, sizeof driverDbc, nullptr)))
+            ThrowOdbc(SQL_HANDLE_DBC, m_shared->dbc, false, m_shared.get(), u"The driver's connection handle is not known");
+        calls = MicrosoftBcpCalls(reinterpret_cast<void*>(driverDbc), m_shared->bcp, thrower);
+    }
+    return std::make_unique<SessionBulkCopy>(m_shared, OpenOdbcBulkCopy(std::move(calls), request));
+}
 
 void OdbcSession::Close() {
     if (!m_shared) return;

@@ -9,17 +9,23 @@
 #include <string>
 
 #include "ado/ZVOdbcApi.h"
+#include "ado/ZVOdbcBulk.h"
 #include "ado/ZVOdbcDriverTraits.h"
 #include "ado/ZVProvider.h"
 
 namespace zv {
+
+class SessionBulkCopy;
 
 class OdbcSession : public ProviderSession {
 public:
     // Connects with an ODBC connection string as it stands (the provider
     // translates the library's connection string first). The string is not
     // kept. Throws CZVComError with the driver's diagnostics.
-    static std::unique_ptr<OdbcSession> Connect(const std::u16string& odbcConnectionString, long loginTimeoutSeconds);
+    // With bulkCopy the driver's bulk copy is switched on before connecting
+    // (SQL_COPT_SS_BCP; only for the SQL Server drivers).
+    static std::unique_ptr<OdbcSession> Connect(const std::u16string& odbcConnectionString, long loginTimeoutSeconds,
+                                                bool bulkCopy = false);
     ~OdbcSession() override;
 
     ProviderResult Execute(const ProviderRequest& request) override;
@@ -33,6 +39,8 @@ public:
     void EndTransaction(bool commit) override;
     void Cancel() override;
     void Close() override;
+    BulkCopyFacts BulkCopy() const override;
+    std::unique_ptr<ProviderBulkCopy> OpenBulkCopy(const BulkCopyRequest& request) override;
     const OdbcDriverTraits& Traits() const;
 
     // Shared by the session and its prepared statements.
@@ -42,6 +50,14 @@ public:
         bool lost = false;
         bool inTransaction = false;  // autocommit is off
         int streamingCursors = 0;    // cursors with results pending
+        bool bulkCopyOn = false;     // the driver took SQL_COPT_SS_BCP before connecting
+        // The session's bulk copy while it is open; every other statement
+        // ends it first (EndBulkCopy).
+        SessionBulkCopy* bulkCopy = nullptr;
+        // Microsoft's bcp functions, looked up once (loaded: looked up).
+        bool bcpLooked = false;
+        MicrosoftBcpFunctions bcp;
+        void EndBulkCopy();
         OdbcDriverTraits traits;
         std::set<SQLHSTMT> statements;
         // Guards changes of statements against Cancel from another thread.

@@ -161,6 +161,10 @@ void ProviderSession::BeginTransaction() {
 void ProviderSession::EndTransaction(bool) {
     throw CZVComError(AdoErrorCode(adErrFeatureNotAvailable), u"The provider does not support transactions.");
 }
+
+std::unique_ptr<ProviderBulkCopy> ProviderSession::OpenBulkCopy(const BulkCopyRequest&) {
+    throw CZVComError(AdoErrorCode(adErrFeatureNotAvailable), u"The provider has no bulk copy.");
+}
 namespace {
 std::shared_ptr<Provider>& DefaultSlot() {
     static std::shared_ptr<Provider> provider;

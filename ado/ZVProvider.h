@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ado/ZVAdoConstants.h"
@@ -186,6 +187,78 @@ public:
                                                        long timeoutSeconds);
 };
 
+// Bulk copy: rows sent to one table through the driver's bulk-load
+// interface (the server's bulk-load protocol) instead of statements.
+//
+// How a value of a column is handed to the driver: in its native binary
+// form where the driver converts that without loss, else as text that the
+// driver converts into the column's type.
+enum class BulkValueKind : std::uint8_t {
+    kInt64,   // a 64-bit integer (the tinyint ... bigint columns)
+    kDouble,  // an IEEE double (float, real)
+    kBit,     // one byte, 0 or 1
+    kText,    // text: character columns, and decimal, money and date text
+    kBytes,   // bytes of any length (binary, varbinary)
+    kGuid,    // the 16 bytes of a uniqueidentifier in the server's order
+};
+
+struct BulkColumn {
+    int tableColumn = 0;  // 1-based position of the column in the table
+    BulkValueKind kind = BulkValueKind::kText;
+};
+
+struct BulkCopyRequest {
+    std::u16string table;             // the quoted two-part name, [s].[t]
+    std::vector<BulkColumn> columns;  // the columns the rows supply, in the order of SetValue
+    // The bulk-load hints that keep the meaning of INSERT: triggers fire,
+    // constraints are checked, NULL stays NULL (not the column default).
+    bool fireTriggers = true;
+    bool checkConstraints = true;
+    bool keepNulls = true;
+    // The rows supply the identity column's values (else the server numbers them).
+    bool keepIdentity = false;
+};
+
+// What the session's driver carries through its bulk copy without loss;
+// everything else goes through statements.
+struct BulkCopyFacts {
+    bool available = false;
+    bool longValues = false;      // max types, text, ntext, image beyond a few kilobytes
+    bool xml = false;
+    bool dateTypes = false;       // date, time, datetime2, datetimeoffset (datetime and smalldatetime always)
+    bool smallMoney = false;
+};
+
+// One bulk copy in progress. Values of the next row are set column by
+// column (by position in BulkCopyRequest::columns), then SendRow; Batch
+// commits the rows sent since the last batch as one transaction and returns
+// how many rows the server says it stored (the caller checks it against the
+// rows it sent). A refused batch throws CZVComError with
+// the server's diagnostics and leaves nothing of itself; the bulk copy is
+// over then (open a new one). Destroying an unfinished copy ends it; rows
+// sent after the last Batch are committed only by Finish.
+//
+// Between batches a copy may stay open for the next batch (one INSERT BULK
+// and one look at the table's columns for many batches). Any other
+// statement of the session ends an open copy first (its batches are
+// committed already); IsOpen then says false.
+class ZV_EXPORT ProviderBulkCopy {
+public:
+    virtual ~ProviderBulkCopy() = default;
+    virtual bool IsOpen() const = 0;
+    virtual void SetNull(std::size_t column) = 0;
+    virtual void SetInt64(std::size_t column, std::int64_t value) = 0;
+    virtual void SetDouble(std::size_t column, double value) = 0;
+    virtual void SetBit(std::size_t column, bool value) = 0;
+    virtual void SetText(std::size_t column, std::u16string_view value) = 0;
+    // Bytes, and the 16 bytes of a GUID.
+    virtual void SetBytes(std::size_t column, const std::uint8_t* data, std::size_t length) = 0;
+    virtual void SendRow() = 0;
+    virtual long Batch() = 0;
+    // Commits what is pending and ends the copy; the count of those rows.
+    virtual long Finish() = 0;
+};
+
 // One server session. All statements of a connection run here, one at a
 // time; each result is read to its end before the next statement.
 class ZV_EXPORT ProviderSession {
@@ -209,6 +282,11 @@ public:
     // it back. The defaults refuse (adErrFeatureNotAvailable).
     virtual void BeginTransaction();
     virtual void EndTransaction(bool commit);
+    // Bulk copy through the driver: what it carries (available false when
+    // it has none, the default), and a copy into one table. OpenBulkCopy
+    // throws when the driver refuses to start it.
+    virtual BulkCopyFacts BulkCopy() const { return {}; }
+    virtual std::unique_ptr<ProviderBulkCopy> OpenBulkCopy(const BulkCopyRequest& request);
     // Stops the statement running on the session; called from another
     // thread than the one waiting for it. The default does nothing.
     virtual void Cancel() {}

@@ -1,9 +1,10 @@
-// zvmssql export: writes a table's rows (in key order, page by page), a view's or a query's as CSV, replacing the file only on success.
+// zvmssql export: writes a table's rows (in key order, streamed or page by page), a view's or a query's as CSV, replacing the file only on success.
 
 #include <chrono>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ado/ZVProvider.h"
@@ -22,17 +23,19 @@ struct {
     std::string table;
     std::string query;
     std::string out;
-    long page = 5000;
+    long page = 0;  // 0: the whole table streamed by one statement
 } args;
 
 void Declare(CLI::App& app) {
     app.add_option("SOURCE", args.table,
-                   "the table or view: name, schema.name or [schema].[name] (a table is read in key order, page by page)");
+                   "the table or view: name, schema.name or [schema].[name] (a table is read in key order by one "
+                   "streamed statement)");
     app.add_option("-Q,--query", args.query, "export the first result set of this query instead of a table or view");
     app.add_option("-o,--out", args.out,
                    "the file to write ('-' or not given: standard output); it is replaced only when the export succeeds")
         ->type_name("FILE");
-    app.add_option("--page", args.page, "rows read per statement from a table (5000)")->check(CLI::Range(1L, 1000000L));
+    app.add_option("--page", args.page, "read a table page by page, this many rows a statement (each page a new statement)")
+        ->check(CLI::Range(1L, 1000000L));
 }
 
 // The rows on their way into the CSV output, with the progress shown on a
@@ -88,13 +91,19 @@ private:
     std::chrono::steady_clock::time_point m_last = m_start;
 };
 
-// The text of a table recordset's value for the CSV: null for NULL, bytes as 0x hex.
+// The text of a table recordset's value for the CSV: null for NULL, bytes as
+// 0x hex. Numbers and dates (held as ASCII) and UTF-8 text are taken as they
+// are held, UTF-16 text converted without a copy first.
 const std::string* FieldText(CZVVariant* value, std::string& text) {
     if (!value || value->IsNull()) return nullptr;
+    const unsigned char* data = value->GetData();
+    const std::size_t length = value->GetLength() > 0 ? static_cast<std::size_t>(value->GetLength()) : 0;
     if (value->GetType() == dtBinary && value->GetCharSet() != csUTF16) {
-        int length = 0;
-        const unsigned char* bytes = value->GetBinary(length);
-        text = zvapp::csv::HexBytes(bytes, bytes ? static_cast<std::size_t>(length) : 0);
+        text = zvapp::csv::HexBytes(data, data ? length : 0);
+    } else if (value->GetCharSet() == csASCII || value->GetCharSet() == csUTF8) {
+        text.assign(reinterpret_cast<const char*>(data), length);
+    } else if (value->GetCharSet() == csUTF16) {
+        text = zv::ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(data), length / 2));
     } else {
         text = zv::ToUtf8(value->GetStringValue());
     }
@@ -115,8 +124,9 @@ const std::string* FieldText(const ZVAdoValue& value, std::string& text) {
     return &text;
 }
 
-// A table's rows, page by page in key order. Returns false when there is
-// no such table (nothing was written then).
+// A table's rows in key order: one streamed statement, or page by page
+// with --page. Returns false when there is no such table (nothing was
+// written then).
 bool ExportTable(const zvapp::Options& options, CZVMSSQLAzureDatabaseConnection& connection,
                  const std::u16string& schema, const std::u16string& name, CsvSink& sink) {
     CZVMSSQLAzureTable table;
@@ -128,18 +138,28 @@ bool ExportTable(const zvapp::Options& options, CZVMSSQLAzureDatabaseConnection&
     sink.Header(names);
 
     CZVMSSQLAzureRecordset rs;
-    rs.SetQuantizationParameters(static_cast<unsigned>(args.page));
     std::vector<std::string> texts(static_cast<std::size_t>(columns));
     std::vector<const std::string*> fields(static_cast<std::size_t>(columns));
+    auto rows = [&] {
+        for (; !rs.GetEOF(); rs.MoveNext()) {
+            for (int c = 0; c < columns; ++c) fields[c] = FieldText(rs.GetFieldValue(c), texts[c]);
+            sink.Row(fields);
+        }
+    };
+    if (args.page == 0) {
+        // The whole table: one statement in key order whose rows stream.
+        zvapp::TimeLimit limit(options, connection.GetMSSQL());
+        rs.CreateStream(&table);
+        rows();
+        return true;
+    }
+    rs.SetQuantizationParameters(static_cast<unsigned>(args.page));
     for (int more = 1; more;) {
         {
             zvapp::TimeLimit limit(options, connection.GetMSSQL());
             more = rs.GetNextRecordset(&table, nullptr, 1);
         }
-        for (; !rs.GetEOF(); rs.MoveNext()) {
-            for (int c = 0; c < columns; ++c) fields[c] = FieldText(rs.GetFieldValue(c), texts[c]);
-            sink.Row(fields);
-        }
+        rows();
     }
     return true;
 }
@@ -241,7 +261,7 @@ int Export(zvapp::Options& options) {
 }
 
 const zvapp::RegisterCommand kExport{{"export",
-                                      "write the rows of a table (in key order, page by page), a view or a query as "
+                                      "write the rows of a table (in key order), a view or a query as "
                                       "CSV; the file is replaced only when the export succeeds",
                                       zvapp::kConnects, &Declare, &Export, zvapp::csv::ConventionText()}};
 

@@ -1,4 +1,4 @@
-// zvmssql import: loads CSV rows (the tool's CSV convention, a header row naming columns) into a table, batch by batch.
+// zvmssql import: loads CSV rows (the tool's CSV convention, a header row naming columns) into a table, batch by batch, through the bulk copy or INSERT.
 
 #include <chrono>
 #include <cstdlib>
@@ -28,12 +28,16 @@ struct {
     std::string identity = "keep";
     std::string encoding = "utf-8";
     bool allowCuts = false;
+    bool insert = false;
 } args;
 
 void Declare(CLI::App& app) {
     app.add_option("TABLE", args.table, "the table: name, schema.name or [schema].[name]")->required();
     app.add_option("FILE", args.file, "the CSV file ('-': standard input)")->required();
-    app.add_option("--batch", args.batch, "rows written per statement (1000)")->check(CLI::Range(1L, 100000L));
+    app.add_option("--batch", args.batch, "rows written per batch (1000)")->check(CLI::Range(1L, 100000L));
+    app.add_flag("--insert", args.insert,
+                 "write through INSERT statements, not the driver's bulk copy (which is used where it carries the "
+                 "table's columns)");
     app.add_option("--max-errors", args.maxErrors, "stop after this many refused rows (0, the default: never)")
         ->check(CLI::Range(0L, 2000000000L));
     app.add_option("--skip", args.skip,
@@ -191,8 +195,9 @@ public:
                     ", the header names " + std::to_string(m_header);
             return false;
         }
+        // The columns the file does not name stay NULL here and are not
+        // written (Write selects only the named ones).
         std::vector<CZVVariant> row(static_cast<std::size_t>(m_table.GetFieldCount()));
-        m_rs.AddBulk(row.data());
         std::vector<std::string> cuts;
         for (std::size_t f = 0; f < m_fieldColumn.size(); ++f) {
             const int p = m_fieldColumn[f];
@@ -242,6 +247,14 @@ public:
         if (written) {
             m_progress.written += static_cast<long long>(m_rows.size());
         } else {
+            // The refused batch left nothing; its rows go one by one through
+            // INSERT, so that the good ones are stored and each bad one is
+            // named with the server's reason.
+            m_single = true;
+            struct Statements {
+                bool& single;
+                ~Statements() { single = false; }
+            } statements{m_single};
             for (std::size_t i = 0; i < m_rows.size(); ++i) {
                 try {
                     Write(i, 1);
@@ -291,6 +304,7 @@ private:
         // The bulk mode again (AddBulk fills the array it is given with the
         // defaults, so a scratch row): a retry follows a finished Update.
         std::vector<CZVVariant> scratch(static_cast<std::size_t>(m_table.GetFieldCount()));
+        m_rs.SetBulkCopy(!args.insert && !m_single ? 1 : 0);
         m_rs.AddBulk(scratch.data());
         for (int p : m_written) m_table.GetField(p)->GetFieldInfo()->SetSelected(1);
         m_rs.SetBulkRows(rows);
@@ -303,6 +317,7 @@ private:
     Progress& m_progress;
     RejectFile& m_reject;
     CZVMSSQLAzureRecordset m_rs;
+    bool m_single = false;  // retrying a refused batch row by row
     std::vector<DataTypes> m_types;
     std::vector<zv::RowColumn> m_columns;
     std::set<int> m_keys;
@@ -322,36 +337,51 @@ public:
     RawReader(std::istream& in, int charset) : m_tee(in, m_raw), m_stream(&m_tee), m_reader(m_stream, charset) {}
     void SetNames(std::vector<std::string> names) { m_reader.SetNames(std::move(names)); }
     zvapp::csv::Reader::Outcome Next(zvapp::csv::Record& r, std::string& error) {
+        m_tee.Sync();
         m_raw.clear();
-        return m_reader.Next(r, error);
+        const auto outcome = m_reader.Next(r, error);
+        m_tee.Sync();
+        return outcome;
     }
     const std::string& Raw() const { return m_raw; }
 
 private:
-    // A stream buffer that copies every byte read through it.
+    // A stream buffer that copies every byte read through it. It reads the
+    // file in blocks (a byte at a time cost a virtual call per byte) and
+    // copies what was consumed when asked (Sync) and before each refill;
+    // the last byte of a block stays in front of the next one, so that one
+    // byte can always be put back.
     class Tee : public std::streambuf {
     public:
-        Tee(std::istream& in, std::string& copy) : m_in(in), m_copy(copy) {}
+        Tee(std::istream& in, std::string& copy) : m_in(in), m_copy(copy) { setg(m_buf, m_buf, m_buf); }
+        // The consumed bytes since the last Sync go into the copy (a byte
+        // put back since comes off it).
+        void Sync() {
+            if (gptr() > m_mark) m_copy.append(m_mark, gptr());
+            else if (gptr() < m_mark) m_copy.resize(m_copy.size() - static_cast<std::size_t>(m_mark - gptr()));
+            m_mark = gptr();
+        }
 
     protected:
         int_type underflow() override {
-            const int_type c = m_in.rdbuf()->sgetc();
-            return c;
-        }
-        int_type uflow() override {
-            const int_type c = m_in.rdbuf()->sbumpc();
-            if (c != traits_type::eof()) m_copy.push_back(traits_type::to_char_type(c));
-            return c;
-        }
-        int_type pbackfail(int_type c) override {
-            if (m_copy.empty() || m_in.rdbuf()->sungetc() == traits_type::eof()) return traits_type::eof();
-            m_copy.pop_back();
-            return c == traits_type::eof() ? traits_type::not_eof(c) : c;
+            if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+            Sync();
+            std::size_t keep = 0;
+            if (egptr() > eback()) {
+                m_buf[0] = egptr()[-1];
+                keep = 1;
+            }
+            const std::streamsize n = m_in.rdbuf()->sgetn(m_buf + keep, static_cast<std::streamsize>(sizeof m_buf - keep));
+            setg(m_buf, m_buf + keep, m_buf + keep + (n > 0 ? n : 0));
+            m_mark = gptr();
+            return n > 0 ? traits_type::to_int_type(*gptr()) : traits_type::eof();
         }
 
     private:
         std::istream& m_in;
         std::string& m_copy;
+        char m_buf[64 * 1024];
+        char* m_mark = m_buf;
     };
     std::string m_raw;
     Tee m_tee;
@@ -477,8 +507,9 @@ int Import(zvapp::Options& options) {
 }
 
 const zvapp::RegisterCommand kImport{{"import",
-                                      "load CSV rows into a table, a batch of rows a statement; refused rows are "
-                                      "named with their line and reason",
+                                      "load CSV rows into a table through the driver's bulk copy (INSERT statements "
+                                      "with --insert or where it cannot carry the table), a batch at a time; refused "
+                                      "rows are named with their line and reason",
                                       zvapp::kConnects, &Declare, &Import, zvapp::csv::ConventionText()}};
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "ado/ZVOdbcConnectionString.h"
 #include "ado/ZVOdbcSession.h"
 #include "ado/ZVProvider.h"
+#include "connection/CZVMSSQLAzureDatabaseConnection.h"
+#include "connection/CZVMSSQLAzureRecordsetQuery.h"
 #include "frame/ZVString.h"
 #include "tests/support/ServerSettings.h"
 
@@ -181,6 +183,34 @@ private:
     std::u16string m_cs;
     std::u16string m_file;
     StatementFor m_statementFor;
+};
+
+// A table of the benchmark's own on the library's connection: created from
+// a CREATE TABLE template with one %s for its name, emptied between runs,
+// counted, and dropped whatever happened.
+struct ScratchTable {
+    CZVMSSQLAzureDatabaseConnection& connection;
+    std::u16string name;
+
+    ScratchTable(CZVMSSQLAzureDatabaseConnection& c, std::u16string n) : connection(c), name(std::move(n)) {}
+    ScratchTable(const ScratchTable&) = delete;
+    ScratchTable& operator=(const ScratchTable&) = delete;
+    void Create(const char16_t* createTemplate) {
+        connection.RunSQL(zv::Format(u"IF OBJECT_ID(N'[dbo].[%s]') IS NOT NULL DROP TABLE [dbo].[%s]", name, name));
+        connection.RunSQL(zv::Format(createTemplate, name));
+    }
+    ~ScratchTable() {
+        try {
+            if (connection.IsOpen()) connection.RunSQL(zv::Format(u"DROP TABLE [dbo].[%s]", name));
+        } catch (...) {
+        }
+    }
+    void Empty() { connection.RunSQL(zv::Format(u"TRUNCATE TABLE [dbo].[%s]", name)); }
+    long Count() {
+        CZVMSSQLAzureRecordsetQuery q;
+        q.Create(&connection, zv::Format(u"SELECT COUNT(*) FROM [dbo].[%s]", name), 0);
+        return q.GetFieldValue(0)->GetLong();
+    }
 };
 
 }  // namespace zvbench

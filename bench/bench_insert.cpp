@@ -93,8 +93,8 @@ BENCHMARK(BM_BuildBulkStatement)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::
 // at the end.
 struct LibrarySide {
     CZVMSSQLAzureDatabaseConnection connection;
+    zvbench::ScratchTable scratch{connection, zv::Format(u"zvbench_insert_%d", static_cast<int>(getpid()))};
     CZVMSSQLAzureTable table;
-    std::u16string name = zv::Format(u"zvbench_insert_%d", static_cast<int>(getpid()));
     bool ok = false;
     std::string error = "the table has not ten columns";
 
@@ -103,26 +103,15 @@ struct LibrarySide {
         CZVMSSQLAzureDatabaseConnectionInfo settings = zvbench::SettingsFor(s, s.database);
         try {
             connection.Create(&settings);
-            connection.RunSQL(zv::Format(u"IF OBJECT_ID(N'[dbo].[%s]') IS NOT NULL DROP TABLE [dbo].[%s]", name, name));
-            connection.RunSQL(zv::Format(kCreate, name));
-            table.Create(connection.GetTableSet(), name, u"dbo", 0);
+            scratch.Create(kCreate);
+            table.Create(connection.GetTableSet(), scratch.name, u"dbo", 0);
             ok = table.GetFieldCount() == 10;
         } catch (CZVException& e) {
             error = zv::ToUtf8(e.GetErrMessage());
         }
     }
-    ~LibrarySide() {
-        try {
-            connection.RunSQL(zv::Format(u"DROP TABLE [dbo].[%s]", name));
-        } catch (...) {
-        }
-    }
-    void Empty() { connection.RunSQL(zv::Format(u"TRUNCATE TABLE [dbo].[%s]", name)); }
-    long Count() {
-        CZVMSSQLAzureRecordsetQuery q;
-        q.Create(&connection, zv::Format(u"SELECT COUNT(*) FROM [dbo].[%s]", name), 0);
-        return q.GetFieldValue(0)->GetLong();
-    }
+    void Empty() { scratch.Empty(); }
+    long Count() { return scratch.Count(); }
 };
 
 // Opens a recordset on the table without reading its rows.
@@ -297,7 +286,7 @@ void BM_ServerPlainOdbcArray(benchmark::State& state) {
         state.ResumeTiming();
         SQLHSTMT st = nullptr;
         SQLAllocHandle(SQL_HANDLE_STMT, odbc.dbc, &st);
-        std::u16string sql = zv::Format(u"INSERT INTO [dbo].[%s] (a,b,c,d,e,f,g,h,i) VALUES (?,?,?,?,?,?,?,?,?)", side.name);
+        std::u16string sql = zv::Format(u"INSERT INTO [dbo].[%s] (a,b,c,d,e,f,g,h,i) VALUES (?,?,?,?,?,?,?,?,?)", side.scratch.name);
         SQLPrepareW(st, zv::OdbcText(sql), SQL_NTS);
         SQLSetStmtAttr(st, SQL_ATTR_PARAM_BIND_TYPE, SQL_PARAM_BIND_BY_COLUMN, 0);
         SQLSetStmtAttr(st, SQL_ATTR_PARAM_STATUS_PTR, status.data(), 0);
@@ -360,7 +349,7 @@ void BM_ServerPlainOdbcValues(benchmark::State& state) {
         SQLAllocHandle(SQL_HANDLE_STMT, odbc.dbc, &st);
         std::u16string sql;
         for (long first = 0; first < n; first += batch) {
-            sql = zv::Format(u"INSERT INTO [dbo].[%s] (a,b,c,d,e,f,g,h,i) VALUES ", side.name);
+            sql = zv::Format(u"INSERT INTO [dbo].[%s] (a,b,c,d,e,f,g,h,i) VALUES ", side.scratch.name);
             for (long r = first; r < n && r < first + batch; ++r) {
                 const std::size_t k = static_cast<std::size_t>(r);
                 static const char16_t kHex[] = u"0123456789abcdef";

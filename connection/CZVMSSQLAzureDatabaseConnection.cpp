@@ -73,6 +73,7 @@ void CZVMSSQLAzureDatabaseConnection::Create(CZVDatabaseConnectionInfo* settings
     auto* azure = dynamic_cast<CZVMSSQLAzureDatabaseConnectionInfo*>(settings);
     if (!settings || settings->GetDBType() != dbMSSQLAzure || !azure) throw CZVMSSQLAzureException();
     m_CharSet = csUTF8;
+    m_BulkLoadState = BulkLoadState();
     if (azure->GetConnectionTimeOut() > 0) m_Connection.SetConnectionTimeout(azure->GetConnectionTimeOut());
     try {
         m_Connection.Open(azure->GetConnectionString(), azure->GetUserName(), azure->GetUserPass(), 0);
@@ -120,6 +121,7 @@ void CZVMSSQLAzureDatabaseConnection::Create(CZVDatabaseConnectionInfo* settings
 }
 
 void CZVMSSQLAzureDatabaseConnection::Close() {
+    m_BulkLoadState = BulkLoadState();
     try {
         if (!m_Connection.IsNull() && m_Connection.GetState() != adStateClosed) m_Connection.Close();
     } catch (const CZVComError& e) {

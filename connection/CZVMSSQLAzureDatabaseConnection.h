@@ -81,6 +81,16 @@ public:
     // procedures or the catalog views, structure/ZVCatalogQueries.h); 0
     // until the first load chooses.
     int GetCatalogWay() const { return m_nCatalogWay; }
+    // What bulk loads learnt about this session's server (data/ZVBulkLoad.h),
+    // asked once per session: known, whether it is the stand-in engine, and
+    // whether its bulk load failed where statements stored the same rows
+    // (then later batches go through statements at once).
+    struct BulkLoadState {
+        bool known = false;
+        bool standInEngine = false;
+        bool bulkFails = false;
+    };
+    BulkLoadState& GetBulkLoadState() { return m_BulkLoadState; }
     void SetCatalogWay(int way) { m_nCatalogWay = way; }
 
     static std::u16string IntToStr(int value);
@@ -95,6 +105,7 @@ protected:
 
     std::u16string m_strConnectionString;
     ZVAdoConnection m_Connection;
+    BulkLoadState m_BulkLoadState;
     ZVAdoRecordset m_Recordset;
     int m_nConnectionTimeOut = 60;
     std::u16string m_strText1;

@@ -57,6 +57,12 @@ public:
     // sorted; GetRecordCount gives the rows (or the count).
     void Create(CZVMSSQLAzureTable* table, CZVMSSQLAzureFilterInfo* filter, int counted);
     int GetNextRecordset(CZVTable* table, CZVFilterInfo* filter, int paged) override;
+    // The whole table in key order (after the sort column when one is set)
+    // as one forward-only statement whose rows arrive as they are read, in
+    // memory that does not grow with the table: one statement where pages
+    // need one each. GetRecordCount is -1; moving back fails. For pages
+    // that can be restarted, GetNextRecordset.
+    void CreateStream(CZVMSSQLAzureTable* table);
     // Rows per page; 0 counts as 1.
     void SetQuantizationParameters(unsigned int pageSize) override;
     int SetSort(std::u16string name, int ascending) override;
@@ -110,6 +116,15 @@ public:
     // The texts of bulk rows that the last Update cut to their column's
     // length (row of the bulk list, column, characters before and after).
     const std::vector<zv::TextCut>& GetTextCuts() const { return m_TextCuts; }
+    // Bulk rows go through the driver's bulk copy when it has one and the
+    // table's columns have a lossless bulk form there (1, the default), or
+    // always through INSERT statements (0). Each Update is one batch: all
+    // its rows are stored or none. GetBulkCopied tells whether the last
+    // Update's rows went the bulk way, GetBulkCopyReason why not.
+    void SetBulkCopy(int use) { m_nBulkCopy = use ? 1 : 0; }
+    int GetBulkCopy() const { return m_nBulkCopy; }
+    int GetBulkCopied() const { return m_nBulkCopied; }
+    const std::u16string& GetBulkCopyReason() const { return m_strBulkCopyReason; }
     // ---- end of write side
 
     // ---- what the tests and tools look at
@@ -198,6 +213,7 @@ private:
     void OpenStatement(const std::u16string& statement, long options);
     void RebuildArrays(bool fromLiveColumns, bool readRow);
     void ReloadRow();
+    void FreshRow();
     void ReadColumn(int position, CZVVariant& out);
     void RequireRecordset() const;
     bool AtEnd();
@@ -209,6 +225,11 @@ private:
     enum ColumnKind : std::uint8_t { ckPlain = 0, ckRowVersion = 1, ckDateTime = 2 };
 
     std::u16string m_strStatement;
+    // A stream (CreateStream): MoveNext leaves the row buffer to be read
+    // when something needs it (FreshRow), as GetFieldValue reads from the
+    // result itself.
+    bool m_bStream = false;
+    bool m_bRowStale = false;
     std::vector<ColumnKind> m_ColumnKinds;
     std::vector<KeyPart> m_KeyParts;          // the paging key's columns
     std::vector<std::u16string> m_PagingColumns;
@@ -234,7 +255,21 @@ private:
     std::vector<bool> SuppliedColumns() const;
     template <class Work>
     void WithIdentityInsertOffAfter(Work&& work);
+    // The bulk rows through the driver's bulk copy (CZVMSSQLAzureRecordsetBulk.cpp);
+    // false when they must go through INSERT statements.
+    bool UpdateAddBulkCopy(const std::vector<const CZVVariant*>& rows);
+    bool TableFiresNoTriggersHere();
     zv::RowTable m_WriteTable;
+    std::int32_t m_nBulkCopy = 1;
+    std::int32_t m_nBulkCopied = 0;
+    std::u16string m_strBulkCopyReason;
+    std::u16string m_strTriggersTable;  // the table whose triggers were counted
+    // The bulk copy of the last batch, kept open for the next batch of the
+    // same table and columns (the session ends it before any other
+    // statement), and what it was opened for.
+    std::unique_ptr<zv::ProviderBulkCopy> m_BulkCopy;
+    std::u16string m_strBulkCopyKey;
+    bool m_nTableHasTriggers = false;
     std::vector<int> m_InsertShape;  // the columns the prepared INSERT names
     std::vector<zv::TextCut> m_TextCuts;
 

@@ -138,6 +138,7 @@ std::u16string CZVMSSQLAzureRecordset::WhereOf(CZVMSSQLAzureFilterInfo* filter) 
 
 void CZVMSSQLAzureRecordset::OpenStatement(const std::u16string& statement, long options) {
     RequireRecordset();
+    m_bStream = m_bRowStale = false;
     m_strStatement = statement;
     std::vector<std::u16string> key = RowKeyColumns(m_pTable->GetTableInfo());
     zv::AccessCall([&] {
@@ -198,7 +199,14 @@ void CZVMSSQLAzureRecordset::ReadColumn(int position, CZVVariant& out) {
     out.SetType(m_DataTypes[static_cast<std::size_t>(position)]);
 }
 
+void CZVMSSQLAzureRecordset::FreshRow() {
+    if (!m_bRowStale) return;
+    m_bRowStale = false;
+    ReloadRow();
+}
+
 void CZVMSSQLAzureRecordset::ReloadRow() {
+    m_bRowStale = false;
     if (m_RowBuffer.size() != m_nFieldCount) return;
     for (std::uint32_t i = 0; i < m_nFieldCount; ++i) {
         ReadColumn(static_cast<int>(i), m_RowBuffer[i]);
@@ -445,6 +453,31 @@ int CZVMSSQLAzureRecordset::GetNextRecordset(CZVTable* table, CZVFilterInfo* fil
     return 0;
 }
 
+void CZVMSSQLAzureRecordset::CreateStream(CZVMSSQLAzureTable* table) {
+    m_pTable = TableOf(table);
+    m_pConnection = m_pTable->GetMSSQLConnection();
+    RequireRecordset();
+    // The paging key gives the order; no page is recorded.
+    m_pPagedTable = m_pTable;
+    ChoosePagingKey();
+    m_nPagingKeySetUp = 0;
+    std::u16string orderList;
+    for (const KeyPart& part : PageOrder())
+        orderList += (orderList.empty() ? u"[" : u", [") + zv::EscapeBracketName(part.name) + u"]" +
+                     (part.ascending ? u"" : u" DESC");
+    m_strStatement = u"SELECT " + getFieldsString(m_pTable) + u" FROM " + QualifiedName(m_pTable);
+    if (!orderList.empty()) m_strStatement += u" ORDER BY " + orderList;
+    std::vector<std::u16string> key = RowKeyColumns(m_pTable->GetTableInfo());
+    zv::AccessCall([&] {
+        if (m_Recordset.GetState() != adStateClosed) m_Recordset.Close();
+        m_Recordset.SetBaseTable(u"", SchemaOf(m_pTable), m_pTable->GetTableName(), std::move(key));
+        m_Recordset.Open(m_strStatement, m_pConnection->GetMSSQL(), adOpenForwardOnly, adLockReadOnly, adCmdText);
+    });
+    m_nTotalRows = -1;
+    RebuildArrays(false, true);
+    m_bStream = true;
+}
+
 void CZVMSSQLAzureRecordset::RecordPagingKey() {
     const std::vector<KeyPart> parts = PageOrder();
     m_LastKeyValues.clear();
@@ -503,6 +536,11 @@ int CZVMSSQLAzureRecordset::MoveNext() {
     if (m_nEditMode == emEdit) return 0;
     if (AtEnd()) return 0;
     zv::AccessCall([&] { m_Recordset.MoveNext(); });
+    if (m_bStream) {
+        // A million-row export reads each value once, through GetFieldValue.
+        m_bRowStale = true;
+        return 1;
+    }
     ReloadRow();
     if (m_nPagingKeySetUp && !m_PagingKey.empty() && !AtEnd()) {
         ++m_nRowsSinceKey;

@@ -148,6 +148,7 @@ int CZVMSSQLAzureRecordset::IsEditMode() { return m_nEditMode != emRead ? 1 : 0;
 
 int CZVMSSQLAzureRecordset::Edit() {
     if (m_nEditMode != emRead) return 0;
+    FreshRow();
     RequireRowBuffer();
     for (std::uint32_t i = 0; i < m_nFieldCount; ++i) m_AsRead[i] = *GetFieldValue(static_cast<int>(i));
     m_nEditMode = emEdit;
@@ -436,8 +437,10 @@ void CZVMSSQLAzureRecordset::UpdateAddBulk() {
     const zv::RowTable& table = WriteTable(false);
     m_nApply = 0;
     m_strIdentityInsert.clear();
+    const std::vector<const CZVVariant*> rows = BulkRowsToWrite();
+    if (UpdateAddBulkCopy(rows)) return;
     const std::vector<zv::BulkText> texts =
-        zv::BuildBulkInsert(table, BulkRowsToWrite(), &m_TextCuts, SuppliedColumns(), m_nBulkValuesRows);
+        zv::BuildBulkInsert(table, rows, &m_TextCuts, SuppliedColumns(), m_nBulkValuesRows);
     // One statement is all or nothing by itself. Rows that need several
     // (identity values in some rows only) go in one transaction, unless the
     // host has one open, so that a refused statement leaves none of them.
@@ -532,6 +535,7 @@ void CZVMSSQLAzureRecordset::UpdateAddBulkParam() {
 // ---------------------------------------------------------------- diff texts
 
 std::u16string CZVMSSQLAzureRecordset::getDiffQuery(QUERY_TYPE kind) {
+    if (m_nEditMode == emRead) FreshRow();
     switch (kind) {
     case qtInsert: return zv::BuildInsertDiff(WriteTable(false), m_RowBuffer, !m_strIdentityInsert.empty());
     case qtUpdate: return getUpdateQuery();

@@ -30,17 +30,15 @@ protected:
         m_c = zvtest::Connect(*env);
     }
     void TearDown() override {
-        m_guards.clear();
+        m_tables.reset();
         m_c.reset();
         ZVMSSQLAzureDestroy();
     }
 
     // [dbo].[<unique name>] with the column clause, dropped at the end.
     std::u16string MakeTable(const std::u16string& prefix, const std::u16string& clause) {
-        const std::u16string name = zvtest::UniqueName(prefix);
-        m_guards.push_back(std::make_unique<zvtest::TableGuard>(*m_c, u"dbo", name));
-        m_c->RunSQL(u"CREATE TABLE [dbo].[" + name + u"] (" + clause + u")");
-        return name;
+        if (!m_tables) m_tables = std::make_unique<zvtest::OwnTables>(*m_c);
+        return m_tables->Make(prefix, clause);
     }
 
     // Rows of a that b lacks and rows of b that a lacks, as the server counts
@@ -131,7 +129,7 @@ protected:
     }
 
     std::unique_ptr<CZVMSSQLAzureDatabaseConnection> m_c;
-    std::vector<std::unique_ptr<zvtest::TableGuard>> m_guards;
+    std::unique_ptr<zvtest::OwnTables> m_tables;
 };
 
 // ---- float and real

@@ -81,4 +81,11 @@ TableGuard::~TableGuard() {
 
 std::u16string TableGuard::Name() const { return zv::BracketName(m_schema) + u"." + zv::BracketName(m_table); }
 
+std::u16string OwnTables::Make(const std::u16string& prefix, const std::u16string& columns) {
+    const std::u16string name = UniqueName(prefix);
+    m_guards.push_back(std::make_unique<TableGuard>(m_connection, u"dbo", name));
+    m_connection.RunSQL(u"CREATE TABLE [dbo].[" + name + u"] (" + columns + u")");
+    return name;
+}
+
 }  // namespace zvtest

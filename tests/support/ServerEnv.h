@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"
 #include "connection/CZVMSSQLAzureDatabaseConnectionInfo.h"
@@ -70,6 +71,20 @@ private:
     CZVMSSQLAzureDatabaseConnection& m_connection;
     std::u16string m_schema;
     std::u16string m_table;
+};
+
+// The tables of one test: each made in dbo with a unique name from its
+// prefix and its column clause, all dropped when this goes (or at Clear).
+class OwnTables {
+public:
+    explicit OwnTables(CZVMSSQLAzureDatabaseConnection& connection) : m_connection(connection) {}
+    // CREATE TABLE [dbo].[<unique name>] (columns); the bare name.
+    std::u16string Make(const std::u16string& prefix, const std::u16string& columns);
+    void Clear() { m_guards.clear(); }
+
+private:
+    CZVMSSQLAzureDatabaseConnection& m_connection;
+    std::vector<std::unique_ptr<TableGuard>> m_guards;
 };
 
 }  // namespace zvtest

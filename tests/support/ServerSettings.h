@@ -21,6 +21,7 @@ struct ServerEnv {
     std::string password;
     std::string database = "master";
     bool trustCertificate = false;
+    bool encrypt = true;  // false: the session is not encrypted (bulk loads through the relay)
 };
 
 inline constexpr const char* kNoServerConfigured =
@@ -40,6 +41,24 @@ inline std::optional<ServerEnv> ServerFromEnvironment() {
     return env;
 }
 
+// The configured server as bulk loads reach it: through the port in
+// ZV_TEST_MSSQL_BULK_PORT (the local stand-in's relay, which repairs
+// FreeTDS's bulk-load messages; on SQL Server set it to the server's own
+// port). Nothing when it is not set. Bulk tests connect there without
+// encrypting the whole session (the relay sees only unencrypted traffic).
+inline std::optional<ServerEnv> BulkServerFromEnvironment() {
+    auto env = ServerFromEnvironment();
+    const char* port = std::getenv("ZV_TEST_MSSQL_BULK_PORT");
+    if (!env || !port || !*port) return std::nullopt;
+    env->port = std::atoi(port);
+    env->encrypt = false;
+    return env;
+}
+
+inline constexpr const char* kNoBulkServerConfigured =
+    "no bulk-load port configured: set ZV_TEST_MSSQL_BULK_PORT (the local T-SQL server's start script sets it; "
+    "on SQL Server use the server's port)";
+
 // Connection settings for `database` on the configured server; the login
 // goes straight into it.
 inline CZVMSSQLAzureDatabaseConnectionInfo SettingsFor(const ServerEnv& env, const std::string& database) {
@@ -51,6 +70,7 @@ inline CZVMSSQLAzureDatabaseConnectionInfo SettingsFor(const ServerEnv& env, con
     s.SetDatabaseName(zv::FromUtf8(database));
     s.SetDBName(zv::FromUtf8(database));
     if (env.trustCertificate) ZVSetOdbcTrustServerCertificate(1);
+    if (!env.encrypt) s.SetEncryptType(aetNoEncrypt);
     return s;
 }
 

@@ -39,6 +39,7 @@ std::string ToolEnvironment(const ServerEnv& env) {
                       " ZVMSSQL_USER=" + ShellQuoted(env.user) + " ZVMSSQL_PASSWORD=" + ShellQuoted(env.password) +
                       " ZVMSSQL_DATABASE=" + ShellQuoted(env.database);
     if (env.trustCertificate) out += " ZV_ODBC_TRUST_SERVER_CERTIFICATE=1";
+    if (!env.encrypt) out += " ZVMSSQL_ENCRYPT=no";
     return out;
 }
 
