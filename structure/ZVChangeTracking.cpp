@@ -471,14 +471,14 @@ std::u16string InsertTriggerSQL(const TrackedTable& table, std::u16string_view t
     return Format(u"%s TRIGGER [%s] ON %s AFTER INSERT AS BEGIN SET NOCOUNT ON;\t\tDECLARE @time_mark DATETIME; "
                   u"\t\tDECLARE @tbl_name NVARCHAR(400); \tDECLARE @rec_state int; \t\tSET @time_mark = %s; "
                   u"\t\tSET @rec_state = %d; \tSET @tbl_name = N'%s'; \t\t%sDELETE FROM %s WHERE [%s] = @tbl_name "
-                  u"AND [%s] = 1 AND [%s] IN (SELECT %s FROM inserted); \t\tINSERT INTO %s([%s],[%s],[%s],[%s],[%s] ) SELECT "
-                  u"@time_mark, @tbl_name, %s, %s, @rec_state FROM inserted \t\tWHERE %s NOT IN (SELECT [%s] FROM "
-                  u"%s WHERE [%s] = @tbl_name);  \t\tEND",
+                  u"AND [%s] = 1 AND [%s] IN (SELECT %s FROM inserted); \t\tINSERT INTO %s([%s],[%s],[%s],[%s],[%s] "
+                  u") SELECT @time_mark, @tbl_name, %s, %s, @rec_state FROM inserted \t\tWHERE %s NOT IN (SELECT "
+                  u"[%s] FROM %s WHERE [%s] = @tbl_name);  \t\tEND",
                   p.verb, p.trigger, p.table, timeExpression, 1, p.tableName,
                   ReinsertedAsUpdate(p.history, u"(SELECT " + keyIns + u" FROM inserted)"), p.history,
-                  kHistoryTableName, kHistoryRecordState, kHistoryKeySrc, keyIns, p.history, kHistoryTimeMark, kHistoryTableName, kHistoryKeySrc,
-                  kHistoryKeyDest, kHistoryRecordState, keyIns, keyIns, keyIns, kHistoryKeySrc, p.history,
-                  kHistoryTableName);
+                  kHistoryTableName, kHistoryRecordState, kHistoryKeySrc, keyIns, p.history, kHistoryTimeMark,
+                  kHistoryTableName, kHistoryKeySrc, kHistoryKeyDest, kHistoryRecordState, keyIns, keyIns, keyIns,
+                  kHistoryKeySrc, p.history, kHistoryTableName);
 }
 
 std::u16string UpdateTriggerSQL(const TrackedTable& table, std::u16string_view triggerName, int alter,
@@ -516,7 +516,8 @@ std::u16string UpdateTriggerSQL(const TrackedTable& table, std::u16string_view t
         join, keyIns, kHistoryKeySrc, h, kHistoryTableName);
     // ...and a key that changed is a delete of the old key and an insert of
     // the new one (UPDATE T SET id = id + 10 must not go unrecorded): the
-    // same entry moves as the delete and insert triggers move them.
+    // entries move as the delete and insert triggers move them, a new key
+    // whose delete is recorded becoming an update.
     const std::u16string oldKeys = Format(u"(SELECT %s FROM deleted WHERE NOT EXISTS (SELECT * FROM inserted WHERE %s))",
                                           keyDel, join);
     const std::u16string newKeys = Format(u"(SELECT %s FROM inserted WHERE NOT EXISTS (SELECT * FROM deleted WHERE %s))",
@@ -531,10 +532,10 @@ std::u16string UpdateTriggerSQL(const TrackedTable& table, std::u16string_view t
         u"@tbl_name AND [%s] = 1 AND [%s] IN %s; \t\t\t\t\t\t INSERT INTO %s  \t\t\t\t\t\t SELECT @time_mark, "
         u"@tbl_name, %s, %s, 1 FROM inserted WHERE NOT EXISTS (SELECT * FROM deleted WHERE %s) AND %s NOT IN (SELECT "
         u"[%s] FROM %s WHERE [%s] = @tbl_name);",
-        KeepMovedFromKeys(h, oldKeys), h, kHistoryTableName, kHistoryRecordState, kHistoryKeySrc, oldKeys, columns, keyDel, keyDel, join, keyDel,
-        kHistoryKeySrc, h, kHistoryTableName, h, kHistoryTableName, kHistoryRecordState, kHistoryKeySrc, oldKeys,
-        ReinsertedAsUpdate(h, newKeys), h, kHistoryTableName, kHistoryRecordState, kHistoryKeySrc, newKeys, columns,
-        keyIns, keyIns, join, keyIns, kHistoryKeySrc, h, kHistoryTableName);
+        KeepMovedFromKeys(h, oldKeys), h, kHistoryTableName, kHistoryRecordState, kHistoryKeySrc, oldKeys, columns,
+        keyDel, keyDel, join, keyDel, kHistoryKeySrc, h, kHistoryTableName, h, kHistoryTableName, kHistoryRecordState,
+        kHistoryKeySrc, oldKeys, ReinsertedAsUpdate(h, newKeys), h, kHistoryTableName, kHistoryRecordState,
+        kHistoryKeySrc, newKeys, columns, keyIns, keyIns, join, keyIns, kHistoryKeySrc, h, kHistoryTableName);
 
     // A single row whose new key already has an entry (its row was deleted
     // before) takes the several-rows way: moving the old key's entry onto

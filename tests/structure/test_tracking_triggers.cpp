@@ -122,10 +122,10 @@ std::u16string KeepMovedFromKeys(const std::u16string& keys) {
     return u"UPDATE [dbo].[history_store] SET [timemark] = @time_mark, [record_state] = 2 WHERE [table_name] = "
            u"@tbl_name AND [record_state] = 1 AND [pk_date_src] IN " +
            moved +
-           u"; \t\tINSERT INTO [dbo].[history_store]([timemark],[table_name],[pk_date_src],[pk_date_dest],[record_state]) "
-           u"SELECT DISTINCT @time_mark, @tbl_name, h.[pk_date_dest], h.[pk_date_dest], 3 FROM [dbo].[history_store] "
-           u"AS h WHERE h.[table_name] = @tbl_name AND h.[record_state] <> 1 AND h.[pk_date_dest] <> h.[pk_date_src] "
-           u"AND h.[pk_date_src] IN " +
+           u"; \t\tINSERT INTO [dbo].[history_store]([timemark],[table_name],[pk_date_src],[pk_date_dest],"
+           u"[record_state]) SELECT DISTINCT @time_mark, @tbl_name, h.[pk_date_dest], h.[pk_date_dest], 3 FROM "
+           u"[dbo].[history_store] AS h WHERE h.[table_name] = @tbl_name AND h.[record_state] <> 1 AND "
+           u"h.[pk_date_dest] <> h.[pk_date_src] AND h.[pk_date_src] IN " +
            keys +
            u" AND h.[pk_date_dest] NOT IN (SELECT [pk_date_src] FROM [dbo].[history_store] WHERE [table_name] = "
            u"@tbl_name); \t\t";
@@ -160,7 +160,9 @@ TEST_F(TrackingTriggerTest, AlterFlagReplacesCreate) {
 // the several-row block pairs rows NULL-safely, records changed keys as a
 // delete of the old and an insert of the new key, and inserts the entries of
 // paired rows whose new key text has none; a single row whose new key
-// already has an entry goes the several-row way.
+// already has an entry goes the several-row way. A new key whose delete is
+// recorded becomes an update, and a deleted old key that a row had moved
+// from keeps an entry, as in the insert and delete triggers.
 TEST_F(TrackingTriggerTest, UpdateTriggerIsTheTemplateWithItsMends) {
     const std::u16string sql = zv::UpdateTriggerSQL(Table(), u"after_update_T", 0, kTime);
     const std::u16string keyIns = NullSafeKey(u"inserted");
