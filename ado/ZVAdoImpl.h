@@ -4,6 +4,7 @@
 // interface; the public classes are counted references to these).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,22 +116,13 @@ public:
     void FetchNextBlock();
     void RefuseWhenStreaming(const char16_t* what) const;
 
-    // The base table for Delete and its key columns. Named by the opener
-    // (SetBaseTable, or the table name of an adCmdTable open), else inferred
-    // from the columns when every one reports catalog, schema, table and
-    // column of the same table (see InferBaseTable).
-    std::u16string tableCatalog, tableSchema, tableName;
-    bool tableNamed = false;   // SetBaseTable: kept by the next Open
-    bool keysNamed = false;    // keyColumns is the table's key (empty: none)
-    std::vector<std::u16string> keyColumns;
+    // What removes the current row from its table (SetRowDeleter); kept by
+    // later Opens.
+    std::function<void()> rowDeleter;
 
     ~AdoRecordsetImpl();
     void Load(ProviderResult&& result);
     void Clear();
-    // The base table from the result's columns, when they all agree.
-    void InferBaseTable();
-    // Takes the base table from the name of an adCmdTable source.
-    void NameBaseTable(const std::u16string& tableName);
     void RequireOpen() const;
     // The current row's index in rows; throws adErrNoCurrentRecord at
     // BOF/EOF/deleted.

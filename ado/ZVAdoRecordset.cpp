@@ -1,8 +1,9 @@
+// The recordset over one result: client cursor or stream, moving, fields, filters and removing the current row.
 #include "ado/ZVAdoRecordset.h"
 
+#include "ado/ZVAdoCommand.h"
 #include "ado/ZVAdoFilter.h"
 #include "ado/ZVAdoImpl.h"
-#include "frame/ZVSqlQuote.h"
 #include "frame/ZVString.h"
 
 namespace zv {
@@ -93,7 +94,6 @@ void AdoRecordsetImpl::Load(ProviderResult&& result) {
     }
     StartRows();
     open = true;
-    if (tableName.empty()) InferBaseTable();
 }
 
 void AdoRecordsetImpl::StartRows() {
@@ -123,7 +123,6 @@ void AdoRecordsetImpl::LoadFrom(ProviderCursor& cursor) {
     nextFollowing = 0;
     StartRows();
     open = true;
-    if (tableName.empty()) InferBaseTable();
 }
 
 std::size_t AdoRecordsetImpl::FieldIndex(long index) const {
@@ -143,33 +142,6 @@ const ZVAdoValue& AdoRecordsetImpl::CurrentValueRef(std::size_t column) const {
     return cache[column];
 }
 
-void AdoRecordsetImpl::InferBaseTable() {
-    // Drivers tell the base table of a column only partly: FreeTDS names it
-    // for text, ntext and image columns alone, and without the schema. A
-    // guess from such columns deletes from [t] of the default schema for
-    // "SELECT id, note FROM [sales].[t]", so the table is taken only when
-    // every column names catalog, schema, table and column, all the same.
-    if (columns.empty()) return;
-    const ProviderColumn& first = columns.front();
-    for (const auto& c : columns) {
-        if (c.baseCatalog.empty() || c.baseSchema.empty() || c.baseTable.empty() || c.baseColumn.empty()) return;
-        if (!EqualsNoCase(c.baseCatalog, first.baseCatalog) || !EqualsNoCase(c.baseSchema, first.baseSchema) ||
-            !EqualsNoCase(c.baseTable, first.baseTable))
-            return;
-    }
-    tableCatalog = first.baseCatalog;
-    tableSchema = first.baseSchema;
-    tableName = first.baseTable;
-}
-
-void AdoRecordsetImpl::NameBaseTable(const std::u16string& name) {
-    std::vector<std::u16string> parts;
-    if (!SplitMultipartName(name, parts) || parts.size() > 3) return;
-    tableName = parts.back();
-    tableSchema = parts.size() >= 2 ? parts[parts.size() - 2] : std::u16string();
-    tableCatalog = parts.size() >= 3 ? parts[parts.size() - 3] : std::u16string();
-}
-
 long CommandTypeOf(long options, long fallback) {
     if (options == adOptionUnspecified) return fallback;
     const long type = options & (adCmdText | adCmdTable | adCmdStoredProc | adCmdUnknown | adCmdTableDirect);
@@ -185,7 +157,6 @@ std::shared_ptr<AdoRecordsetImpl> RecordsetFromResult(std::shared_ptr<AdoConnect
     rs->cursorType = adOpenStatic;
     rs->lockType = adLockReadOnly;
     rs->cursorLocation = adUseClient;
-    if (IsTableType(commandType)) rs->NameBaseTable(source);
     rs->Load(std::move(result));
     return rs;
 }
@@ -218,138 +189,16 @@ void AdoRecordsetImpl::ApplyFilter() {
     currentDeleted = false;
 }
 
-namespace {
-
-bool Comparable(const ProviderColumn& c) {
-    if (c.isLong) return false;
-    switch (c.type) {
-    case adLongVarBinary: case adLongVarChar: case adLongVarWChar: case adIDispatch: case adIUnknown: case adVariant:
-    case adChapter: case adUserDefined:
-        return false;
-    default:
-        return true;
-    }
-}
-
-}  // namespace
-
-namespace {
-
-// False when the driver reports that a column comes from another table than
-// the base table.
-bool BelongsToTable(const ProviderColumn& c, const AdoRecordsetImpl& rs) {
-    if (c.baseTable.empty()) return true;  // the driver does not say
-    auto same = [](const std::u16string& reported, const std::u16string& named) {
-        return reported.empty() || named.empty() || EqualsNoCase(reported, named);
-    };
-    return EqualsNoCase(c.baseTable, rs.tableName) && same(c.baseSchema, rs.tableSchema) &&
-           same(c.baseCatalog, rs.tableCatalog);
-}
-
-// True when a result column is the named table's column `name`: by the base
-// table and column the driver reports, else (no base table reported) by the
-// result column's own name. A join that aliases another table's column as
-// "id" therefore does not pass for the key "id" of the named table.
-bool IsTableColumn(const ProviderColumn& c, const AdoRecordsetImpl& rs, const std::u16string& name) {
-    if (c.baseTable.empty()) return EqualsNoCase(c.name, name);
-    return BelongsToTable(c, rs) && EqualsNoCase(c.baseColumn.empty() ? c.name : c.baseColumn, name);
-}
-
-}  // namespace
-
 void AdoRecordsetImpl::DeleteCurrent() {
+    RefuseWhenStreaming(u"Delete");
     const std::size_t row = CurrentRowIndex();
     if (lockType == adLockReadOnly)
         ThrowAdo(adErrFeatureNotAvailable, u"The recordset is read-only (lock type adLockReadOnly): rows cannot be deleted.");
-    if (!connection || !connection->IsOpen())
-        ThrowAdo(adErrObjectClosed, u"Operation is not allowed when the connection is closed.");
-    if (tableName.empty())
+    if (!rowDeleter)
         ThrowAdo(adErrFeatureNotAvailable,
-                 u"Insufficient base table information for deleting: the driver does not tell which one table the "
-                 u"result comes from; name it and its key columns with SetBaseTable.");
-
-    std::u16string table;
-    if (!tableCatalog.empty()) table = BracketName(tableCatalog) + u".";
-    if (!tableSchema.empty()) table += BracketName(tableSchema) + u".";
-    else if (!tableCatalog.empty()) table += u".";
-    table += BracketName(tableName);
-
-    // The key: the columns the opener named, else the columns the result
-    // flags as key columns, else (a table without key) every comparable
-    // column of the table.
-    struct Term {
-        std::size_t column;
-        std::u16string name;  // the table's column name
-    };
-    std::vector<Term> where;
-    if (keysNamed) {
-        for (const auto& k : keyColumns) {
-            std::size_t found = columns.size();
-            for (std::size_t c = 0; c < columns.size() && found == columns.size(); ++c)
-                if (IsTableColumn(columns[c], *this, k)) found = c;
-            if (found == columns.size())
-                ThrowAdo(adErrFeatureNotAvailable,
-                         Format(u"The key column \"%s\" of %s is not in the result; the row to delete cannot be "
-                                u"identified.",
-                                k, table));
-            where.push_back({found, k});
-        }
-    } else {
-        for (std::size_t c = 0; c < columns.size(); ++c)
-            if (columns[c].isKey && BelongsToTable(columns[c], *this))
-                where.push_back({c, columns[c].baseColumn.empty() ? columns[c].name : columns[c].baseColumn});
-    }
-    const bool keyed = !where.empty();
-    if (!keyed)
-        for (std::size_t c = 0; c < columns.size(); ++c)
-            if (Comparable(columns[c]) && BelongsToTable(columns[c], *this))
-                where.push_back({c, columns[c].baseColumn.empty() ? columns[c].name : columns[c].baseColumn});
-    if (where.empty())
-        ThrowAdo(adErrFeatureNotAvailable, u"The row cannot be identified: the result has no columns that can be compared.");
-
-    // Without a key, identical rows cannot be told apart: remove exactly one.
-    ProviderRequest request;
-    request.sql = keyed ? u"DELETE FROM " + table + u" WHERE " : u"DELETE TOP (1) FROM " + table + u" WHERE ";
-    request.timeoutSeconds = connection->commandTimeout;
-    request.wantRows = false;
-    request.exactRowCount = true;
-    bool first = true;
-    for (const Term& t : where) {
-        const ProviderColumn& col = columns[t.column];
-        const ZVAdoValue v = rows.Value(row, t.column);
-        if (!first) request.sql += u" AND ";
-        first = false;
-        const std::u16string name = BracketName(t.name);
-        if (v.IsEmptyOrNull()) {
-            request.sql += name + u" IS NULL";
-            continue;
-        }
-        request.sql += name + u" = ?";
-        ProviderParameter p;
-        p.name = col.name;
-        p.type = col.type;
-        p.size = col.definedSize > 0 ? col.definedSize : 0;
-        p.precision = col.precision;
-        p.scale = col.scale;
-        p.value = v;
-        request.parameters.push_back(std::move(p));
-    }
-    const ProviderResult result = connection->Session().Execute(request);
-    // Exactly one row: an unknown count (-1) is no proof that the row went.
-    if (result.rowsAffected == 0)
-        throw CZVComError(DB_E_CANTLOCATEROW,
-                          Format(u"The row to delete was not found in %s; it was changed or deleted since it was read.",
-                                 table));
-    if (result.rowsAffected < 0)
-        throw CZVComError(DB_E_CANTLOCATEROW,
-                          Format(u"The server did not report how many rows the DELETE from %s removed; the row is "
-                                 u"kept in the recordset.",
-                                 table));
-    if (result.rowsAffected > 1)
-        throw CZVComError(DB_E_ERRORSINCOMMAND,
-                          Format(u"The DELETE from %s removed %d rows instead of one: the key columns given do not "
-                                 u"identify a single row.",
-                                 table, result.rowsAffected));
+                 u"The recordset does not know how to remove a row from the table its result comes from: its opener "
+                 u"sets that with SetRowDeleter.");
+    rowDeleter();
     deleted[row] = true;
     visible.erase(visible.begin() + pos);
     currentDeleted = true;
@@ -393,42 +242,32 @@ void ZVAdoRecordset::Open(std::u16string source, const ZVAdoConnection& connecti
     std::unique_ptr<zv::ProviderCursor> cursor = conn.Session().OpenCursor(request);
 
     rs.Clear();
-    if (!rs.tableNamed) {
-        rs.tableCatalog.clear();
-        rs.tableSchema.clear();
-        rs.tableName.clear();
-        rs.keysNamed = false;
-        rs.keyColumns.clear();
-        if (zv::IsTableType(type)) rs.NameBaseTable(source);
-    }
     rs.source = std::move(source);
     rs.connection = connection.ImplPtr();
     if (stream) rs.StartStream(std::move(cursor));
     else rs.LoadFrom(*cursor);
 }
 
-void ZVAdoRecordset::SetBaseTable(std::u16string catalog, std::u16string schema, std::u16string table,
-                                  std::vector<std::u16string> keyColumns) {
+void ZVAdoRecordset::Open(const ZVAdoCommand& command, long cursorType, long lockType) {
     auto& rs = Impl();
-    if (table.empty()) {
-        rs.tableNamed = false;
-        rs.keysNamed = false;
-        rs.tableCatalog.clear();
-        rs.tableSchema.clear();
-        rs.tableName.clear();
-        rs.keyColumns.clear();
-        if (rs.open) rs.InferBaseTable();
-        return;
+    if (rs.open) zv::ThrowAdo(adErrObjectOpen, u"Operation is not allowed when the object is open.");
+    auto& c = command.Impl();
+    if (cursorType != adOpenUnspecified) {
+        rs.cursorType = cursorType == adOpenForwardOnly ? adOpenStatic : cursorType;
+        rs.cursorTypeAsked = true;
     }
-    for (const auto& k : keyColumns)
-        if (k.empty()) zv::ThrowAdo(adErrInvalidArgument, u"A key column of the base table has no name.");
-    rs.tableNamed = true;
-    rs.keysNamed = true;
-    rs.tableCatalog = std::move(catalog);
-    rs.tableSchema = std::move(schema);
-    rs.tableName = std::move(table);
-    rs.keyColumns = std::move(keyColumns);
+    if (lockType != adLockUnspecified) rs.lockType = lockType;
+    bool wantRows = true;
+    if (c.connection) c.connection->lastRowCounts.clear();
+    zv::ProviderResult result = c.Run(adOptionUnspecified, wantRows);
+    c.connection->lastRowCounts = result.rowCounts;
+    rs.Clear();
+    rs.source = c.text;
+    rs.connection = c.connection;
+    rs.Load(std::move(result));
 }
+
+void ZVAdoRecordset::SetRowDeleter(std::function<void()> deleter) { Impl().rowDeleter = std::move(deleter); }
 
 void ZVAdoRecordset::Close() {
     auto& rs = Impl();

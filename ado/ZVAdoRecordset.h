@@ -3,9 +3,9 @@
 // ZVAdoRecordset: a cursor over the rows of one result. A static cursor
 // reads the whole result when the recordset opens; moving, counting, field
 // access and filtering then happen in memory, and Delete removes the current
-// row from the base table. A forward-only, read-only recordset (Open with
-// adOpenForwardOnly and adLockReadOnly, as ADO hosts open a result they read
-// once) streams instead: rows are fetched in blocks as MoveNext reaches
+// row through the row deleter its opener sets. A forward-only, read-only
+// recordset (Open with adOpenForwardOnly and adLockReadOnly, as ADO hosts
+// open a result they read once) streams instead: rows are fetched in blocks as MoveNext reaches
 // them and memory does not grow with the row count; moving back, MoveLast,
 // RecordCount before the last row, Filter and Delete fail with
 // adErrFeatureNotAvailable, and while it has rows pending the connection
@@ -13,6 +13,7 @@
 // connection) but fails it with a clear error. A counted reference: copies
 // share the recordset.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ namespace zv {
 class AdoRecordsetImpl;
 struct ProviderResult;
 }  // namespace zv
+
+class ZVAdoCommand;
 
 class ZV_EXPORT ZVAdoRecordset {
 public:
@@ -43,6 +46,9 @@ public:
     // or the source fails.
     void Open(std::u16string source, const ZVAdoConnection& connection, long cursorType = adOpenUnspecified,
               long lockType = adLockUnspecified, long options = adCmdUnknown);
+    // Opens the first result of a command with its parameters, as a static
+    // client cursor (cursor type and lock type as above; it never streams).
+    void Open(const ZVAdoCommand& command, long cursorType = adOpenUnspecified, long lockType = adLockUnspecified);
     void Close();
     long GetState() const;  // adStateOpen or adStateClosed
 
@@ -97,33 +103,21 @@ public:
     // current row or no field at that position.
     bool TryGetFieldView(long index, zv::FieldView& view) const noexcept;
 
-    // Names the table that Delete removes rows from and its key columns, as
-    // ADO's "Unique Catalog", "Unique Schema" and "Unique Table" properties
-    // do: the data layer that opens a recordset knows its table, the driver
-    // often does not. Catalog and schema may be empty (the session's current
-    // ones). keyColumns are the table's column names in key order; an empty
-    // list says the table has no key, and Delete then compares every
-    // comparable column and removes exactly one row (TOP (1)). Call it
-    // before Open or while open; it stays for later Opens of this object
-    // until it is called again. An empty table name clears it.
+    // What removes the current row from the table the result comes from:
+    // the opener knows the table and builds and runs that statement (the
+    // access layer writes none). Called by Delete while the row is current;
+    // it stays for later Opens of this object until set again (an empty
+    // function clears it).
     //
-    //   rs.SetBaseTable(u"", u"sales", u"orders", {u"region", u"no"});
-    //   rs.Open(u"SELECT no, region, note FROM [sales].[orders]", conn, adOpenStatic, adLockOptimistic, adCmdText);
-    void SetBaseTable(std::u16string catalog, std::u16string schema, std::u16string table,
-                      std::vector<std::u16string> keyColumns);
+    //   rs.SetRowDeleter([&] { RunDeleteOfCurrentRow(); });
+    void SetRowDeleter(std::function<void()> deleter);
 
-    // Removes the current row (affect must be adAffectCurrent) from the base
-    // table with a parameterised DELETE that finds it by its key columns or,
-    // for a table without key, by all its original values. The base table is
-    // the one named by SetBaseTable, else the table of an adCmdTable open
-    // (its key then from the columns flagged adFldKeyColumn, else none),
-    // else the table that every column of the result reports (catalog,
-    // schema, table and column); otherwise Delete is refused with
-    // adErrFeatureNotAvailable. The DELETE must report exactly one row:
-    // none gives DB_E_CANTLOCATEROW (changed or deleted since it was read),
-    // an unknown count refuses too, more than one is an error naming the
-    // count. The row is gone from the recordset afterwards; the cursor stays
-    // in place until the next move.
+    // Removes the current row (affect must be adAffectCurrent): runs the row
+    // deleter, and when it returns, the row is gone from the recordset; the
+    // cursor stays in place until the next move. A failure of the deleter
+    // leaves the row in place and is passed on. Refused with
+    // adErrFeatureNotAvailable on a forward-only recordset, on one opened
+    // adLockReadOnly, and when no row deleter is set.
     void Delete(long affect = adAffectCurrent);
     // The next result of the batch that opened this recordset: a recordset
     // over its next result set, or a closed recordset for a later statement

@@ -863,19 +863,6 @@ void RunDirect(OdbcSession::Shared& shared, SQLHSTMT h, OdbcCursor& cursor, cons
 ProviderResult OdbcSession::Execute(const ProviderRequest& request) {
     m_shared->RequireIdle();
     OdbcCursor cursor(m_shared, m_direct, false, true);
-    if (request.exactRowCount && m_shared->traits.transactSql) {
-        // The statement's own count whatever SET NOCOUNT says; @@ROWCOUNT
-        // right after it is its count alone (a trigger's statements do not
-        // change it).
-        RunDirect(*m_shared, m_direct, cursor, request.sql + u";\nSELECT CAST(@@ROWCOUNT AS bigint)", request.parameters,
-                  request.timeoutSeconds);
-        const ProviderResult read = ReadWhole(cursor, true);
-        ProviderResult out;
-        if (read.hasResultSet && read.rows.size() == 1 && read.columns.size() == 1 && !read.rows[0][0].IsEmptyOrNull())
-            out.rowsAffected = static_cast<long>(read.rows[0][0].ToInt64());
-        out.rowCounts.push_back(out.rowsAffected);
-        return out;
-    }
     RunDirect(*m_shared, m_direct, cursor, request.sql, request.parameters, request.timeoutSeconds);
     return ReadWhole(cursor, request.wantRows);
 }

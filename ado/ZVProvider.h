@@ -90,11 +90,6 @@ struct ProviderRequest {
     // statement (see ZVAdoCommand::SetCommandType).
     bool storedProcedure = false;
     long timeoutSeconds = 30;  // 0: no limit
-    // The caller needs the statement's own row count even when the session
-    // runs under SET NOCOUNT ON (a DELETE that must have removed exactly one
-    // row): the provider asks the server for it (@@ROWCOUNT) and reports it
-    // as rowsAffected. For one statement only, without a result set.
-    bool exactRowCount = false;
     // A script's batch (OpenCursor only): a statement that fails does not end
     // the cursor; it stands on the failure (ProviderCursor::Failure) and goes
     // on with the batch's later statements where the server does, as SQL

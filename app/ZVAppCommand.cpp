@@ -8,6 +8,7 @@
 #include <map>
 
 #include "app/ZVOutputFile.h"
+#include "dialect/ZVSqlText.h"
 #include "frame/CZVMSSQLAzureException.h"
 #include "frame/ZVSqlQuote.h"
 #include "frame/ZVString.h"
@@ -120,7 +121,7 @@ bool TableArgument(const Options& options, const std::string& text, std::u16stri
                   << std::endl;
         return false;
     }
-    if (schema.empty()) schema = u"dbo";
+    schema = zv::EffectiveSchema(schema);
     return true;
 }
 

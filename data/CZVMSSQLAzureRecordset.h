@@ -208,9 +208,11 @@ private:
     // The ordered key parts of a page: the sort column (when set) and the
     // key's columns.
     std::vector<KeyPart> PageOrder();
-    std::u16string PageCondition(const std::vector<KeyPart>& order);
+    // The sort column's name; empty when none is set.
+    std::u16string SortColumnName();
     void RecordPagingKey();
-    void OpenStatement(const std::u16string& statement, long options);
+    // Opens the result of a statement, with parameters for its ? markers.
+    void OpenStatement(const std::u16string& statement, long options, const std::vector<ZVAdoValue>& parameters = {});
     void RebuildArrays(bool fromLiveColumns, bool readRow);
     void ReloadRow();
     void FreshRow();
@@ -234,10 +236,19 @@ private:
     std::vector<KeyPart> m_KeyParts;          // the paging key's columns
     std::vector<std::u16string> m_PagingColumns;
     std::vector<CZVVariant> m_LastKeyValues;  // empty until a full page was read
+    std::vector<ZVAdoValue> m_LastKeyParameters;  // the same as the driver gave them
+    ZVAdoCommand m_PageCommand = ZVAdoCommand::Null();  // the prepared page statement
+    std::vector<ZVAdoParameter> m_PageParameters;
     CZVMSSQLAzureTable* m_pPagedTable = nullptr;  // the table the key was chosen for
 
     // ---- write internals (CZVMSSQLAzureRecordsetWrite.cpp)
     std::u16string getUpdateQuery();
+    // The columns the host set since Edit (empty outside an edit).
+    std::vector<bool> ChangedColumns() const;
+    // Refuses, saying why, a table whose rows cannot be told apart.
+    static void RequireIdentifiable(const zv::RowTable& table, const char16_t* what);
+    // Removes the current row from the table: the result's row deleter.
+    void DeleteCurrentRow();
     CZVMSSQLAzureField* WriteField(int position) const;
     // The table as the row statements see it, read afresh from the table
     // (its key only when asked for).
@@ -272,6 +283,7 @@ private:
     bool m_nTableHasTriggers = false;
     std::vector<int> m_InsertShape;  // the columns the prepared INSERT names
     std::vector<zv::TextCut> m_TextCuts;
+    std::vector<bool> m_Changed;  // per column: set by the host since Edit
 
 protected:
     // Bulk runs of at most this many rows go as one INSERT ... VALUES, longer

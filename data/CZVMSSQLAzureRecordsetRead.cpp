@@ -19,48 +19,39 @@
 
 namespace {
 
-std::u16string SchemaOf(CZVMSSQLAzureTable* table) {
-    std::u16string schema = table->GetSchema();
-    return schema.empty() ? std::u16string(u"dbo") : schema;
-}
-
-std::u16string QualifiedName(CZVMSSQLAzureTable* table) {
-    return u"[" + zv::EscapeBracketName(SchemaOf(table)) + u"].[" + zv::EscapeBracketName(table->GetTableName()) +
-           u"]";
-}
-
 // The name the server knows a column by: its source name, else its name.
 std::u16string ColumnName(CZVFieldInfo* info) {
     std::u16string name = info->GetSrcName();
     return name.empty() ? info->GetName() : name;
 }
 
-// The key a page is ordered by: the primary key, else a unique index; a
-// one-column key is preferred, whichever it is.
+// The key a page is ordered by: a one-column primary key or unique index
+// when the table has one (the server seeks on it with one comparison),
+// else the row key (primary key, else first unique index).
 CZVIndexInfo* PagingIndex(CZVTableInfo* info) {
     for (CZVIndexInfo* index : info->indexes)
         if ((index->GetPrimaryKey() || index->GetUnique()) && index->fields.GetCount() <= 1) return index;
-    for (CZVIndexInfo* index : info->indexes)
-        if (index->GetPrimaryKey()) return index;
-    for (CZVIndexInfo* index : info->indexes)
-        if (index->GetUnique()) return index;
-    return nullptr;
+    return info->GetRowKeyIndex();
 }
 
-// The key Delete finds a row by: the primary key, else the first unique
-// index; none for a table without either.
-std::vector<std::u16string> RowKeyColumns(CZVTableInfo* info) {
-    CZVIndexInfo* key = info->GetPrimaryKeyIndex();
-    if (!key)
-        for (CZVIndexInfo* index : info->indexes)
-            if (index->GetUnique()) {
-                key = index;
-                break;
-            }
-    std::vector<std::u16string> names;
-    if (key)
-        for (CZVIndexFieldInfo* column : key->fields) names.push_back(column->GetFieldName());
-    return names;
+// A parameter carrying a value as it was read: its own type, so a FLOAT
+// key goes as the double it is and a text as the text.
+ZVAdoParameter ParameterOf(const ZVAdoValue& value) {
+    DataTypeEnum type = adVarWChar;
+    switch (value.Type()) {
+    case VT_R8: type = adDouble; break;
+    case VT_R4: type = adSingle; break;
+    case VT_I8: case VT_UI4: case VT_UI8: type = adBigInt; break;
+    case VT_I1: case VT_I2: case VT_I4: case VT_INT: case VT_UI1: case VT_UI2: case VT_UINT: type = adInteger; break;
+    case VT_BOOL: type = adBoolean; break;
+    case VT_CY: type = adCurrency; break;
+    case VT_DECIMAL: type = adDecimal; break;
+    case VT_DATE: type = adDBTimeStamp; break;
+    default:
+        if (value.IsByteArray()) type = adVarBinary;
+        break;
+    }
+    return ZVAdoParameter(u"", type, adParamInput, 0, value);
 }
 
 // A filter's own SQL text goes into the statement as one condition, so it
@@ -136,17 +127,41 @@ std::u16string CZVMSSQLAzureRecordset::WhereOf(CZVMSSQLAzureFilterInfo* filter) 
     return std::u16string();
 }
 
-void CZVMSSQLAzureRecordset::OpenStatement(const std::u16string& statement, long options) {
+void CZVMSSQLAzureRecordset::OpenStatement(const std::u16string& statement, long options,
+                                           const std::vector<ZVAdoValue>& parameters) {
     RequireRecordset();
     m_bStream = m_bRowStale = false;
     m_strStatement = statement;
-    std::vector<std::u16string> key = RowKeyColumns(m_pTable->GetTableInfo());
     zv::AccessCall([&] {
         if (m_Recordset.GetState() != adStateClosed) m_Recordset.Close();
-        // Delete finds the row by what the table is, not by what the result
-        // columns seem to be.
-        m_Recordset.SetBaseTable(u"", SchemaOf(m_pTable), m_pTable->GetTableName(), std::move(key));
-        m_Recordset.Open(statement, m_pConnection->GetMSSQL(), adOpenKeyset, adLockOptimistic, options);
+        if (parameters.empty()) {
+            m_Recordset.Open(statement, m_pConnection->GetMSSQL(), adOpenKeyset, adLockOptimistic, options);
+        } else {
+            // The pages after the first share one statement: prepared once,
+            // run again with the next page's key values.
+            const ZVAdoConnection session = m_pConnection->GetMSSQL();
+            bool same = !m_PageCommand.IsNull() && m_PageCommand.GetActiveConnection() == session &&
+                        m_PageCommand.GetCommandText() == statement && m_PageParameters.size() == parameters.size();
+            for (std::size_t i = 0; same && i < parameters.size(); ++i)
+                same = m_PageParameters[i].GetType() == ParameterOf(parameters[i]).GetType();
+            if (same) {
+                for (std::size_t i = 0; i < parameters.size(); ++i) m_PageParameters[i].SetValue(parameters[i]);
+            } else {
+                m_PageCommand = ZVAdoCommand();
+                m_PageCommand.SetActiveConnection(session);
+                m_PageCommand.SetCommandText(statement);
+                m_PageParameters.clear();
+                ZVAdoParameters list = m_PageCommand.GetParameters();
+                for (const ZVAdoValue& value : parameters) {
+                    m_PageParameters.push_back(ParameterOf(value));
+                    list.Append(m_PageParameters.back());
+                }
+            }
+            m_Recordset.Open(m_PageCommand, adOpenKeyset, adLockOptimistic);
+        }
+        // The row a Delete removes is found by the table's key and values,
+        // through the data layer's own statement.
+        m_Recordset.SetRowDeleter([this] { DeleteCurrentRow(); });
     });
 }
 
@@ -221,21 +236,26 @@ void CZVMSSQLAzureRecordset::Create(CZVMSSQLAzureTable* table, int reopenMode) {
     m_pConnection = m_pTable->GetMSSQLConnection();
     m_nReopenMode = reopenMode;
     // The schema defaults to dbo here as in the other openings: "[].[t]"
-    // names no table.
-    OpenStatement(QualifiedName(m_pTable), adCmdTable);
+    // names no table. The statement is the data layer's own, as every
+    // other row statement.
+    zv::TableSelect query;
+    query.columns = u"*";
+    query.from = m_pTable->GetQualifiedName();
+    OpenStatement(zv::BuildTableSelect(query), adCmdText);
     RebuildArrays(true, true);
 }
 
 void CZVMSSQLAzureRecordset::Create(CZVMSSQLAzureTable* table, CZVMSSQLAzureFilterInfo* filter, int counted) {
     m_pTable = TableOf(table);
     m_pConnection = m_pTable->GetMSSQLConnection();
-    std::u16string statement = zv::Format(u"SELECT %s FROM %s", counted ? u"count(*)" : u"*", QualifiedName(m_pTable));
-    const std::u16string where = WhereOf(filter);
-    if (!where.empty()) statement += u" WHERE " + where;
+    zv::TableSelect query;
+    query.columns = counted ? u"count(*)" : u"*";
+    query.from = m_pTable->GetQualifiedName();
+    query.where = WhereOf(filter);
     // A count has no order (ORDER BY beside count(*) is an error).
-    if (!counted && m_nSortColumn >= 0 && m_nSortColumn < m_pTable->GetFieldCount())
-        statement += zv::Format(u" ORDER BY [%s] %s", zv::EscapeBracketName(m_pTable->GetFieldName(m_nSortColumn)),
-                                m_nSortAscending ? u"ASC" : u"DESC");
+    const std::u16string sort = counted ? std::u16string() : SortColumnName();
+    if (!sort.empty()) query.order.push_back({sort, m_nSortAscending != 0});
+    const std::u16string statement = zv::BuildTableSelect(query);
     OpenStatement(statement, adCmdText);
     if (counted) {
         // The result is the count alone; the row buffer holds empty values of
@@ -287,6 +307,7 @@ void CZVMSSQLAzureRecordset::ChoosePagingKey() {
     m_KeyParts.clear();
     m_PagingColumns.clear();
     m_LastKeyValues.clear();
+    m_LastKeyParameters.clear();
     m_nCompositeKey = 1;
     CZVTableInfo* info = m_pTable->GetTableInfo();
     CZVIndexInfo* index = info ? PagingIndex(info) : nullptr;
@@ -312,6 +333,11 @@ void CZVMSSQLAzureRecordset::ChoosePagingKey() {
     m_PagingKey[m_nCompositeKey ? expression : m_KeyParts.front().name] = std::u16string();
 }
 
+std::u16string CZVMSSQLAzureRecordset::SortColumnName() {
+    const bool sorted = m_nSortColumn >= 0 && m_nSortColumn < m_pTable->GetFieldCount();
+    return sorted ? m_pTable->GetFieldName(m_nSortColumn) : std::u16string();
+}
+
 std::vector<CZVMSSQLAzureRecordset::KeyPart> CZVMSSQLAzureRecordset::PageOrder() {
     std::vector<KeyPart> order;
     const bool sorted = m_nSortColumn >= 0 && m_nSortColumn < m_pTable->GetFieldCount();
@@ -329,42 +355,6 @@ std::vector<CZVMSSQLAzureRecordset::KeyPart> CZVMSSQLAzureRecordset::PageOrder()
     return order;
 }
 
-std::u16string CZVMSSQLAzureRecordset::PageCondition(const std::vector<KeyPart>& order) {
-    // After (x, y) in the order (a, b): (a after x) OR (a = x AND b after y).
-    // NULL sorts first: after NULL ascending is IS NOT NULL; descending,
-    // NULLs come last, so only more NULLs follow a NULL.
-    std::u16string condition;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        std::u16string term;
-        for (std::size_t j = 0; j <= i; ++j) {
-            const KeyPart& part = order[j];
-            const CZVVariant& value = m_LastKeyValues[j];
-            const std::u16string column = u"[" + zv::EscapeBracketName(part.name) + u"]";
-            const std::u16string literal = value.IsNull() ? std::u16string() : FormatSQLValue(value, part.sqlType);
-            std::u16string piece;
-            if (j < i) piece = value.IsNull() ? column + u" IS NULL" : column + u" = " + literal;
-            else if (value.IsNull()) piece = part.ascending ? column + u" IS NOT NULL" : u"1 = 0";
-            else if (part.ascending) piece = column + u" > " + literal;
-            else piece = u"(" + column + u" < " + literal + u" OR " + column + u" IS NULL)";
-            term += (term.empty() ? u"" : u" AND ") + piece;
-        }
-        condition += (condition.empty() ? u"(" : u" OR (") + term + u")";
-    }
-    // The OR alone hides the range from the optimiser; the same bound on the
-    // first column, said once more as a plain range, lets the server seek
-    // on the index instead of scanning from the start of the table.
-    const KeyPart& first = order.front();
-    const CZVVariant& value = m_LastKeyValues.front();
-    if (order.size() > 1 && !value.IsNull()) {
-        const std::u16string column = u"[" + zv::EscapeBracketName(first.name) + u"]";
-        const std::u16string literal = FormatSQLValue(value, first.sqlType);
-        const std::u16string range = first.ascending ? column + u" >= " + literal
-                                                     : u"(" + column + u" <= " + literal + u" OR " + column + u" IS NULL)";
-        return range + u" AND (" + condition + u")";
-    }
-    return u"(" + condition + u")";
-}
-
 int CZVMSSQLAzureRecordset::GetNextRecordset(CZVTable* table, CZVFilterInfo* filter, int paged) {
     m_pTable = TableOf(table);
     m_pConnection = m_pTable->GetMSSQLConnection();
@@ -376,16 +366,12 @@ int CZVMSSQLAzureRecordset::GetNextRecordset(CZVTable* table, CZVFilterInfo* fil
     if (filter && !sqlFilter) throw CZVMSSQLAzureException(u"The filter is not a SQL Server filter.", 0);
 
     const std::u16string columns = getFieldsString(m_pTable);
-    const std::u16string from = QualifiedName(m_pTable);
+    const std::u16string from = m_pTable->GetQualifiedName();
     const std::u16string where = WhereOf(sqlFilter);
-    const bool sorted = m_nSortColumn >= 0 && m_nSortColumn < m_pTable->GetFieldCount();
-    std::u16string order;
-    if (sorted)
-        order = zv::Format(u" ORDER BY [%s] %s", zv::EscapeBracketName(m_pTable->GetFieldName(m_nSortColumn)),
-                           m_nSortAscending ? u"ASC" : u"DESC");
 
     bool page = false;
     std::u16string statement;
+    std::vector<ZVAdoValue> parameters;
     if (paged) {
         // A key belongs to its table: a recordset moved to another table
         // chooses again.
@@ -396,48 +382,26 @@ int CZVMSSQLAzureRecordset::GetNextRecordset(CZVTable* table, CZVFilterInfo* fil
         }
         if (!m_PagingKey.empty()) {
             page = true;
-            const std::vector<KeyPart> parts = PageOrder();
-            std::u16string condition;
-            std::u16string orderList;
-            if (parts.size() == 1 && !sorted) {
-                const KeyPart& key = parts.front();
-                if (!m_LastKeyValues.empty()) {
-                    CZVVariant& last = m_LastKeyValues.front();
-                    const std::u16string text = last.GetStringValue();
-                    // National text needs N'...': a key like N'東京' written
-                    // as '...' would lose its characters and page wrongly.
-                    const std::u16string upper = zv::ToUpper(key.sqlType);
-                    const bool national = upper == u"NVARCHAR" || upper == u"NCHAR" || upper == u"SYSNAME";
-                    condition = last.GetType() == dtBinary
-                                    ? zv::Format(u"[%s] > %s", zv::EscapeBracketName(key.name), FormatSQLValue(last, key.sqlType))
-                                    : zv::Format(u"[%s] > %s", zv::EscapeBracketName(key.name),
-                                                 zv::TextLiteral(text, national));
-                }
-                orderList = u"[" + zv::EscapeBracketName(key.name) + u"]";
-            } else {
-                // The order of the page decides what "after the last row"
-                // means: the sort column first, then the key.
-                if (!m_LastKeyValues.empty()) condition = PageCondition(parts);
-                for (const KeyPart& part : parts)
-                    orderList += (orderList.empty() ? u"[" : u", [") + zv::EscapeBracketName(part.name) + u"]" +
-                                 (part.ascending ? u"" : u" DESC");
-            }
-            std::u16string tail;
-            if (!condition.empty() && where.empty()) tail = u" WHERE " + condition + u" ";
-            else if (!condition.empty()) tail = u" WHERE " + where + u" AND " + condition + u" ";
-            else if (!where.empty()) tail = u" WHERE " + where + u" ";
-            tail = u" " + tail + u" ORDER BY " + orderList + u" ";
-            statement = zv::Format(u"select top %d %s from %s %s", static_cast<long long>(m_nQuantSize), columns,
-                                   from, tail);
+            zv::PageQuery query;
+            query.columns = columns;
+            query.from = from;
+            query.where = where;
+            query.pageSize = m_nQuantSize;
+            for (const KeyPart& part : PageOrder()) query.order.push_back({part.name, part.ascending});
+            for (const ZVAdoValue& value : m_LastKeyParameters) query.lastIsNull.push_back(value.IsEmptyOrNull());
+            const zv::PageSelect select = zv::BuildPageSelect(query);
+            statement = select.text;
+            for (int part : select.parameters) parameters.push_back(m_LastKeyParameters[static_cast<std::size_t>(part)]);
         }
     }
     if (!page) {
-        statement = u"SELECT " + columns + u" FROM " + from;
-        if (!where.empty()) statement += u" WHERE " + where;
-        statement += order;
+        zv::TableSelect query{columns, from, where, {}};
+        const std::u16string sort = SortColumnName();
+        if (!sort.empty()) query.order.push_back({sort, m_nSortAscending != 0});
+        statement = zv::BuildTableSelect(query);
     }
 
-    OpenStatement(statement, adCmdText);
+    OpenStatement(statement, adCmdText, parameters);
     const long n = RowCount();
     RebuildArrays(false, true);
     if (page) {
@@ -461,16 +425,13 @@ void CZVMSSQLAzureRecordset::CreateStream(CZVMSSQLAzureTable* table) {
     m_pPagedTable = m_pTable;
     ChoosePagingKey();
     m_nPagingKeySetUp = 0;
-    std::u16string orderList;
-    for (const KeyPart& part : PageOrder())
-        orderList += (orderList.empty() ? u"[" : u", [") + zv::EscapeBracketName(part.name) + u"]" +
-                     (part.ascending ? u"" : u" DESC");
-    m_strStatement = u"SELECT " + getFieldsString(m_pTable) + u" FROM " + QualifiedName(m_pTable);
-    if (!orderList.empty()) m_strStatement += u" ORDER BY " + orderList;
-    std::vector<std::u16string> key = RowKeyColumns(m_pTable->GetTableInfo());
+    zv::TableSelect query{getFieldsString(m_pTable), m_pTable->GetQualifiedName(), u"", {}};
+    for (const KeyPart& part : PageOrder()) query.order.push_back({part.name, part.ascending});
+    m_strStatement = zv::BuildTableSelect(query);
+    // Forward-only and read-only: rows arrive as they are fetched and none
+    // is deleted through this result.
     zv::AccessCall([&] {
         if (m_Recordset.GetState() != adStateClosed) m_Recordset.Close();
-        m_Recordset.SetBaseTable(u"", SchemaOf(m_pTable), m_pTable->GetTableName(), std::move(key));
         m_Recordset.Open(m_strStatement, m_pConnection->GetMSSQL(), adOpenForwardOnly, adLockReadOnly, adCmdText);
     });
     m_nTotalRows = -1;
@@ -481,10 +442,14 @@ void CZVMSSQLAzureRecordset::CreateStream(CZVMSSQLAzureTable* table) {
 void CZVMSSQLAzureRecordset::RecordPagingKey() {
     const std::vector<KeyPart> parts = PageOrder();
     m_LastKeyValues.clear();
+    m_LastKeyParameters.clear();
     std::u16string text;
     for (const KeyPart& part : parts) {
         CZVVariant& value = m_RowBuffer[static_cast<std::size_t>(part.position)];
         m_LastKeyValues.push_back(value);
+        // The value as the driver gave it: the next page compares with it
+        // exactly, not with its text.
+        m_LastKeyParameters.push_back(zv::AccessCall([&] { return m_Recordset.GetValueRef(part.position); }));
         text += (text.empty() ? u"" : u"_") + value.GetStringValue();
     }
     if (!m_PagingKey.empty()) m_PagingKey.begin()->second = text;
@@ -504,6 +469,7 @@ int CZVMSSQLAzureRecordset::SetSort(int position, int ascending) {
     // Keys recorded in the old order mean nothing in the new one: paging
     // starts again from the first row.
     m_LastKeyValues.clear();
+    m_LastKeyParameters.clear();
     if (!m_PagingKey.empty()) m_PagingKey.begin()->second.clear();
     Create(m_pTable, 1);
     return 1;
@@ -640,6 +606,7 @@ int CZVMSSQLAzureRecordset::SetFieldValue(int position, CZVVariant* value) {
     }
     CZVVariant& slot = m_RowBuffer[static_cast<std::size_t>(position)];
     slot = stored;
+    if (m_nEditMode == emEdit && m_Changed.size() == m_nFieldCount) m_Changed[static_cast<std::size_t>(position)] = true;
     const DataTypes type = CZVMSSQLAzureFieldInfo::GetDataType(sqlType);
     if (type == dtNumber && slot.GetLength() == 0) {
         slot = CZVVariant();

@@ -9,6 +9,7 @@
 #include "connection/CZVMSSQLAzureDatabaseConnection.h"
 #include "connection/ZVAccessErrors.h"
 #include "data/ZVValueConversion.h"
+#include "data/ZVWriteScopes.h"
 #include "dialect/ZVSqlText.h"
 #include "frame/CZVException.h"
 #include "frame/CZVMSSQLAzureException.h"
@@ -20,35 +21,6 @@
 #include "structure/CZVMSSQLAzureTable.h"
 
 namespace {
-
-std::u16string SchemaOf(CZVMSSQLAzureTable* table) {
-    std::u16string schema = table->GetSchema();
-    return schema.empty() ? std::u16string(u"dbo") : schema;
-}
-
-// The columns a row is found by: the primary key's, else the first unique
-// index's (the key the result deletes by, too); none when the table has
-// neither.
-std::vector<int> KeyPositions(CZVMSSQLAzureTable* table) {
-    CZVTableInfo* info = table->GetTableInfo();
-    CZVIndexInfo* key = info ? info->GetPrimaryKeyIndex() : nullptr;
-    if (info && !key)
-        for (CZVIndexInfo* index : info->indexes)
-            if (index->GetUnique()) {
-                key = index;
-                break;
-            }
-    std::vector<int> positions;
-    if (!key) return positions;
-    for (CZVIndexFieldInfo* column : key->fields) {
-        const int found = table->GetFieldIndexByName(column->GetFieldName());
-        // A key column the table does not list cannot find the row; the
-        // table then counts as one without key.
-        if (found < 0) return {};
-        positions.push_back(found);
-    }
-    return positions;
-}
 
 bool IsNumberParameter(DataTypeEnum t) {
     switch (t) {
@@ -76,7 +48,7 @@ const zv::RowTable& CZVMSSQLAzureRecordset::WriteTable(bool withKey) {
     zv::RowTable t;
     if (CZVDatabaseConnectionInfo* settings = m_pConnection->GetDatabaseConnectionInfo())
         t.database = settings->GetDatabaseName();
-    t.schema = SchemaOf(m_pTable);
+    t.schema = m_pTable->GetEffectiveSchema();
     t.name = m_pTable->GetTableName();
     for (int i = 0; i < count; ++i) {
         CZVMSSQLAzureField* field = WriteField(i);
@@ -89,7 +61,7 @@ const zv::RowTable& CZVMSSQLAzureRecordset::WriteTable(bool withKey) {
         t.columns.push_back(std::move(c));
     }
     // Inserts need no key, and reading it builds the table's description.
-    if (withKey) t.key = KeyPositions(m_pTable);
+    if (withKey) t.key = m_pTable->GetRowKeyPositions();
     m_WriteTable = std::move(t);
     return m_WriteTable;
 }
@@ -124,11 +96,12 @@ void CZVMSSQLAzureRecordset::RunSingleRow(const std::u16string& sql, const char1
     const std::u16string table = zv::TwoPartName(m_WriteTable);
     if (affected == 0)
         throw CZVMSSQLAzureException(
-            zv::Format(u"The %s of a row of %s changed nothing: the row was changed or deleted since it was read, "
-                       u"or %s.",
-                       what, table,
-                       m_WriteTable.key.empty() ? u"several rows hold its values (the table has no key)"
-                                                : u"its key was changed"),
+            zv::Format(u"The %s of a row of %s changed nothing: %s. Nothing was written; read the row again.", what,
+                       table,
+                       m_WriteTable.key.empty()
+                           ? u"the row was changed or deleted since it was read, or several rows hold its values "
+                             u"(the table has no key)"
+                           : u"the row was changed or deleted since it was read"),
             0);
     if (affected < 0)
         throw CZVMSSQLAzureException(
@@ -151,12 +124,16 @@ int CZVMSSQLAzureRecordset::Edit() {
     FreshRow();
     RequireRowBuffer();
     for (std::uint32_t i = 0; i < m_nFieldCount; ++i) m_AsRead[i] = *GetFieldValue(static_cast<int>(i));
+    // Only what the host sets is written back: an unchanged column keeps
+    // its stored value even where its text as read is not exact.
+    m_Changed.assign(m_nFieldCount, false);
     m_nEditMode = emEdit;
     return 1;
 }
 
 void CZVMSSQLAzureRecordset::StartNewRow(CZVVariant* row) {
     RequireRowBuffer();
+    m_Changed.clear();
     // The host selects each column it supplies; until then none is.
     for (std::uint32_t i = 0; i < m_nFieldCount; ++i) {
         CZVMSSQLAzureField* field = WriteField(static_cast<int>(i));
@@ -196,7 +173,11 @@ int CZVMSSQLAzureRecordset::Update(int apply) {
     if (!IsEditMode()) return 0;
     const std::int32_t mode = m_nEditMode;
     m_nEditMode = emRead;
-    if (!apply) return 0;
+    if (!apply) {
+        // A discarded edit leaves no changed columns behind.
+        m_Changed.clear();
+        return 0;
+    }
     m_TextCuts.clear();
     switch (mode) {
     case emEdit: UpdateEdit(); break;
@@ -213,29 +194,60 @@ int CZVMSSQLAzureRecordset::Update(int apply) {
 std::u16string CZVMSSQLAzureRecordset::getUpdateQuery() {
     RequireRowBuffer();
     zv::UpdateLiterals literals;
-    const zv::UpdateText text = zv::BuildUpdate(WriteTable(), m_AsRead, m_RowBuffer, &literals);
+    const zv::UpdateText text = zv::BuildUpdate(WriteTable(), m_AsRead, m_RowBuffer, &literals, ChangedColumns());
     m_nApply = text.apply ? 1 : 0;
     m_AsReadLiterals = std::move(literals.asRead);
     m_NewValueLiterals = std::move(literals.newValue);
     return text.text;
 }
 
+std::vector<bool> CZVMSSQLAzureRecordset::ChangedColumns() const {
+    // No flags outside an edit: every column, as the text of a row read.
+    if (m_Changed.size() != m_nFieldCount) return {};
+    return m_Changed;
+}
+
+void CZVMSSQLAzureRecordset::RequireIdentifiable(const zv::RowTable& table, const char16_t* what) {
+    if (!table.key.empty()) return;
+    for (const zv::RowColumn& c : table.columns)
+        if (!c.computed && zv::IsComparable(c)) return;
+    throw CZVMSSQLAzureException(
+        zv::Format(u"A row of %s cannot be %s: the table has no key and no column whose value can be compared "
+                   u"exactly (TEXT, NTEXT, IMAGE, XML and the like cannot), so the row cannot be told from others.",
+                   zv::TwoPartName(table), what),
+        0);
+}
+
 void CZVMSSQLAzureRecordset::UpdateEdit() {
-    getUpdateQuery();
+    const std::u16string text = getUpdateQuery();
     if (!m_nApply) return;
-    const zv::UpdateText text = zv::BuildUpdate(m_WriteTable, m_AsRead, m_RowBuffer, nullptr);
-    if (!text.identifiable)
-        throw CZVMSSQLAzureException(
-            zv::Format(u"A row of %s cannot be updated: it has no key and no column that can be compared.",
-                       zv::TwoPartName(m_WriteTable)),
-            0);
-    RunSingleRow(text.runText, u"UPDATE");
+    RequireIdentifiable(m_WriteTable, u"updated");
+    try {
+        RunSingleRow(text, u"UPDATE");
+    } catch (...) {
+        // Nothing was written: the row holds what was read.
+        m_RowBuffer = m_AsRead;
+        m_Changed.clear();
+        throw;
+    }
+    // The row now holds what was written: a Delete or a second edit right
+    // after finds it by these values.
+    m_AsRead = m_RowBuffer;
+    m_Changed.clear();
+}
+
+void CZVMSSQLAzureRecordset::DeleteCurrentRow() {
+    RequireRowBuffer();
+    const zv::RowTable& table = WriteTable();
+    RequireIdentifiable(table, u"deleted");
+    RunSingleRow(zv::BuildDelete(table, m_AsRead).runText, u"DELETE");
 }
 
 void CZVMSSQLAzureRecordset::UpdateDelete() {
     RequireRecordset();
-    // The result removes the row by the table's key (all comparable values
-    // without one) and accepts exactly one deleted row.
+    // The result removes its current row through DeleteCurrentRow (set as
+    // its row deleter when it opened): by the table's key and every
+    // comparable value, exactly one row.
     zv::AccessCall([&] {
         m_Recordset.Delete(adAffectCurrent);
         m_Recordset.Update();
@@ -336,6 +348,7 @@ void CZVMSSQLAzureRecordset::UpdateAddNewParam() {
             WriteField(static_cast<int>(i))->GetFieldInfo()->GetSelected())
             columns.push_back(static_cast<int>(i));
     }
+    zv::ScopeCloser identityOff([&] { SetIdentityInsertOFF(); });
     try {
         if (identity) SwitchIdentityInsert(true);
         m_nInsertPrepared = 1;
@@ -366,16 +379,11 @@ void CZVMSSQLAzureRecordset::UpdateAddNewParam() {
         });
         m_nParametersPrepared = 1;
         m_nApply = 1;
-        SetIdentityInsertOFF();
     } catch (...) {
         ReleaseInsertCommand();
-        try {
-            SetIdentityInsertOFF();
-        } catch (const CZVException&) {
-            // The insert's own failure is the one to report.
-        }
         throw;
     }
+    identityOff.Close();
 }
 
 void CZVMSSQLAzureRecordset::UpdateAddNew() {
@@ -417,19 +425,11 @@ std::vector<bool> CZVMSSQLAzureRecordset::SuppliedColumns() const {
 
 template <class Work>
 void CZVMSSQLAzureRecordset::WithIdentityInsertOffAfter(Work&& work) {
-    try {
-        work();
-        SetIdentityInsertOFF();
-    } catch (...) {
-        // IDENTITY_INSERT goes off on every path: left on, it would refuse
-        // the next insert without an identity value on this connection.
-        try {
-            SetIdentityInsertOFF();
-        } catch (const CZVException&) {
-            // The insert's own failure is the one to report.
-        }
-        throw;
-    }
+    // IDENTITY_INSERT goes off on every path: left on, it would refuse the
+    // next insert without an identity value on this connection.
+    zv::ScopeCloser off([&] { SetIdentityInsertOFF(); });
+    work();
+    off.Close();
 }
 
 void CZVMSSQLAzureRecordset::UpdateAddBulk() {
@@ -444,9 +444,7 @@ void CZVMSSQLAzureRecordset::UpdateAddBulk() {
     // One statement is all or nothing by itself. Rows that need several
     // (identity values in some rows only) go in one transaction, unless the
     // host has one open, so that a refused statement leaves none of them.
-    ZVAdoConnection session = m_pConnection->GetMSSQL();
-    const bool own = texts.size() > 1 && zv::AccessCall([&] { return session.GetTransactionLevel(); }) == 0;
-    if (own) zv::AccessCall([&] { session.BeginTrans(); });
+    zv::TransactionScope transaction(m_pConnection->GetMSSQL(), texts.size() > 1);
     try {
         WithIdentityInsertOffAfter([&] {
             for (const zv::BulkText& text : texts) {
@@ -456,15 +454,8 @@ void CZVMSSQLAzureRecordset::UpdateAddBulk() {
                 m_nApply = 1;
             }
         });
-        if (own) zv::AccessCall([&] { session.CommitTrans(); });
+        transaction.Commit();
     } catch (...) {
-        if (own && session.GetTransactionLevel() > 0) {
-            try {
-                zv::AccessCall([&] { session.RollbackTrans(); });
-            } catch (const CZVException&) {
-                // A conversion error ends the server's transaction itself.
-            }
-        }
         m_nApply = 0;
         throw;
     }

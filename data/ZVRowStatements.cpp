@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "dialect/ZVSqlText.h"
+#include "dialect/ZVSqlTypeFacts.h"
 #include "frame/CZVVariant.h"
 #include "frame/ZVSqlQuote.h"
 #include "frame/ZVString.h"
@@ -13,23 +14,8 @@ namespace zv {
 
 namespace {
 
-std::u16string TypeOf(const RowColumn& c) { return BareTypeName(c.sqlType); }
-
-bool IsLargeText(const std::u16string& t) { return t == u"TEXT" || t == u"NTEXT"; }
-
 // A value at a position of a row that may be shorter than the table.
 const CZVVariant* At(const std::vector<CZVVariant>& row, std::size_t i) { return i < row.size() ? &row[i] : nullptr; }
-
-// The literal of a value; empty for NULL. An empty number is written NULL
-// by FormatSQLValue and counts as NULL here too, so that no term ever reads
-// "[c] = NULL".
-std::u16string LiteralOrEmpty(const CZVVariant* value, const RowColumn& c) {
-    if (value == nullptr || value->IsNull()) return std::u16string();
-    std::u16string literal = HoldsText(*value) ? FormatSQLValue(CZVVariant(CZVVariant(*value).GetStringValue(), dtString), c.sqlType)
-                                               : FormatSQLValue(*value, c.sqlType);
-    if (literal == u"NULL") literal.clear();
-    return literal;
-}
 
 // The first `count` code units of a text, never ending inside a surrogate pair.
 std::u16string_view Head(std::u16string_view text, std::size_t count) {
@@ -38,76 +24,64 @@ std::u16string_view Head(std::u16string_view text, std::size_t count) {
     return text.substr(0, count);
 }
 
-// The literal of the first `count` characters of a text literal: what
-// SUBSTRING([c],1,count) can equal. A text of 9,000 characters compared
-// whole with the 4,000 that SUBSTRING gives would never find its row.
-std::u16string PrefixLiteral(const std::u16string& literal, std::size_t count) {
-    const bool national = !literal.empty() && literal[0] == u'N';
-    std::size_t i = national ? 2 : 1;
-    if (literal.size() < i || literal[i - 1] != u'\'') return literal;
-    std::u16string content;
-    if (!ReadQuoted(literal, i, u'\'', content) || content.size() <= count) return literal;
-    return TextLiteral(Head(content, count), national);
-}
-
-// One term of a condition that finds a row: the column compared with a
-// literal (empty: NULL). TEXT and NTEXT compare their first lobLength
-// characters (NTEXT in an UPDATE: ntextLength).
-std::u16string Term(const RowColumn& c, const std::u16string& literal, std::size_t textLength,
-                    std::size_t ntextLength) {
-    if (literal.empty()) return BracketName(c.name) + u" IS NULL";
-    const std::u16string t = TypeOf(c);
-    if (IsLargeText(t)) {
-        const std::size_t n = t == u"TEXT" ? textLength : ntextLength;
-        return Format(u"SUBSTRING(%s,1,%d)", BracketName(c.name), n) +
-               Format(u" = %s ", PrefixLiteral(literal, n));
-    }
-    return BracketName(c.name) + u" = " + literal;
-}
-
 void Join(std::u16string& list, const std::u16string& joiner, const std::u16string& term) {
     if (!list.empty()) list += joiner;
     list += term;
 }
 
-// The columns a row is found by: the key's, or every comparable one.
-std::vector<int> FindingColumns(const RowTable& table) {
-    std::vector<int> out;
+bool HasKey(const RowTable& table) {
     for (int k : table.key)
-        if (k >= 0 && static_cast<std::size_t>(k) < table.columns.size()) out.push_back(k);
-    if (!out.empty()) return out;
-    for (std::size_t i = 0; i < table.columns.size(); ++i)
-        if (IsComparable(table.columns[i])) out.push_back(static_cast<int>(i));
-    return out;
+        if (k < 0 || static_cast<std::size_t>(k) >= table.columns.size()) return false;
+    return !table.key.empty();
 }
 
-std::u16string Condition(const RowTable& table, const std::vector<std::u16string>& literals, std::size_t textLength,
-                         std::size_t ntextLength) {
-    std::u16string where;
-    for (int i : FindingColumns(table)) {
-        const std::u16string& literal = static_cast<std::size_t>(i) < literals.size() ? literals[i] : std::u16string();
-        Join(where, u" AND ", Term(table.columns[i], literal, textLength, ntextLength));
-    }
-    return where;
+// A number literal read as a float of the column's type: 0.1 alone is a
+// DECIMAL that the server converts with its own rounding; 0.1E0 is the
+// double nearest to 0.1, and CAST(0.1E0 AS REAL) the single a REAL holds.
+std::u16string FloatLiteral(const RowColumn& c, const std::u16string& literal) {
+    const SqlTypeFacts& facts = TypeFacts(c.sqlType);
+    if (facts.group != SqlTypeGroup::kApproxNumber || !IsPlainNumber(literal)) return literal;
+    std::u16string out = literal;
+    if (out.find_first_of(u"eE") == std::u16string::npos) out += u"E0";
+    return facts.single ? u"CAST(" + out + u" AS REAL)" : out;
+}
+
+// The key's own terms: what lets the server seek on the key's index.
+std::u16string KeyTerm(const RowColumn& c, const std::u16string& literal) {
+    if (literal.empty()) return BracketName(c.name) + u" IS NULL";
+    return BracketName(c.name) + u" = " + FloatLiteral(c, literal);
 }
 
 std::vector<std::u16string> Literals(const RowTable& table, const std::vector<CZVVariant>& row) {
     std::vector<std::u16string> out(table.columns.size());
     for (std::size_t i = 0; i < table.columns.size(); ++i)
-        if (!IsRowVersion(table.columns[i])) out[i] = LiteralOrEmpty(At(row, i), table.columns[i]);
+        if (!IsRowVersion(table.columns[i])) out[i] = RowLiteral(At(row, i), table.columns[i]);
     return out;
 }
 
 // Without a key, several rows may hold the values a row is found by; the
 // statement then changes a row only when exactly one does.
 std::u16string Guarded(const RowTable& table, const std::u16string& statement, const std::u16string& where) {
-    if (!table.key.empty()) return statement + u" WHERE " + where + u";";
-    return statement + u" WHERE " + where + u" AND (SELECT COUNT(*) FROM " + ThreePartName(table) + u" WHERE " +
+    if (HasKey(table)) return statement + u" WHERE " + where + u";";
+    return statement + u" WHERE " + where + u" AND (SELECT COUNT(*) FROM " + TargetName(table) + u" WHERE " +
            where + u") = 1;";
 }
 
 std::u16string SetTerm(const RowColumn& c, const std::u16string& literal) {
-    return literal.empty() ? BracketName(c.name) + u" = NULL " : BracketName(c.name) + u"=" + literal;
+    return literal.empty() ? BracketName(c.name) + u" = NULL " : BracketName(c.name) + u"=" + FloatLiteral(c, literal);
+}
+
+// How a synchronisation text finds its row: by the key alone where the
+// table has one (the other columns are what may differ on the other side),
+// else by every comparable column, exactly.
+std::u16string FindCondition(const RowTable& table, const std::vector<std::u16string>& literals) {
+    if (!HasKey(table)) return RowCondition(table, literals);
+    std::u16string where;
+    for (int k : table.key) {
+        const std::size_t i = static_cast<std::size_t>(k);
+        Join(where, u" AND ", KeyTerm(table.columns[i], i < literals.size() ? literals[i] : std::u16string()));
+    }
+    return where;
 }
 
 bool Supplies(const RowColumn& c, const CZVVariant* value) { return c.identity && value && !value->IsNull(); }
@@ -118,42 +92,92 @@ std::u16string TwoPartName(const RowTable& table) { return BracketName(table.sch
 
 std::u16string ThreePartName(const RowTable& table) { return BracketName(table.database) + u"." + TwoPartName(table); }
 
+std::u16string TargetName(const RowTable& table) {
+    return table.database.empty() ? TwoPartName(table) : ThreePartName(table);
+}
+
 bool HoldsText(const CZVVariant& value) {
     return !value.IsNull() && value.GetType() == dtBinary && value.GetCharSet() == csUTF16;
 }
 
-bool IsRowVersion(const RowColumn& column) {
-    const std::u16string t = TypeOf(column);
-    return t == u"TIMESTAMP" || t == u"ROWVERSION";
-}
+bool IsRowVersion(const RowColumn& column) { return TypeFacts(column.sqlType).group == SqlTypeGroup::kRowVersion; }
 
 bool IsWritable(const RowColumn& column) { return !column.computed && !IsRowVersion(column); }
 
-bool IsComparable(const RowColumn& column) {
-    const std::u16string t = TypeOf(column);
-    return !IsRowVersion(column) && t != u"IMAGE" && t != u"XML" && t != u"GEOMETRY" && t != u"GEOGRAPHY";
-}
+bool IsComparable(const RowColumn& column) { return TypeFacts(column.sqlType).comparable; }
 
 bool CutsText(const RowColumn& column) {
-    const std::u16string t = TypeOf(column);
-    return column.length > 0 && (t == u"CHAR" || t == u"VARCHAR" || t == u"NCHAR" || t == u"NVARCHAR");
+    const SqlTypeFacts& facts = TypeFacts(column.sqlType);
+    return column.length > 0 && facts.group == SqlTypeGroup::kText && facts.comparable;
+}
+
+std::u16string RowLiteral(const CZVVariant* value, const RowColumn& c) {
+    // An empty number is written NULL by FormatSQLValue and counts as NULL
+    // here too, so that no term ever reads "[c] = NULL".
+    if (value == nullptr || value->IsNull()) return std::u16string();
+    std::u16string literal = HoldsText(*value) ? FormatSQLValue(CZVVariant(CZVVariant(*value).GetStringValue(), dtString), c.sqlType)
+                                               : FormatSQLValue(*value, c.sqlType);
+    if (literal == u"NULL") literal.clear();
+    return literal;
+}
+
+std::u16string ExactTerm(const RowColumn& c, const std::u16string& literal) {
+    const std::u16string name = BracketName(c.name);
+    if (literal.empty()) return name + u" IS NULL";
+    switch (TypeFacts(c.sqlType).group) {
+    case SqlTypeGroup::kText:
+        // "a" = "A" and "a" = "a " under the usual case-insensitive
+        // collations: a binary collation and the length in bytes tell them
+        // apart.
+        return u"(" + name + u" COLLATE Latin1_General_BIN2 = " + literal + u" AND DATALENGTH(" + name +
+               u") = DATALENGTH(" + literal + u"))";
+    case SqlTypeGroup::kBinary:
+        // 0x01 = 0x0100 holds: the server pads the shorter value with zeros.
+        if (literal.size() >= 2 && literal[0] == u'0' && (literal[1] == u'x' || literal[1] == u'X'))
+            return Format(u"(%s = %s AND DATALENGTH(%s) = %d)", name, literal, name,
+                          static_cast<long long>((literal.size() - 2) / 2));
+        return name + u" = " + literal;
+    default: return name + u" = " + FloatLiteral(c, literal);
+    }
+}
+
+std::u16string RowCondition(const RowTable& table, const std::vector<std::u16string>& literals) {
+    auto literalAt = [&](std::size_t i) { return i < literals.size() ? literals[i] : std::u16string(); };
+    std::u16string where;
+    std::vector<bool> done(table.columns.size(), false);
+    if (HasKey(table))
+        for (int k : table.key) {
+            const RowColumn& c = table.columns[static_cast<std::size_t>(k)];
+            const std::u16string term = KeyTerm(c, literalAt(static_cast<std::size_t>(k)));
+            Join(where, u" AND ", term);
+            // A key term that is exact already is not said twice.
+            done[static_cast<std::size_t>(k)] = term == ExactTerm(c, literalAt(static_cast<std::size_t>(k)));
+        }
+    // A computed column follows the columns it is computed from, and one
+    // computed from the clock (getdate()) would never compare equal again.
+    for (std::size_t i = 0; i < table.columns.size(); ++i)
+        if (!done[i] && !table.columns[i].computed && IsComparable(table.columns[i]))
+            Join(where, u" AND ", ExactTerm(table.columns[i], literalAt(i)));
+    return where;
 }
 
 UpdateText BuildUpdate(const RowTable& table, const std::vector<CZVVariant>& asRead,
-                       const std::vector<CZVVariant>& values, UpdateLiterals* literals) {
+                       const std::vector<CZVVariant>& values, UpdateLiterals* literals,
+                       const std::vector<bool>& changed) {
     UpdateText out;
     const std::vector<std::u16string> before = Literals(table, asRead);
     const std::vector<std::u16string> after = Literals(table, values);
     std::u16string set;
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
         const RowColumn& c = table.columns[i];
-        if (IsWritable(c) && !c.identity) Join(set, u",", SetTerm(c, after[i]));
+        const bool hostChanged = changed.empty() || (i < changed.size() && changed[i]);
+        if (hostChanged && IsWritable(c) && !c.identity) Join(set, u",", SetTerm(c, after[i]));
     }
-    const std::u16string where = Condition(table, before, 8000, 4000);
+    const std::u16string where = RowCondition(table, before);
     out.apply = !set.empty();
     out.identifiable = !where.empty();
-    out.text = Format(u"UPDATE %s SET %s WHERE %s;", ThreePartName(table), set, where);
-    out.runText = Guarded(table, u"UPDATE " + ThreePartName(table) + u" SET " + set, where);
+    // Nothing changed, nothing to say: "SET  WHERE" would be no statement.
+    if (out.apply) out.text = Guarded(table, u"UPDATE " + TargetName(table) + u" SET " + set, where);
     if (literals) {
         literals->asRead = before;
         literals->newValue = after;
@@ -163,9 +187,75 @@ UpdateText BuildUpdate(const RowTable& table, const std::vector<CZVVariant>& asR
 
 DeleteText BuildDelete(const RowTable& table, const std::vector<CZVVariant>& asRead) {
     DeleteText out;
-    const std::u16string where = Condition(table, Literals(table, asRead), 8000, 4000);
+    const std::u16string where = RowCondition(table, Literals(table, asRead));
     out.identifiable = !where.empty();
-    out.runText = Guarded(table, u"DELETE FROM " + ThreePartName(table), where);
+    out.runText = Guarded(table, u"DELETE FROM " + TargetName(table), where);
+    return out;
+}
+
+std::u16string BuildTableSelect(const TableSelect& query) {
+    std::u16string text = u"SELECT " + query.columns + u" FROM " + query.from;
+    if (!query.where.empty()) text += u" WHERE " + query.where;
+    for (std::size_t i = 0; i < query.order.size(); ++i)
+        text += (i == 0 ? u" ORDER BY " : u", ") + BracketName(query.order[i].name) +
+                (query.order[i].ascending ? u" ASC" : u" DESC");
+    return text;
+}
+
+PageSelect BuildPageSelect(const PageQuery& query) {
+    PageSelect out;
+    std::u16string condition;
+    const std::vector<PagePart>& order = query.order;
+    const bool hasLast = !order.empty() && query.lastIsNull.size() == order.size();
+    if (hasLast) {
+        bool any = false;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            std::u16string term;
+            std::vector<int> markers;
+            bool possible = true;
+            for (std::size_t j = 0; j <= i && possible; ++j) {
+                const std::u16string column = BracketName(order[j].name);
+                const bool null = query.lastIsNull[j];
+                std::u16string piece;
+                if (j < i) {
+                    piece = null ? column + u" IS NULL" : column + u" = ?";
+                } else if (null) {
+                    // Descending, nothing but NULLs follows a NULL.
+                    possible = order[j].ascending;
+                    piece = column + u" IS NOT NULL";
+                } else {
+                    piece = order[j].ascending ? column + u" > ?" : u"(" + column + u" < ? OR " + column + u" IS NULL)";
+                }
+                if (!null) markers.push_back(static_cast<int>(j));
+                Join(term, u" AND ", piece);
+            }
+            if (!possible) continue;
+            condition += (any ? u" OR (" : u"(") + term + u")";
+            any = true;
+            out.parameters.insert(out.parameters.end(), markers.begin(), markers.end());
+        }
+        if (!any) {
+            condition = u"1 = 0";
+        } else if (order.size() > 1 && order.front().ascending && !query.lastIsNull.front()) {
+            // The OR alone hides the range from the optimiser; the bound on
+            // the first column said once more as a plain range lets the
+            // server seek on the index instead of scanning from the start.
+            condition = BracketName(order.front().name) + u" >= ? AND (" + condition + u")";
+            out.parameters.insert(out.parameters.begin(), 0);
+        } else {
+            condition = u"(" + condition + u")";
+        }
+    }
+    std::u16string orderList;
+    for (const PagePart& part : order)
+        Join(orderList, u", ", BracketName(part.name) + (part.ascending ? u"" : u" DESC"));
+    std::u16string tail;
+    if (!condition.empty() && query.where.empty()) tail = u" WHERE " + condition + u" ";
+    else if (!condition.empty()) tail = u" WHERE " + query.where + u" AND " + condition + u" ";
+    else if (!query.where.empty()) tail = u" WHERE " + query.where + u" ";
+    tail = u" " + tail + u" ORDER BY " + orderList + u" ";
+    out.text = Format(u"select top %d %s from %s %s", static_cast<long long>(query.pageSize), query.columns, query.from,
+                      tail);
     return out;
 }
 
@@ -188,7 +278,7 @@ std::u16string IdentityInsertOff(const RowTable& table) {
 }
 
 std::u16string IdentityInsertOnText(const RowTable& table) {
-    return Format(u"SET IDENTITY_INSERT %s ON ", ThreePartName(table));
+    return Format(u"SET IDENTITY_INSERT %s ON ", TargetName(table));
 }
 
 const CZVVariant& WrittenValue(const CZVVariant& value, const RowColumn& column, CZVVariant& scratch, TextCut& cut) {
@@ -281,38 +371,18 @@ std::u16string BuildInsertDiff(const RowTable& table, const std::vector<CZVVaria
         const RowColumn& c = table.columns[i];
         if (!IsWritable(c) || (c.identity && !identityInserted)) continue;
         Join(names, u",", QuotedName(c.name));
-        const std::u16string literal = LiteralOrEmpty(At(row, i), c);
+        const std::u16string literal = RowLiteral(At(row, i), c);
         Join(values, u",", literal.empty() ? std::u16string(u"NULL") : literal);
     }
     const std::u16string insert = names.empty()
-                                      ? u"INSERT INTO " + ThreePartName(table) + u" DEFAULT VALUES"
-                                      : Format(u"INSERT INTO %s (%s) VALUES (%s)", ThreePartName(table), names, values);
+                                      ? u"INSERT INTO " + TargetName(table) + u" DEFAULT VALUES"
+                                      : Format(u"INSERT INTO %s (%s) VALUES (%s)", TargetName(table), names, values);
     if (!identityInserted) return u" " + insert;
-    return IdentityInsertOnText(table) + u" " + insert + Format(u" SET IDENTITY_INSERT %s OFF", ThreePartName(table));
+    return IdentityInsertOnText(table) + u" " + insert + Format(u" SET IDENTITY_INSERT %s OFF", TargetName(table));
 }
 
 std::u16string BuildDeleteDiff(const RowTable& table, const std::vector<CZVVariant>& row) {
-    const bool keyed = !table.key.empty();
-    std::u16string where;
-    for (int i : FindingColumns(table)) {
-        const RowColumn& c = table.columns[i];
-        const CZVVariant* v = At(row, i);
-        std::u16string literal = LiteralOrEmpty(v, c);
-        if (literal.empty()) {
-            Join(where, u" AND ", BracketName(c.name) + u" IS NULL");
-        } else if (!keyed && v->GetType() == dtString) {
-            // LIKE compares the text itself once its wildcards are escaped:
-            // 50% is written N'50[%]'.
-            std::u16string text = CZVVariant(*v).GetStringValue();
-            text = ReplaceAll(std::move(text), u"[", u"[[]");
-            text = ReplaceAll(std::move(text), u"%", u"[%]");
-            text = ReplaceAll(std::move(text), u"_", u"[_]");
-            Join(where, u" AND ", BracketName(c.name) + u" LIKE " + FormatSQLValue(CZVVariant(text, dtString), c.sqlType));
-        } else {
-            Join(where, u" AND ", BracketName(c.name) + u" = " + literal);
-        }
-    }
-    return Format(u"DELETE FROM %s WHERE %s", ThreePartName(table), where);
+    return Format(u"DELETE FROM %s WHERE %s", TargetName(table), FindCondition(table, Literals(table, row)));
 }
 
 std::u16string BuildUnUpdateDiff(const RowTable& table, const UpdateLiterals& literals) {
@@ -322,8 +392,7 @@ std::u16string BuildUnUpdateDiff(const RowTable& table, const UpdateLiterals& li
         if (!IsWritable(c) || c.identity) continue;
         Join(set, u",", SetTerm(c, i < literals.asRead.size() ? literals.asRead[i] : std::u16string()));
     }
-    const std::u16string where = Condition(table, literals.newValue, 8000, 8000);
-    return Format(u"UPDATE %s SET %s WHERE %s;", ThreePartName(table), set, where);
+    return Format(u"UPDATE %s SET %s WHERE %s;", TargetName(table), set, FindCondition(table, literals.newValue));
 }
 
 }  // namespace zv

@@ -40,16 +40,20 @@ struct RowTable {
     std::vector<int> key;
 };
 
-// [schema].[table] and [database].[schema].[table].
+// [schema].[table] and [database].[schema].[table]; TargetName is the
+// name the row statements use: three parts, or two when the settings carry
+// no database name ("[].[s].[t]" names no table).
 ZV_EXPORT std::u16string TwoPartName(const RowTable& table);
 ZV_EXPORT std::u16string ThreePartName(const RowTable& table);
+ZV_EXPORT std::u16string TargetName(const RowTable& table);
 
 // TIMESTAMP / ROWVERSION: the server writes it, nothing else may.
 ZV_EXPORT bool IsRowVersion(const RowColumn& column);
 // Neither a row version nor computed: a value may be stored into it.
 ZV_EXPORT bool IsWritable(const RowColumn& column);
-// Can find a row by "[c] = literal": not a row version, IMAGE, XML,
-// GEOMETRY or GEOGRAPHY (SQL Server cannot compare those with =).
+// Can find a row by its value: the server compares it with "=" (not a row
+// version, TEXT, NTEXT, IMAGE, XML, spatial or SQL_VARIANT); MAX types are
+// comparable.
 ZV_EXPORT bool IsComparable(const RowColumn& column);
 // A CHAR, VARCHAR, NCHAR or NVARCHAR of a length above 0: a text longer
 // than that length is cut before it is written as a literal.
@@ -68,6 +72,25 @@ struct TextCut {
     std::size_t cutTo = 0;    // characters written
 };
 
+// The literal of a value as the row statements write it for a column;
+// empty for NULL.
+ZV_EXPORT std::u16string RowLiteral(const CZVVariant* value, const RowColumn& column);
+
+// The condition that holds for exactly the value a literal stands for
+// (empty literal: NULL): "[c] IS NULL"; text compared in a binary
+// collation and by its length in bytes, so that case and trailing blanks
+// count; binary by value and length (the server pads the shorter of two
+// binaries with zeros); FLOAT and REAL as float literals of their type;
+// anything else "[c] = literal".
+ZV_EXPORT std::u16string ExactTerm(const RowColumn& column, const std::u16string& literal);
+
+// How a row is found: by its key and by every comparable column that is
+// not computed, each compared exactly with the literal of its value (one
+// per column, empty for NULL). The key's own "[k] = literal" terms come
+// first, so that the server seeks on the key's index. Empty when the table
+// has neither a key nor such a column.
+ZV_EXPORT std::u16string RowCondition(const RowTable& table, const std::vector<std::u16string>& literals);
+
 // The literals the last UPDATE compared and wrote, per column; empty for a
 // NULL value and for columns the UPDATE skips (row versions). The reverse
 // UPDATE reads them.
@@ -77,25 +100,26 @@ struct UpdateLiterals {
 };
 
 struct UpdateText {
-    // UPDATE [db].[s].[t] SET ... WHERE ...;
+    // UPDATE [db].[s].[t] SET ... WHERE ...; for a table without key with
+    // the condition that exactly one row holds the values, so that an
+    // UPDATE that would hit two rows changes none. What runs and what a
+    // synchronisation replays. Empty when there is nothing to set.
     std::u16string text;
-    // What to run: the text, or for a table without key the text with a
-    // condition that exactly one row holds the values, so that an UPDATE
-    // that would hit two rows changes none.
-    std::u16string runText;
     bool apply = false;         // the SET list has a term
     bool identifiable = true;   // the WHERE list has a term
 };
 
-// The UPDATE of an edited row: every writable, non-identity column in the
-// SET list; the WHERE list compares the key columns (all comparable columns
-// when the table has no key) with their values as read. Records the
-// literals for the reverse UPDATE when `literals` is given.
+// The UPDATE of an edited row: the columns the host changed (`changed`, one
+// flag per column; empty: every column) that are writable and not identity
+// columns go in the SET list; the WHERE list is RowCondition of the values
+// as read, so the row is changed only when it still holds what was read.
+// Records the literals for the reverse UPDATE when `literals` is given.
 ZV_EXPORT UpdateText BuildUpdate(const RowTable& table, const std::vector<CZVVariant>& asRead,
-                                 const std::vector<CZVVariant>& values, UpdateLiterals* literals);
+                                 const std::vector<CZVVariant>& values, UpdateLiterals* literals,
+                                 const std::vector<bool>& changed = {});
 
 struct DeleteText {
-    std::u16string runText;    // DELETE FROM [db].[s].[t] WHERE ...; (guarded as UpdateText::runText)
+    std::u16string runText;    // DELETE FROM [db].[s].[t] WHERE ...; (guarded as UpdateText::text)
     bool identifiable = true;
 };
 // The DELETE that removes the row read as `asRead`.
@@ -113,6 +137,48 @@ ZV_EXPORT std::u16string IdentityInsertOff(const RowTable& table);
 // SET IDENTITY_INSERT [db].[s].[t] ON  as the insert text of a
 // synchronisation begins.
 ZV_EXPORT std::u16string IdentityInsertOnText(const RowTable& table);
+
+// The whole table, or the rows a filter keeps, in the order of one column
+// when a sort column is named:
+//   SELECT * FROM [s].[t] WHERE (a = 1) ORDER BY [c] DESC
+// A column of a read order.
+struct PagePart {
+    std::u16string name;  // the column's name in the table
+    bool ascending = true;
+};
+struct TableSelect {
+    std::u16string columns;       // the select list
+    std::u16string from;          // [s].[t]
+    std::u16string where;         // the filter's condition, empty for none
+    std::vector<PagePart> order;  // empty: no order
+};
+ZV_EXPORT std::u16string BuildTableSelect(const TableSelect& query);
+
+// One page of a table read in key order.
+struct PageQuery {
+    std::u16string columns;      // the select list
+    std::u16string from;         // [s].[t]
+    std::u16string where;        // the filter's condition, empty for none
+    std::vector<PagePart> order; // the sort column (when set), then the key's columns
+    std::size_t pageSize = 100;
+    // The last row of the previous page, one flag per order part: true when
+    // its value there was NULL. Empty for the first page.
+    std::vector<bool> lastIsNull;
+};
+struct PageSelect {
+    // select top N cols from [s].[t]  WHERE ... ORDER BY ...
+    // with a ? marker for each value of the last row that is not NULL.
+    std::u16string text;
+    // For each marker in order, the order part whose last value it takes.
+    std::vector<int> parameters;
+};
+// The rows after the last row of the previous page, in the page order:
+// after (x, y) in the order (a, b) is (a after x) OR (a = x AND b after y).
+// NULL sorts first: ascending, after NULL is IS NOT NULL and equal to NULL
+// is IS NULL; descending, NULLs come last, so only more NULLs follow one.
+// The values go as parameters, typed as they were read, so no value is
+// changed by printing it.
+ZV_EXPORT PageSelect BuildPageSelect(const PageQuery& query);
 
 // What is written for a value of a column: the value itself; a text held
 // as bytes as its text; a text too long for the column cut to its length
@@ -166,7 +232,8 @@ ZV_EXPORT std::vector<BulkText> BuildBulkInsert(const RowTable& table, const std
 ZV_EXPORT std::u16string BuildInsertDiff(const RowTable& table, const std::vector<CZVVariant>& row,
                                          bool identityInserted);
 // DELETE of the row, by its key where the table has one, else by every
-// comparable column (text with LIKE, its wildcards escaped).
+// comparable column compared exactly (ExactTerm), so that replaying it
+// touches only its row.
 ZV_EXPORT std::u16string BuildDeleteDiff(const RowTable& table, const std::vector<CZVVariant>& row);
 // The reverse of the last UPDATE: finds the row by the values the UPDATE
 // wrote (its key where the table has one) and sets every column back to

@@ -7,6 +7,8 @@
 #include "ado/ZVComError.h"
 #include "ado/ZVVariantFill.h"
 #include "connection/ZVAccessErrors.h"
+#include "dialect/ZVSqlText.h"
+#include "dialect/ZVSqlTypeFacts.h"
 #include "frame/CDateTimeText.h"
 #include "frame/ZVString.h"
 
@@ -144,14 +146,26 @@ DateStoreResult NormaliseDateText(std::u16string_view text, const DateStoreRule&
     return DateStoreResult::kStored;
 }
 
+namespace {
+
+// DATETIME, SMALLDATETIME and TIME: what an OLE date holds.
+bool IsOlderDateKind(const SqlTypeFacts& facts) {
+    return facts.date == SqlDateKind::kDateTime || facts.date == SqlDateKind::kSmallDateTime ||
+           facts.date == SqlDateKind::kTime;
+}
+
+}  // namespace
+
 ZVAdoValue VariantToAdoValue(CZVVariant& value, std::u16string_view sqlType) {
     const std::u16string upper = ToUpper(sqlType);
     const VARTYPE number = NumberType(upper);
-    const bool asText =
-        number == VT_EMPTY &&
-        OneOf(upper, {u"DATETIME", u"SMALLDATETIME", u"TIME", u"TIMESTAMP", u"CHAR", u"NCHAR", u"VARCHAR", u"NVARCHAR",
-                      u"TEXT", u"NTEXT", u"XML", u"UNIQUEIDENTIFIER", u"BINARY", u"IMAGE", u"VARBINARY",
-                      u"SQL_VARIANT"});
+    // Texts, bytes, GUIDs, row versions and the older date kinds go as text
+    // the server converts; the newer date kinds are not sent this way.
+    const SqlTypeFacts& facts = TypeFacts(sqlType);
+    const bool asText = number == VT_EMPTY &&
+                        (facts.group == SqlTypeGroup::kText || facts.group == SqlTypeGroup::kBinary ||
+                         facts.group == SqlTypeGroup::kGuid || facts.group == SqlTypeGroup::kRowVersion ||
+                         BareTypeName(sqlType) == u"SQL_VARIANT" || IsOlderDateKind(facts));
     if (number == VT_EMPTY && !asText) return ZVAdoValue();
     if (value.IsNull()) return ZVAdoValue::Null();
     if (asText) return ZVAdoValue(value.GetStringValue());
@@ -163,9 +177,9 @@ ZVAdoValue VariantToConvertedAdoValue(CZVVariant& value, std::u16string_view sql
     const std::u16string upper = ToUpper(sqlType);
     const VARTYPE number = NumberType(upper);
     if (number != VT_EMPTY) return ConvertText(value, number, sqlType);
-    if (OneOf(upper, {u"DATETIME", u"SMALLDATETIME", u"TIME", u"TIMESTAMP"}))
-        return ConvertText(value, VT_DATE, sqlType);
-    if (OneOf(upper, {u"BINARY", u"VARBINARY", u"IMAGE"})) {
+    const SqlTypeFacts& facts = TypeFacts(sqlType);
+    if (IsOlderDateKind(facts) || facts.group == SqlTypeGroup::kRowVersion) return ConvertText(value, VT_DATE, sqlType);
+    if (facts.group == SqlTypeGroup::kBinary) {
         int length = 0;
         const unsigned char* bytes = value.GetBinary(length);
         return ZVAdoValue::FromBytes(bytes, bytes ? static_cast<std::size_t>(length) : 0);

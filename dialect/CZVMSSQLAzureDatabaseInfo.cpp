@@ -153,7 +153,7 @@ std::u16string zv::CreateSequenceSQL(const ZVSequenceInfo& sequence) {
     if (!zv::IsPlainIdentifier(sequence.type)) {
         throw CZVMSSQLAzureException(u"The type of sequence " + sequence.name + u" is no type name: " + sequence.type, 0);
     }
-    std::u16string sql = u"CREATE SEQUENCE " + zv::BracketName(sequence.schema.empty() ? u"dbo" : sequence.schema) +
+    std::u16string sql = u"CREATE SEQUENCE " + zv::BracketName(zv::EffectiveSchema(sequence.schema)) +
                          u"." + zv::BracketName(sequence.name) + u" AS " + zv::BracketName(sequence.type);
     if (!sequence.start.empty()) sql += u" START WITH " + number(sequence.start, u"start");
     if (!sequence.increment.empty()) sql += u" INCREMENT BY " + number(sequence.increment, u"increment");

@@ -1,4 +1,5 @@
 #include "dialect/ZVSqlText.h"
+#include "dialect/ZVSqlTypeFacts.h"
 
 #include "frame/CZVMSSQLAzureException.h"
 #include "frame/CZVVariant.h"
@@ -64,6 +65,10 @@ bool IsClockFunction(std::u16string_view text) {
 
 bool IsGuidFunction(std::u16string_view text) {
     return EqualsNoCase(text, u"newid()") || EqualsNoCase(text, u"newsequentialid()");
+}
+
+std::u16string EffectiveSchema(std::u16string_view schema) {
+    return schema.empty() ? std::u16string(u"dbo") : std::u16string(schema);
 }
 
 bool IsSingleExpression(std::u16string_view t) {
@@ -136,8 +141,10 @@ std::u16string WithoutOuterParentheses(std::u16string_view text) {
 
 namespace {
 
+// CHAR, VARCHAR and TEXT: their literals are '...', every other type's N'...'.
 bool IsNarrowTextType(const std::u16string& bare) {
-    return bare == u"CHAR" || bare == u"VARCHAR" || bare == u"TEXT";
+    const zv::SqlTypeFacts& facts = zv::TypeFacts(bare);
+    return facts.group == zv::SqlTypeGroup::kText && !facts.national;
 }
 
 std::u16string TextOf(CZVVariant& value) { return value.GetStringValue(); }

@@ -25,6 +25,9 @@ ZV_EXPORT bool IsClockFunction(std::u16string_view text);
 // newid() and newsequentialid() (any case), the defaults of
 // UNIQUEIDENTIFIER columns.
 ZV_EXPORT bool IsGuidFunction(std::u16string_view text);
+// The schema a name without one lives in: the given schema, or dbo when it
+// is empty ("[].[t]" names no table).
+ZV_EXPORT std::u16string EffectiveSchema(std::u16string_view schema);
 
 // True when the text is one expression that can stand in a statement the
 // library writes (a default, a computed column, a CHECK, an index filter):

@@ -285,6 +285,13 @@ CZVIndexInfo* CZVTableInfo::GetPrimaryKeyIndex() const {
     return nullptr;
 }
 
+CZVIndexInfo* CZVTableInfo::GetRowKeyIndex() const {
+    if (CZVIndexInfo* key = GetPrimaryKeyIndex()) return key;
+    for (CZVIndexInfo* index : indexes)
+        if (index->GetUnique()) return index;
+    return nullptr;
+}
+
 CZVIndexInfo* CZVTableInfo::GetUniqueIndex() {
     // An index removed from the list behind the table's back must not be
     // handed out: search again when the cached one is no longer listed.

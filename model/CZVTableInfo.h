@@ -43,6 +43,9 @@ public:
     // options follow its members. The argument is not used.
     virtual void UpdateSelection(int flag);
     virtual CZVIndexInfo* GetPrimaryKeyIndex() const;
+    // The key a row is found by: the primary key, else the first unique
+    // index; null for a table with neither.
+    CZVIndexInfo* GetRowKeyIndex() const;
     virtual int GetCopyStructure() const;
     virtual int GetCopyIndexes() const;
     virtual int GetCopyForeignKeys() const;

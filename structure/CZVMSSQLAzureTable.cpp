@@ -96,7 +96,7 @@ CZVMSSQLAzureDatabaseConnection& CZVMSSQLAzureTable::Session() {
 
 void CZVMSSQLAzureTable::CreateQueryFields() {
     Query query;
-    query.Create(m_pConnection, zv::catalog::ColumnsSQL(m_strSchema, m_strName), 0);
+    query.Create(m_pConnection, zv::catalog::ColumnsSQL(GetEffectiveSchema(), m_strName), 0);
     for (const zv::catalog::ColumnFacts& facts : zv::catalog::ReadColumns(query)) {
         auto field = std::make_unique<CZVMSSQLAzureField>();
         field->Create(this, facts);
@@ -110,7 +110,7 @@ void CZVMSSQLAzureTable::CreateQueryIndexes() {
         [&] {
             m_Indexes.clear();
             Query query;
-            query.Create(m_pConnection, zv::catalog::HelpIndexSQL(m_strSchema, m_strName), Query::cadoOpenProcedure);
+            query.Create(m_pConnection, zv::catalog::HelpIndexSQL(GetEffectiveSchema(), m_strName), Query::cadoOpenProcedure);
             // sp_helpindex on a table without indexes gives no result set,
             // which reads as no rows.
             const int count = query.GetRecordCount();
@@ -147,7 +147,7 @@ void CZVMSSQLAzureTable::CreateQueryIndexes() {
         [&] {
             m_Indexes.clear();
             Query query;
-            query.Create(m_pConnection, zv::catalog::IndexesFromViewsSQL(m_strSchema, m_strName),
+            query.Create(m_pConnection, zv::catalog::IndexesFromViewsSQL(GetEffectiveSchema(), m_strName),
                          Query::cadoOpenStatement);
             for (zv::catalog::IndexFacts& facts : zv::catalog::ReadIndexesFromViews(query)) {
                 auto index = std::make_unique<CZVMSSQLAzureIndex>();
@@ -164,7 +164,7 @@ void CZVMSSQLAzureTable::CreateQueryForeign() {
         [&] {
             m_ForeignKeys.clear();
             Query query;
-            query.Create(m_pConnection, zv::catalog::ForeignKeyNamesSQL(m_strSchema, m_strName),
+            query.Create(m_pConnection, zv::catalog::ForeignKeyNamesSQL(GetEffectiveSchema(), m_strName),
                          Query::cadoOpenStatement);
             const int count = query.GetRecordCount();
             if (count <= 0 || !query.MoveFirst()) return;
@@ -181,7 +181,7 @@ void CZVMSSQLAzureTable::CreateQueryForeign() {
         [&] {
             m_ForeignKeys.clear();
             Query query;
-            query.Create(m_pConnection, zv::catalog::ForeignKeysFromViewsSQL(m_strSchema, m_strName),
+            query.Create(m_pConnection, zv::catalog::ForeignKeysFromViewsSQL(GetEffectiveSchema(), m_strName),
                          Query::cadoOpenStatement);
             for (zv::catalog::ForeignKeyFacts& facts : zv::catalog::ReadForeignKeysFromViews(query)) {
                 auto key = std::make_unique<CZVMSSQLAzureForeignKey>();
@@ -262,8 +262,25 @@ CZVTableSet* CZVMSSQLAzureTable::GetTableSet() { return m_pTableSet; }
 long CZVMSSQLAzureTable::GetFieldIdByName(std::u16string) { return 0; }
 long CZVMSSQLAzureTable::GetIndexIdByName(std::u16string) { return 0; }
 
+std::u16string CZVMSSQLAzureTable::GetEffectiveSchema() const { return zv::EffectiveSchema(m_strSchema); }
+
 std::u16string CZVMSSQLAzureTable::GetQualifiedName() const {
-    return zv::BracketName(m_strSchema) + u"." + zv::BracketName(m_strName);
+    return zv::BracketName(GetEffectiveSchema()) + u"." + zv::BracketName(m_strName);
+}
+
+std::vector<int> CZVMSSQLAzureTable::GetRowKeyPositions() {
+    CZVTableInfo* info = GetTableInfo();
+    CZVIndexInfo* key = info ? info->GetRowKeyIndex() : nullptr;
+    std::vector<int> positions;
+    if (!key) return positions;
+    for (CZVIndexFieldInfo* column : key->fields) {
+        const int found = GetFieldIndexByName(column->GetFieldName());
+        // A key column the table does not list cannot find the row; the
+        // table then counts as one without key.
+        if (found < 0) return {};
+        positions.push_back(found);
+    }
+    return positions;
 }
 
 // ---- descriptions ----
@@ -463,7 +480,7 @@ int CZVMSSQLAzureTable::RenameField(std::u16string oldName, std::u16string newNa
 // and the rename's result is reported: a refused rename leaves the table
 // bound to its old name.
 int CZVMSSQLAzureTable::SetTableName(std::u16string newName) {
-    const int result = Session().RunSQL(u"exec sp_rename " + zv::catalog::ObjectNameLiteral(m_strSchema, m_strName) +
+    const int result = Session().RunSQL(u"exec sp_rename " + zv::catalog::ObjectNameLiteral(GetEffectiveSchema(), m_strName) +
                                              u" , " + zv::TextLiteral(newName, true));
     if (!result) return 0;
     if (m_pTableSet != nullptr) m_pTableSet->Create(m_pConnection);
@@ -479,7 +496,7 @@ long CZVMSSQLAzureTable::GetTableId() {
     Query query;
     query.Create(m_pConnection,
                  u"SELECT [name] , id FROM sysobjects where xtype = 'U' AND id = OBJECT_ID(" +
-                     zv::catalog::ObjectNameLiteral(m_strSchema, m_strName) + u")",
+                     zv::catalog::ObjectNameLiteral(GetEffectiveSchema(), m_strName) + u")",
                  Query::cadoOpenStatement);
     if (query.GetBOF() && query.GetEOF()) return 0;
     if (query.GetRecordCount() != 1 || !query.MoveFirst()) return 0;

@@ -95,8 +95,14 @@ public:
     CZVMSSQLAzureField* GetMSSQLField(int position) const;
     CZVMSSQLAzureIndex* GetMSSQLIndex(int position) const;
     CZVMSSQLAzureForeignKey* GetMSSQLForeignKey(int position) const;
-    // [schema].[name], each part bracketed.
+    // The table's identity, which every statement about its rows asks for:
+    // its schema (dbo when none is set), [schema].[name] with each part
+    // bracketed, and the positions of its row key's columns in key order
+    // (primary key, else first unique index; empty when it has neither or
+    // a key column is not among the loaded columns).
+    std::u16string GetEffectiveSchema() const;
     std::u16string GetQualifiedName() const;
+    std::vector<int> GetRowKeyPositions();
 
     // Statement texts of the member changes, built without sending them.
     // An index description without a table is written for this table; a

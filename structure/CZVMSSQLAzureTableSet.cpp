@@ -1,5 +1,6 @@
 // The table set: listing the base tables of a schema, creating, dropping and renaming tables.
 
+#include "dialect/ZVSqlText.h"
 #include "structure/CZVMSSQLAzureTableSet.h"
 
 #include <vector>
@@ -87,7 +88,7 @@ std::u16string CZVMSSQLAzureTableSet::GetTableSchema() {
             // Settings made in code leave the schema empty (only restoring
             // them fills in "dbo"); an empty schema would list no table and
             // write "DROP TABLE [].[T]".
-            m_strSchema = settings->GetSchema().empty() ? std::u16string(u"dbo") : settings->GetSchema();
+            m_strSchema = zv::EffectiveSchema(settings->GetSchema());
         }
     }
     return m_strSchema;

@@ -8,6 +8,7 @@
 
 #include "dialect/CZVMSSQLAzureFieldInfo.h"
 #include "dialect/CZVMSSQLAzureIndexInfo.h"
+#include "dialect/ZVSqlTypeFacts.h"
 #include "frame/CZVMSSQLAzureException.h"
 #include "frame/ZVOleDate.h"
 #include "frame/ZVSqlQuote.h"
@@ -62,24 +63,23 @@ bool OneOf(const std::u16string& type, std::initializer_list<const char16_t*> na
 // digits, money two decimals, and a binary cast reads the bytes as
 // characters (dropping an odd trailing byte).
 int KeepAllDigitsStyle(const std::u16string& type) {
-    if (OneOf(type, {u"DATETIME", u"SMALLDATETIME", u"DATETIME2", u"DATETIMEOFFSET"})) return 126;
-    if (OneOf(type, {u"FLOAT", u"REAL"})) return 3;
+    const SqlTypeFacts& facts = TypeFacts(type);
+    if (facts.date == SqlDateKind::kDateTime || facts.date == SqlDateKind::kSmallDateTime ||
+        facts.date == SqlDateKind::kDateTime2 || facts.date == SqlDateKind::kDateTimeOffset)
+        return 126;
+    if (facts.group == SqlTypeGroup::kApproxNumber) return 3;
     if (OneOf(type, {u"MONEY", u"SMALLMONEY"})) return 2;
-    if (OneOf(type, {u"BINARY", u"VARBINARY", u"TIMESTAMP", u"ROWVERSION"})) return 1;
+    if ((facts.group == SqlTypeGroup::kBinary && !facts.longLegacy) || facts.group == SqlTypeGroup::kRowVersion) return 1;
     return 0;
 }
 
+// CHAR, VARCHAR, NCHAR, NVARCHAR and SYSNAME: the texts a key may hold.
 bool IsTextType(const std::u16string& type) {
-    return OneOf(type, {u"CHAR", u"VARCHAR", u"NCHAR", u"NVARCHAR", u"SYSNAME"});
+    const SqlTypeFacts& facts = TypeFacts(type);
+    return facts.group == SqlTypeGroup::kText && facts.comparable;
 }
 
-CZVIndexInfo* KeyIndex(CZVTableInfo& info) {
-    for (CZVIndexInfo* index : info.indexes)
-        if (index && index->GetPrimaryKey()) return index;
-    for (CZVIndexInfo* index : info.indexes)
-        if (index && index->GetUnique()) return index;
-    return nullptr;
-}
+CZVIndexInfo* KeyIndex(CZVTableInfo& info) { return info.GetRowKeyIndex(); }
 
 std::u16string KeyElement(const CZVFieldInfo& field, std::u16string_view alias) {
     const std::u16string literalName = EscapeLiteral(field.GetName());

@@ -427,8 +427,7 @@ std::u16string CreationScript(CZVMSSQLAzureDatabaseInfo& database) {
 }
 
 std::u16string SchemaOf(const CZVMSSQLAzureTableInfo& table) {
-    const std::u16string schema = table.GetTableSchema();
-    return schema.empty() ? std::u16string(u"dbo") : schema;
+    return zv::EffectiveSchema(table.GetTableSchema());
 }
 
 }  // namespace zv::structure

@@ -23,8 +23,7 @@ namespace {
 
 std::u16string ViewSchema(CZVQueryInfo* view) {
     auto* azure = dynamic_cast<CZVMSSQLAzureQueryInfo*>(view);
-    const std::u16string schema = azure != nullptr ? azure->GetViewSchema() : std::u16string();
-    return schema.empty() ? std::u16string(u"dbo") : schema;
+    return zv::EffectiveSchema(azure != nullptr ? azure->GetViewSchema() : std::u16string());
 }
 
 std::u16string QualifiedName(const std::u16string& schema, const std::u16string& name) {
@@ -115,14 +114,14 @@ std::vector<StructureBatch> StructureBatches(CZVMSSQLAzureDatabaseInfo& database
     };
     if (options.withSequences)
         for (const ZVSequenceInfo& sequence : database.GetSequences())
-            useSchema(sequence.schema.empty() ? std::u16string(u"dbo") : sequence.schema);
+            useSchema(zv::EffectiveSchema(sequence.schema));
     for (CZVMSSQLAzureTableInfo* table : tables) useSchema(SchemaOf(*table));
     for (CZVQueryInfo* view : views) useSchema(ViewSchema(view));
     for (const std::u16string& schema : schemas) batches.push_back({u"schema " + zv::BracketName(schema), EnsureSchemaSQL(schema)});
 
     if (options.withSequences) {
         for (const ZVSequenceInfo& sequence : database.GetSequences()) {
-            batches.push_back({u"sequence " + QualifiedName(sequence.schema.empty() ? u"dbo" : sequence.schema, sequence.name),
+            batches.push_back({u"sequence " + QualifiedName(zv::EffectiveSchema(sequence.schema), sequence.name),
                                CreateSequenceSQL(sequence)});
         }
     }

@@ -1,5 +1,6 @@
 // Reads a view's definition back as SELECT text: header, wrapper and line comments removed, literals kept.
 
+#include "dialect/ZVSqlText.h"
 #include "structure/ZVViewDefinition.h"
 
 #include "connection/CZVDatabaseConnection.h"
@@ -169,7 +170,7 @@ std::u16string SettingsSchema(CZVDatabaseConnection* connection) {
         if (auto* settings = dynamic_cast<CZVMSSQLAzureDatabaseConnectionInfo*>(connection->GetDatabaseConnectionInfo()))
             schema = settings->GetSchema();
     }
-    return schema.empty() ? std::u16string(u"dbo") : schema;
+    return zv::EffectiveSchema(schema);
 }
 
 std::u16string ViewDefinitionSQL(std::u16string_view schema, std::u16string_view view) {

@@ -153,17 +153,15 @@ TEST_F(AdoRecordset, UnsupportedFiltersFailClearlyAndKeepThePreviousOne) {
     EXPECT_EQ(rs.GetRecordCount(), 2);
 }
 
-TEST_F(AdoRecordset, DeleteByKeyRemovesTheRowFromTableAndCursor) {
+TEST_F(AdoRecordset, DeleteRunsTheRowDeleterAndDropsTheRowFromTheCursor) {
     provider->ClearStatements();
-    provider->ExpectRowCount(u"DELETE FROM [dbo].[people] WHERE [id] = ?", 1);
+    std::vector<std::u16string> deletedNames;
+    rs.SetRowDeleter([&] { deletedNames.push_back(Text(rs, u"name")); });
     rs.MoveNext();  // bert
     rs.Delete(adAffectCurrent);
     rs.Update();
-    ASSERT_EQ(provider->Statements().size(), 1u);
-    const auto& s = provider->Statements()[0];
-    EXPECT_EQ(s.sql, u"DELETE FROM [dbo].[people] WHERE [id] = ?");
-    ASSERT_EQ(s.parameters.size(), 1u);
-    EXPECT_EQ(s.parameters[0].value, ZVAdoValue(2));
+    EXPECT_EQ(deletedNames, std::vector<std::u16string>{u"bert"});
+    EXPECT_TRUE(provider->Statements().empty()) << "the access layer writes no statement of its own";
     EXPECT_EQ(rs.GetRecordCount(), 3);
     // The deleted row is no current row; the next move goes to the row after it.
     EXPECT_EQ(ErrorOf([&] { rs.GetFields().GetItem(0).GetValue(); }), zv::AdoErrorCode(adErrNoCurrentRecord));
@@ -177,19 +175,13 @@ TEST_F(AdoRecordset, DeleteByKeyRemovesTheRowFromTableAndCursor) {
     EXPECT_TRUE(rs.IsEOF() && rs.IsBOF());
 }
 
-TEST_F(AdoRecordset, DeleteOfAMissingRowFails) {
-    provider->ExpectRowCount(u"DELETE FROM [dbo].[people] WHERE [id] = ?", 0);
-    EXPECT_EQ(ErrorOf([&] { rs.Delete(); }), DB_E_CANTLOCATEROW);
+TEST_F(AdoRecordset, AFailingRowDeleterKeepsTheRow) {
+    rs.SetRowDeleter([] { throw CZVComError(DB_E_CANTLOCATEROW, u"changed since it was read"); });
+    std::u16string text;
+    EXPECT_EQ(ErrorOf([&] { rs.Delete(); }, &text), DB_E_CANTLOCATEROW);
+    EXPECT_EQ(text, u"changed since it was read");
     EXPECT_EQ(rs.GetRecordCount(), 4);  // still there
     EXPECT_EQ(rs.GetFields().GetItem(0).GetValue().GetI4(), 1);
-}
-
-TEST_F(AdoRecordset, DeleteFailureOfTheServerIsRaised) {
-    provider->FailOn(u"DELETE FROM [dbo].[people] WHERE [id] = ?", DB_E_INTEGRITYVIOLATION, u"FK conflict");
-    std::u16string text;
-    EXPECT_EQ(ErrorOf([&] { rs.Delete(); }, &text), DB_E_INTEGRITYVIOLATION);
-    EXPECT_EQ(text, u"FK conflict");
-    EXPECT_EQ(rs.GetRecordCount(), 4);
 }
 
 TEST_F(AdoRecordset, ClosedRecordsetRefusesWork) {
@@ -203,173 +195,44 @@ TEST_F(AdoRecordset, ClosedRecordsetRefusesWork) {
     EXPECT_EQ(ErrorOf([&] { rs.Close(); }), closed);
 }
 
-TEST(AdoRecordsetDelete, WithoutKeyUsesEveryOriginalValue) {
-    adotest::ScriptedFixture f;
-    zv::ProviderColumn note;
-    note.name = u"note";
-    note.type = adLongVarWChar;
-    note.definedSize = -1;
-    note.isLong = true;
-    f.provider->ExpectQuery(u"SELECT name, note, pic, ts FROM [s].[t]",
-                            ResultSet()
-                                .Column(u"name", adVarWChar, 10)
-                                .Column(note)
-                                .Column(u"pic", adLongVarBinary, -1)
-                                .Column(u"a]b", adInteger)
-                                .BaseTable(u"s", u"t", u"db")
-                                .Row({u"x", u"long", ZVAdoValue::FromBytes({1}), ZVAdoValue::Null()}));
-    f.provider->ExpectQueryContaining(u"DELETE", zvtest::NoResultSet(1));
-    ZVAdoRecordset rs;
-    rs.Open(u"SELECT name, note, pic, ts FROM [s].[t]", f.connection, adOpenStatic, adLockOptimistic, adCmdText);
-    rs.Delete();
-    const auto& s = f.provider->Statements().back();
-    // Long values cannot be compared; NULL is tested with IS NULL; names quoted with ] doubled;
-    // without a key exactly one of identical rows goes.
-    EXPECT_EQ(s.sql, u"DELETE TOP (1) FROM [db].[s].[t] WHERE [name] = ? AND [a]]b] IS NULL");
-    EXPECT_TRUE(s.exactRowCount);
-    ASSERT_EQ(s.parameters.size(), 1u);
-    EXPECT_EQ(s.parameters[0].value, ZVAdoValue(u"x"));
-    EXPECT_EQ(s.parameters[0].type, adVarWChar);
-}
-
-TEST(AdoRecordsetDelete, KeyNamedByTheOpener) {
-    adotest::ScriptedFixture f;
-    f.provider->ExpectQuery(u"SELECT * FROM [orders]", ResultSet()
-                                                            .Column(u"no", adInteger)
-                                                            .Column(u"region", adChar, 2)
-                                                            .Column(u"total", adCurrency)
-                                                            .Row({7, u"EU", ZVAdoValue::FromCurrency(10000)}));
-    f.provider->ExpectQueryContaining(u"DELETE", zvtest::NoResultSet(1));
-    ZVAdoRecordset rs;
-    rs.SetBaseTable(u"", u"", u"orders", {u"region", u"no"});
-    rs.Open(u"orders", f.connection, adOpenKeyset, adLockOptimistic, adCmdTable);
-    rs.Delete();
-    const auto& s = f.provider->Statements().back();
-    EXPECT_EQ(s.sql, u"DELETE FROM [orders] WHERE [region] = ? AND [no] = ?");
-    ASSERT_EQ(s.parameters.size(), 2u);
-    EXPECT_EQ(s.parameters[0].value, ZVAdoValue(u"EU"));
-    EXPECT_EQ(s.parameters[1].value, ZVAdoValue(7));
-}
-
-// Base-table metadata as FreeTDS reports it: the table only for text, ntext
-// and image columns, and without schema or catalog.
-zv::ProviderColumn Reported(const char16_t* name, DataTypeEnum type, const char16_t* table, const char16_t* column,
-                            const char16_t* schema = u"", const char16_t* catalog = u"") {
-    zv::ProviderColumn c;
-    c.name = name;
-    c.type = type;
-    c.definedSize = type == adLongVarWChar ? -1 : 4;
-    c.isLong = type == adLongVarWChar;
-    c.baseTable = table;
-    c.baseColumn = column;
-    c.baseSchema = schema;
-    c.baseCatalog = catalog;
-    return c;
-}
-
-struct BaseTableCase {
-    const char* name;
-    std::vector<zv::ProviderColumn> columns;
-    bool named;                 // the opener calls SetBaseTable(u"", u"sales", u"t", {u"id"})
-    const char16_t* delete_sql; // nullptr: refused, nothing sent
-};
-
-class AdoRecordsetBaseTable : public ::testing::TestWithParam<BaseTableCase> {};
-
-TEST_P(AdoRecordsetBaseTable, DeletesFromTheRightTableOrRefuses) {
-    const BaseTableCase& c = GetParam();
-    adotest::ScriptedFixture f;
-    ResultSet result;
-    for (const auto& col : c.columns) result.Column(col);
-    result.Row({1, u"x"});
-    f.provider->ExpectQuery(u"q", result);
-    f.provider->ExpectQueryContaining(u"DELETE", zvtest::NoResultSet(1));
-    ZVAdoRecordset rs;
-    if (c.named) rs.SetBaseTable(u"", u"sales", u"t", {u"id"});
-    rs.Open(u"q", f.connection, adOpenStatic, adLockOptimistic, adCmdText);
-    f.provider->ClearStatements();
-    if (!c.delete_sql) {
-        std::u16string text;
-        EXPECT_EQ(ErrorOf([&] { rs.Delete(); }, &text), zv::AdoErrorCode(adErrFeatureNotAvailable));
-        EXPECT_FALSE(text.empty());
-        EXPECT_TRUE(f.provider->Statements().empty());
-        EXPECT_EQ(rs.GetRecordCount(), 1);
-        return;
-    }
-    rs.Delete();
-    ASSERT_EQ(f.provider->Statements().size(), 1u);
-    EXPECT_EQ(f.provider->Statements()[0].sql, c.delete_sql);
-    EXPECT_EQ(rs.GetRecordCount(), 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AdoRecordsetBaseTable,
-    ::testing::Values(
-        // SELECT id, note FROM [sales].[t]: guessing from "note" would delete from [t] of the default schema.
-        BaseTableCase{"OneLongColumnGuessRefused",
-                      {Reported(u"id", adInteger, u"", u""), Reported(u"note", adLongVarWChar, u"t", u"note")},
-                      false, nullptr},
-        BaseTableCase{"OneLongColumnNamed",
-                      {Reported(u"id", adInteger, u"", u""), Reported(u"note", adLongVarWChar, u"t", u"note")},
-                      true, u"DELETE FROM [sales].[t] WHERE [id] = ?"},
-        // A join that aliases o.id as id: not the key of t.
-        BaseTableCase{"JoinAliasGuessRefused",
-                      {Reported(u"id", adInteger, u"o", u"id", u"sales", u"db"),
-                       Reported(u"note", adLongVarWChar, u"t", u"note", u"sales", u"db")},
-                      false, nullptr},
-        BaseTableCase{"JoinAliasIsNotTheKey",
-                      {Reported(u"id", adInteger, u"o", u"id", u"sales", u"db"),
-                       Reported(u"note", adLongVarWChar, u"t", u"note", u"sales", u"db")},
-                      true, nullptr},
-        // No long column: FreeTDS reports nothing at all.
-        BaseTableCase{"NothingReportedRefused",
-                      {Reported(u"id", adInteger, u"", u""), Reported(u"code", adVarWChar, u"", u"")}, false, nullptr},
-        BaseTableCase{"NothingReportedNamed",
-                      {Reported(u"id", adInteger, u"", u""), Reported(u"code", adVarWChar, u"", u"")}, true,
-                      u"DELETE FROM [sales].[t] WHERE [id] = ?"},
-        // A renamed column whose base column the driver tells: the WHERE names the table's column.
-        BaseTableCase{"AliasOfTheKeyNamed",
-                      {Reported(u"ident", adInteger, u"t", u"id", u"sales", u"db"),
-                       Reported(u"note", adLongVarWChar, u"t", u"note", u"sales", u"db")},
-                      true, u"DELETE FROM [sales].[t] WHERE [id] = ?"},
-        // Every column reports all four parts of one table: inferred; without a key, every comparable value.
-        BaseTableCase{"FullyReportedInferred",
-                      {Reported(u"id", adInteger, u"t", u"id", u"sales", u"db"),
-                       Reported(u"code", adVarWChar, u"t", u"code", u"sales", u"db")},
-                      false, u"DELETE TOP (1) FROM [db].[sales].[t] WHERE [id] = ? AND [code] = ?"}),
-    [](const ::testing::TestParamInfo<BaseTableCase>& info) { return std::string(info.param.name); });
-
-TEST(AdoRecordsetDelete, TheDeletesOwnCountMustBeExactlyOne) {
-    struct Case {
-        long count;
-        HRESULT error;
-    } cases[] = {{1, S_OK}, {0, DB_E_CANTLOCATEROW}, {-1, DB_E_CANTLOCATEROW}, {2, DB_E_ERRORSINCOMMAND}};
-    for (const auto& c : cases) {
-        adotest::ScriptedFixture f;
-        f.provider->ExpectQuery(u"SELECT * FROM [t]", ResultSet().KeyColumn(u"id", adInteger).Row({1}).Row({2}));
-        zv::ProviderResult counted = zvtest::NoResultSet(c.count);
-        f.provider->ExpectQuery(u"DELETE FROM [t] WHERE [id] = ?", counted);
-        ZVAdoRecordset rs;
-        rs.Open(u"t", f.connection, adOpenKeyset, adLockOptimistic, adCmdTable);
-        EXPECT_EQ(ErrorOf([&] { rs.Delete(); }), c.error) << c.count;
-        EXPECT_TRUE(f.provider->Statements().back().exactRowCount);
-        // Only a proven delete drops the row from the recordset.
-        EXPECT_EQ(rs.GetRecordCount(), c.error == S_OK ? 1 : 2) << c.count;
-    }
-}
-
-TEST(AdoRecordsetDelete, RefusedWithoutABaseTableOrOnReadOnlyCursors) {
+TEST(AdoRecordsetDelete, RefusedWithoutARowDeleterOrOnReadOnlyCursors) {
     adotest::ScriptedFixture f;
     f.provider->ExpectQuery(u"SELECT 1 AS one", ResultSet().Column(u"one", adInteger).Row({1}));
     ZVAdoRecordset rs;
     rs.Open(u"SELECT 1 AS one", f.connection, adOpenStatic, adLockOptimistic, adCmdText);
     EXPECT_EQ(ErrorOf([&] { rs.Delete(); }), zv::AdoErrorCode(adErrFeatureNotAvailable));
+    int calls = 0;
     ZVAdoRecordset ro;
+    ro.SetRowDeleter([&] { ++calls; });
     f.provider->ExpectQuery(u"SELECT * FROM [t]", ResultSet().Column(u"a", adInteger).Row({1}));
     ro.Open(u"t", f.connection, adOpenStatic, adLockReadOnly, adCmdTable);
     EXPECT_EQ(ErrorOf([&] { ro.Delete(); }), zv::AdoErrorCode(adErrFeatureNotAvailable));
     EXPECT_EQ(ErrorOf([&] { ro.Delete(adAffectAll); }), zv::AdoErrorCode(adErrFeatureNotAvailable));
+    EXPECT_EQ(calls, 0);
     EXPECT_EQ(f.provider->StatementTexts().size(), 2u);  // nothing was sent
+}
+
+TEST(AdoRecordsetOpen, ACommandWithParametersOpensAsAClientCursor) {
+    adotest::ScriptedFixture f;
+    f.provider->ExpectQuery(u"SELECT a FROM t WHERE a > ?", ResultSet().Column(u"a", adDouble).Row({ZVAdoValue(0.5)}).Row(
+                                                                 {ZVAdoValue(0.75)}));
+    ZVAdoCommand command;
+    command.SetActiveConnection(f.connection);
+    command.SetCommandText(u"SELECT a FROM t WHERE a > ?");
+    command.GetParameters().Append(ZVAdoParameter(u"", adDouble, adParamInput, 0, ZVAdoValue(0.30000000000000004)));
+    ZVAdoRecordset rs;
+    int deleted = 0;
+    rs.SetRowDeleter([&] { ++deleted; });
+    rs.Open(command, adOpenKeyset, adLockOptimistic);
+    EXPECT_EQ(rs.GetRecordCount(), 2);
+    const auto& run = f.provider->Statements().back();
+    ASSERT_EQ(run.parameters.size(), 1u);
+    EXPECT_EQ(run.parameters[0].value.GetR8(), 0.30000000000000004) << "the double itself, not its text";
+    rs.MoveLast();
+    rs.Delete();
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(rs.GetRecordCount(), 1);
+    EXPECT_EQ(ErrorOf([&] { rs.Open(command); }), zv::AdoErrorCode(adErrObjectOpen));
 }
 
 TEST(AdoRecordsetOpen, TableNamesAreQuotedAndCheckedAndNoResultGivesClosed) {

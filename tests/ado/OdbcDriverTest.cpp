@@ -131,24 +131,6 @@ TEST_F(OdbcSqlite, ManyRowsThroughBlockFetchAndRowCounts) {
     EXPECT_EQ(affected, 0);
 }
 
-TEST_F(OdbcSqlite, DeleteThroughTheRecordsetUsesTheKey) {
-    connection.Execute(u"INSERT INTO t (id, name) VALUES (1, 'a'), (2, 'b'), (3, 'c')", adExecuteNoRecords);
-    ZVAdoRecordset rs;
-    rs.SetBaseTable(u"", u"", u"t", {u"id"});
-    rs.Open(u"t", connection, adOpenKeyset, adLockOptimistic, adCmdTable);
-    ASSERT_EQ(rs.GetRecordCount(), 3);
-    rs.MoveNext();
-    rs.Delete(adAffectCurrent);
-    rs.Update();
-    EXPECT_EQ(rs.GetRecordCount(), 2);
-    ZVAdoRecordset left = connection.Execute(u"SELECT group_concat(id) AS ids FROM t");
-    EXPECT_EQ(left.GetFields().GetItem(0).GetValue().ToString(), u"1,3");
-    // A row deleted behind the cursor's back is reported, not ignored.
-    connection.Execute(u"DELETE FROM t WHERE id = 3", adExecuteNoRecords);
-    rs.MoveNext();
-    EXPECT_EQ(ErrorOf([&] { rs.Delete(); }), DB_E_CANTLOCATEROW);
-}
-
 TEST_F(OdbcSqlite, ErrorsCarryTheDriversDiagnostics) {
     std::u16string text;
     EXPECT_EQ(ErrorOf([&] { connection.Execute(u"SELECT * FROM nowhere"); }, &text), DB_E_ERRORSINCOMMAND);

@@ -109,34 +109,6 @@ TEST_F(OdbcServer, BatchesRaiseLaterErrorsAndKeepLaterResults) {
     EXPECT_FALSE(c.GetDefaultDatabase().empty());
 }
 
-TEST_F(OdbcServer, DeleteCountsItsOwnRowUnderNoCountAndBesideTriggers) {
-    CreateTable(u"id int PRIMARY KEY, note nvarchar(max)");
-    const std::u16string log = zvtest::UniqueName(u"zv_ado_log");
-    const std::u16string trigger = zvtest::UniqueName(u"zv_ado_trg");
-    c.Execute(u"CREATE TABLE [dbo]." + zv::BracketName(log) + u" (id int)", adExecuteNoRecords);
-    dropAfter.push_back(u"DROP TABLE [dbo]." + zv::BracketName(log));
-    // A trigger that writes two rows for every deleted one, with its counts on.
-    c.Execute(u"CREATE TRIGGER [dbo]." + zv::BracketName(trigger) + u" ON " + quoted +
-                  u" AFTER DELETE AS BEGIN SET NOCOUNT OFF; INSERT INTO [dbo]." + zv::BracketName(log) +
-                  u" SELECT id FROM deleted UNION ALL SELECT id FROM deleted; END",
-              adExecuteNoRecords);
-    c.Execute(u"INSERT INTO " + quoted + u" VALUES (1, N'a'), (2, N'b'), (3, N'c')", adExecuteNoRecords);
-    c.Execute(u"SET NOCOUNT ON", adExecuteNoRecords);
-    ZVAdoRecordset rs;
-    rs.SetBaseTable(u"", u"dbo", table, {u"id"});
-    rs.Open(u"SELECT id, note FROM " + quoted + u" ORDER BY id", c, adOpenStatic, adLockOptimistic, adCmdText);
-    rs.MoveNext();
-    rs.Delete();
-    EXPECT_EQ(rs.GetRecordCount(), 2);
-    EXPECT_EQ(CountFrom(c), 2);
-    // Deleted behind the cursor's back: not found, and the row stays.
-    c.Execute(u"DELETE FROM " + quoted + u" WHERE id = 3", adExecuteNoRecords);
-    rs.MoveLast();
-    EXPECT_EQ(ErrorOf([&] { rs.Delete(); }), DB_E_CANTLOCATEROW);
-    EXPECT_EQ(rs.GetRecordCount(), 2);
-    c.Execute(u"SET NOCOUNT OFF", adExecuteNoRecords);
-}
-
 TEST_F(OdbcServer, TransactionsCommitAndRollBackAsASecondConnectionSees) {
     CreateTable(u"id int PRIMARY KEY");
     auto other = Second();

@@ -36,6 +36,16 @@ protected:
         return r;
     }
 
+    // The parameters of the last statement, as texts, and whether each kept
+    // the type it was read with.
+    std::vector<std::u16string> LastParameters() const {
+        std::vector<std::u16string> out;
+        for (const zv::ProviderParameter& p : m_provider->Statements().back().parameters)
+            out.push_back(p.value.ChangeType(VT_BSTR).GetString());
+        return out;
+    }
+    VARTYPE LastParameterType(std::size_t i) const { return m_provider->Statements().back().parameters.at(i).value.Type(); }
+
     // Reads the open page to its end; returns the ids of column 0.
     static std::vector<int> Walk(CZVMSSQLAzureRecordset& rs) {
         std::vector<int> ids;
@@ -48,18 +58,23 @@ protected:
 TEST_F(ReadTest, SingleKeyPagesAfterTheLastKeyOfEachFullPage) {
     GivenTable t(&m_connection, u"dbo", u"t", {{u"id", u"int", 0, 0}, {u"name", u"nvarchar", 20}}, {{{u"id"}}});
     const std::u16string first = u"select top 100 * from [dbo].[t]   ORDER BY [id] ";
-    const std::u16string second = u"select top 100 * from [dbo].[t]   WHERE [id] > '100'  ORDER BY [id] ";
-    const std::u16string third = u"select top 100 * from [dbo].[t]   WHERE [id] > '200'  ORDER BY [id] ";
-    m_provider->ExpectQuery(first, Ids(1, 100, 1));
-    m_provider->ExpectQuery(second, Ids(101, 200, 1));
-    m_provider->ExpectQuery(third, Ids(201, 250, 1));
-    m_provider->SetStrict(true);
+    // The last key goes as a parameter of the type it was read with.
+    const std::u16string second = u"select top 100 * from [dbo].[t]   WHERE (([id] > ?))  ORDER BY [id] ";
+    const std::u16string third = second;
+    m_provider->QueueResult(Ids(1, 100, 1));
+    m_provider->QueueResult(Ids(101, 200, 1));
+    m_provider->QueueResult(Ids(201, 250, 1));
 
     CZVMSSQLAzureRecordset rs;
     std::vector<int> results, seen;
+    std::vector<std::u16string> keys;
     for (int more = 1; more;) {
         more = rs.GetNextRecordset(&t, nullptr, 1);
         results.push_back(more);
+        if (results.size() > 1) {
+            keys.push_back(LastParameters().at(0));
+            EXPECT_EQ(LastParameterType(0), VT_I4);
+        }
         for (int id : Walk(rs)) seen.push_back(id);
         if (results.size() == 1) {
             EXPECT_EQ(rs.GetPagingKeyMap().at(u"id"), u"100");
@@ -69,6 +84,11 @@ TEST_F(ReadTest, SingleKeyPagesAfterTheLastKeyOfEachFullPage) {
     ASSERT_EQ(seen.size(), 250u);
     for (int i = 0; i < 250; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i)], i + 1);
     EXPECT_EQ(m_provider->StatementTexts(), (std::vector<std::u16string>{first, second, third}));
+    EXPECT_EQ(keys, (std::vector<std::u16string>{u"100", u"200"}));
+    // The later pages share one prepared statement.
+    int prepares = 0;
+    for (const auto& s : m_provider->Statements()) prepares += s.kind == zvtest::RecordedStatement::kPrepare ? 1 : 0;
+    EXPECT_EQ(prepares, 1);
 }
 
 TEST_F(ReadTest, CompositeKeyPagesWithATypedTupleConditionInKeyOrder) {
@@ -79,7 +99,7 @@ TEST_F(ReadTest, CompositeKeyPagesWithATypedTupleConditionInKeyOrder) {
     page1.Row({ZVAdoValue(1), ZVAdoValue(u"x"), ZVAdoValue(1)}).Row({ZVAdoValue(1), ZVAdoValue(u"it's"), ZVAdoValue(2)});
     const std::u16string first = u"select top 2 * from [sales].[o]   ORDER BY [a], [b] ";
     const std::u16string second =
-        u"select top 2 * from [sales].[o]   WHERE [a] >= 1 AND (([a] > 1) OR ([a] = 1 AND [b] > N'it''s'))  ORDER BY "
+        u"select top 2 * from [sales].[o]   WHERE [a] >= ? AND (([a] > ?) OR ([a] = ? AND [b] > ?))  ORDER BY "
         u"[a], [b] ";
     m_provider->ExpectQuery(first, page1);
     m_provider->ExpectQuery(second, ResultSet().Column(u"a", adInteger).Column(u"b", adVarWChar, 10).Column(u"n", adInteger));
@@ -94,6 +114,7 @@ TEST_F(ReadTest, CompositeKeyPagesWithATypedTupleConditionInKeyOrder) {
     EXPECT_EQ(CZVVariant(rs.GetLastKeyValues()[1]).GetStringValue(), u"it's");
     EXPECT_EQ(rs.GetNextRecordset(&t, nullptr, 1), 0);
     EXPECT_EQ(m_provider->StatementTexts(), (std::vector<std::u16string>{first, second}));
+    EXPECT_EQ(LastParameters(), (std::vector<std::u16string>{u"1", u"1", u"1", u"it's"}));
 }
 
 TEST_F(ReadTest, NullKeyPartsAndDescendingSortKeepEveryRowReachable) {
@@ -114,7 +135,8 @@ TEST_F(ReadTest, NullKeyPartsAndDescendingSortKeepEveryRowReachable) {
     Walk(rs);
     rs.GetNextRecordset(&t, nullptr, 1);
     EXPECT_EQ(m_provider->StatementTexts().back(),
-              u"select top 2 * from [dbo].[u]   WHERE (([a] IS NOT NULL) OR ([a] IS NULL AND [b] > 2))  ORDER BY [a], [b] ");
+              u"select top 2 * from [dbo].[u]   WHERE (([a] IS NOT NULL) OR ([a] IS NULL AND [b] > ?))  ORDER BY [a], [b] ");
+    EXPECT_EQ(LastParameters(), (std::vector<std::u16string>{u"2"}));
 
     // Sorted by s descending: NULLs come last there, so only NULLs follow one.
     CZVMSSQLAzureRecordset sorted;
@@ -129,8 +151,9 @@ TEST_F(ReadTest, NullKeyPartsAndDescendingSortKeepEveryRowReachable) {
     Walk(sorted);
     sorted.GetNextRecordset(&t, nullptr, 1);
     EXPECT_EQ(m_provider->StatementTexts().back(),
-              u"select top 2 * from [dbo].[u]   WHERE ((1 = 0) OR ([s] IS NULL AND [a] IS NOT NULL) OR ([s] IS NULL AND "
-              u"[a] IS NULL AND [b] > 2))  ORDER BY [s] DESC, [a], [b] ");
+              u"select top 2 * from [dbo].[u]   WHERE (([s] IS NULL AND [a] IS NOT NULL) OR ([s] IS NULL AND "
+              u"[a] IS NULL AND [b] > ?))  ORDER BY [s] DESC, [a], [b] ");
+    EXPECT_EQ(LastParameters(), (std::vector<std::u16string>{u"2"}));
 }
 
 TEST_F(ReadTest, SortedSingleKeyPagesOnSortColumnThenKey) {
@@ -151,8 +174,9 @@ TEST_F(ReadTest, SortedSingleKeyPagesOnSortColumnThenKey) {
               (std::vector<std::u16string>{
                   u"SELECT * FROM [dbo].[t]",
                   u"select top 2 * from [dbo].[t]   ORDER BY [x] DESC, [id] ",
-                  u"select top 2 * from [dbo].[t]   WHERE ([x] <= 20 OR [x] IS NULL) AND ((([x] < 20 OR [x] IS NULL)) OR "
-                  u"([x] = 20 AND [id] > 3))  ORDER BY [x] DESC, [id] "}));
+                  u"select top 2 * from [dbo].[t]   WHERE ((([x] < ? OR [x] IS NULL)) OR ([x] = ? AND [id] > ?))  "
+                  u"ORDER BY [x] DESC, [id] "}));
+    EXPECT_EQ(LastParameters(), (std::vector<std::u16string>{u"20", u"20", u"3"}));
     EXPECT_EQ(rs.SetSort(u"nope", 1), 0);
     EXPECT_EQ(rs.SetSort(5, 1), 0);
 }
@@ -176,7 +200,7 @@ TEST_F(ReadTest, FiltersAreParenthesisedBeforeTheKeyCondition) {
     EXPECT_EQ(m_provider->StatementTexts(),
               (std::vector<std::u16string>{
                   u"select top 2 * from [dbo].[t]   WHERE (([a]=1) OR ([b]=2))  ORDER BY [id] ",
-                  u"select top 2 * from [dbo].[t]   WHERE (([a]=1) OR ([b]=2)) AND [id] > '2'  ORDER BY [id] "}));
+                  u"select top 2 * from [dbo].[t]   WHERE (([a]=1) OR ([b]=2)) AND (([id] > ?))  ORDER BY [id] "}));
 }
 
 TEST_F(ReadTest, FilterTextIsAConditionAndPagesLikeAnyFilter) {
@@ -251,7 +275,8 @@ TEST_F(ReadTest, PageSizeOneStillAdvances) {
     EXPECT_EQ(rs.GetNextRecordset(&t, nullptr, 1), 1);
     EXPECT_EQ(rs.GetNextRecordset(&t, nullptr, 1), 1);
     EXPECT_EQ(m_provider->StatementTexts().back(),
-              u"select top 1 * from [dbo].[t]   WHERE [id] > '1'  ORDER BY [id] ");
+              u"select top 1 * from [dbo].[t]   WHERE (([id] > ?))  ORDER BY [id] ");
+    EXPECT_EQ(LastParameters(), (std::vector<std::u16string>{u"1"}));
 }
 
 TEST_F(ReadTest, TextKeysKeepEmptyAndNationalValues) {
@@ -268,12 +293,14 @@ TEST_F(ReadTest, TextKeysKeepEmptyAndNationalValues) {
     rs.GetNextRecordset(&t, nullptr, 1);
     Walk(rs);
     rs.GetNextRecordset(&t, nullptr, 1);
-    EXPECT_EQ(m_provider->StatementTexts().back(),
-              u"select top 2 * from [dbo].[t]   WHERE [k] > N'東京'  ORDER BY [k] ");
+    EXPECT_EQ(m_provider->StatementTexts().back(), u"select top 2 * from [dbo].[t]   WHERE (([k] > ?))  ORDER BY [k] ");
+    EXPECT_EQ(LastParameters(), (std::vector<std::u16string>{u"東京"}));
     // An empty last key is a key too: the next page must not start over.
     Walk(rs);
     rs.GetNextRecordset(&t, nullptr, 1);
-    EXPECT_EQ(m_provider->StatementTexts().back(), u"select top 2 * from [dbo].[t]   WHERE [k] > N''  ORDER BY [k] ");
+    EXPECT_EQ(m_provider->StatementTexts().back(), u"select top 2 * from [dbo].[t]   WHERE (([k] > ?))  ORDER BY [k] ");
+    EXPECT_EQ(LastParameters(), (std::vector<std::u16string>{u""}));
+    EXPECT_EQ(LastParameterType(0), VT_BSTR);
 }
 
 TEST_F(ReadTest, WithoutAResultObjectPagingThrows) {

@@ -13,6 +13,7 @@
 #include "support/ScriptedProvider.h"
 
 using zvtest::ColumnSpec;
+using zvtest::OpenRecordset;
 using zvtest::GivenTable;
 using zvtest::KeySpec;
 using zvtest::ResultSet;
@@ -200,11 +201,13 @@ ResultSet KeyedRow() {
     return ResultSet().Column(u"id", adInteger).Column(u"name", adVarWChar, 20).Row({ZVAdoValue(1), ZVAdoValue(u"a")});
 }
 
-TEST_F(WriteTest, UpdateRunsTheKeyedStatementAndAcceptsExactlyOneChangedRow) {
+TEST_F(WriteTest, UpdateSetsTheChangedColumnAndFindsTheRowByKeyAndReadValues) {
     GivenTable t(&m_connection, u"dbo", u"t", {{u"id", u"int", 0, 0}, {u"name", u"nvarchar", 20}}, {{{u"id"}}});
     CZVMSSQLAzureRecordset rs;
     Open(rs, t, KeyedRow());
-    const std::u16string update = u"UPDATE [db].[dbo].[t] SET [id]=1,[name]=N'b''c' WHERE [id] = 1;";
+    const std::u16string update =
+        u"UPDATE [db].[dbo].[t] SET [name]=N'b''c' WHERE [id] = 1 AND ([name] COLLATE Latin1_General_BIN2 = N'a' "
+        u"AND DATALENGTH([name]) = DATALENGTH(N'a'));";
     ExpectUpdate(update, 1);
     ASSERT_EQ(rs.Edit(), 1);
     EXPECT_EQ(rs.Edit(), 0);
@@ -216,36 +219,132 @@ TEST_F(WriteTest, UpdateRunsTheKeyedStatementAndAcceptsExactlyOneChangedRow) {
     EXPECT_EQ(rs.getDiffQuery(qtUnUpdate), u"UPDATE [db].[dbo].[t] SET [id]=1,[name]=N'a' WHERE [id] = 1;");
 }
 
+TEST_F(WriteTest, EditWithoutChangesWritesNothing) {
+    GivenTable t(&m_connection, u"dbo", u"t", {{u"id", u"int", 0, 0}, {u"name", u"nvarchar", 20}}, {{{u"id"}}});
+    CZVMSSQLAzureRecordset rs;
+    Open(rs, t, KeyedRow());
+    ASSERT_EQ(rs.Edit(), 1);
+    EXPECT_EQ(rs.Update(1), 1);
+    EXPECT_TRUE(m_provider->StatementTexts().empty());
+}
+
 struct CountCase {
     const char* name;
     long affected;
+    const char16_t* says;  // part of the message
 };
 
 class WriteUpdateCountTest : public WriteTest, public ::testing::WithParamInterface<CountCase> {};
 
-TEST_P(WriteUpdateCountTest, AnUpdateThatDoesNotChangeExactlyOneRowFails) {
+TEST_P(WriteUpdateCountTest, AnUpdateThatDoesNotChangeExactlyOneRowFailsAndKeepsTheReadRow) {
     GivenTable t(&m_connection, u"dbo", u"t", {{u"id", u"int", 0, 0}, {u"name", u"nvarchar", 20}}, {{{u"id"}}});
-    CZVMSSQLAzureRecordset rs;
+    OpenRecordset rs;
     Open(rs, t, KeyedRow());
-    ExpectUpdate(u"UPDATE [db].[dbo].[t] SET [id]=1,[name]=N'a' WHERE [id] = 1;", GetParam().affected);
+    ExpectUpdate(u"UPDATE [db].[dbo].[t] SET [name]=N'x' WHERE [id] = 1 AND ([name] COLLATE Latin1_General_BIN2 = "
+                 u"N'a' AND DATALENGTH([name]) = DATALENGTH(N'a'));",
+                 GetParam().affected);
     ASSERT_EQ(rs.Edit(), 1);
-    EXPECT_THROW(rs.Update(1), CZVMSSQLAzureException);
+    CZVVariant name = Text(u"x");
+    rs.SetFieldValue(1, &name);
+    try {
+        rs.Update(1);
+        ADD_FAILURE() << "the update must fail";
+    } catch (CZVMSSQLAzureException& e) {
+        EXPECT_NE(e.GetErrMessage().find(GetParam().says), std::u16string::npos) << zv::ToUtf8(e.GetErrMessage());
+    }
     EXPECT_EQ(rs.IsEditMode(), 0);
+    EXPECT_EQ(CZVVariant(rs.RowBuffer()[1]).GetStringValue(), u"a") << "the row holds what was read";
+    EXPECT_EQ(rs.GetFieldValue(1)->GetStringValue(), u"a");
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, WriteUpdateCountTest,
-                         ::testing::Values(CountCase{"None", 0}, CountCase{"Two", 2}, CountCase{"Unknown", -1}),
-                         [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Counts, WriteUpdateCountTest,
+    ::testing::Values(CountCase{"None", 0, u"changed or deleted since it was read. Nothing was written"},
+                      CountCase{"Two", 2, u"changed 2 rows instead of one"},
+                      CountCase{"Unknown", -1, u"did not report how many rows"}),
+    [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WriteTest, UpdateWithoutKeyIsGuardedAgainstTwins) {
     GivenTable t(&m_connection, u"dbo", u"t", {{u"id", u"int", 0, 0}, {u"name", u"nvarchar", 20}});
     CZVMSSQLAzureRecordset rs;
     Open(rs, t, KeyedRow());
     ASSERT_EQ(rs.Edit(), 1);
-    ExpectUpdate(u"UPDATE [db].[dbo].[t] SET [id]=1,[name]=N'a' WHERE [id] = 1 AND [name] = N'a' AND "
-                               u"(SELECT COUNT(*) FROM [db].[dbo].[t] WHERE [id] = 1 AND [name] = N'a') = 1;",
-                               1);
+    CZVVariant id = Num(u"2");
+    rs.SetFieldValue(0, &id);
+    const std::u16string where =
+        u"[id] = 1 AND ([name] COLLATE Latin1_General_BIN2 = N'a' AND DATALENGTH([name]) = DATALENGTH(N'a'))";
+    ExpectUpdate(u"UPDATE [db].[dbo].[t] SET [id]=2 WHERE " + where + u" AND (SELECT COUNT(*) FROM [db].[dbo].[t] WHERE " +
+                     where + u") = 1;",
+                 1);
     EXPECT_EQ(rs.Update(1), 1);
+}
+
+TEST_F(WriteTest, RowsThatCannotBeToldApartAreRefusedNotGuessed) {
+    GivenTable t(&m_connection, u"dbo", u"t", {{u"note", u"ntext"}, {u"pic", u"image"}});
+    CZVMSSQLAzureRecordset rs;
+    Open(rs, t, ResultSet().Column(u"note", adLongVarWChar).Column(u"pic", adLongVarBinary).Row(
+                    {ZVAdoValue(u"n"), ZVAdoValue::FromBytes(std::vector<std::uint8_t>{1})}));
+    ASSERT_EQ(rs.Edit(), 1);
+    CZVVariant note = Text(u"m");
+    rs.SetFieldValue(0, &note);
+    try {
+        rs.Update(1);
+        ADD_FAILURE() << "a keyless table of long columns cannot be updated";
+    } catch (CZVMSSQLAzureException& e) {
+        EXPECT_NE(e.GetErrMessage().find(u"no key and no column whose value can be compared exactly"), std::u16string::npos)
+            << zv::ToUtf8(e.GetErrMessage());
+    }
+    EXPECT_THROW(rs.DeleteRecord(), CZVMSSQLAzureException);
+    EXPECT_EQ(rs.GetEOF(), 0) << "the row stays";
+    EXPECT_TRUE(m_provider->StatementTexts().empty());
+}
+
+// ---- delete
+
+TEST_F(WriteTest, DeleteRecordRunsTheBuiltDeleteAndDropsTheRow) {
+    GivenTable t(&m_connection, u"dbo", u"t", {{u"id", u"int", 0, 0}, {u"m", u"nvarchar", -1}});
+    CZVMSSQLAzureRecordset rs;
+    Open(rs, t, ResultSet().Column(u"id", adInteger).Column(u"m", adLongVarWChar).Row({ZVAdoValue(1), ZVAdoValue(u"x")}).Row(
+                    {ZVAdoValue(1), ZVAdoValue(u"y")}));
+    const std::u16string where =
+        u"[id] = 1 AND ([m] COLLATE Latin1_General_BIN2 = N'x' AND DATALENGTH([m]) = DATALENGTH(N'x'))";
+    const std::u16string del =
+        u"DELETE FROM [db].[dbo].[t] WHERE " + where + u" AND (SELECT COUNT(*) FROM [db].[dbo].[t] WHERE " + where + u") = 1;";
+    ExpectUpdate(del, 1);
+    EXPECT_EQ(rs.DeleteRecord(), 1);
+    EXPECT_EQ(m_provider->StatementTexts(), std::vector<std::u16string>{Counted(del)});
+    EXPECT_EQ(rs.IsEditMode(), 0);
+    EXPECT_EQ(rs.Update(1), 0);
+    rs.MoveNext();
+    EXPECT_EQ(rs.GetFieldValue(1)->GetStringValue(), u"y");
+
+    // A row gone or twinned since it was read: a clear error, the row stays.
+    rs.MoveFirst();
+    ExpectUpdate(u"DELETE FROM [db].[dbo].[t] WHERE [id] = 1 AND ([m] COLLATE Latin1_General_BIN2 = N'y' AND "
+                 u"DATALENGTH([m]) = DATALENGTH(N'y')) AND (SELECT COUNT(*) FROM [db].[dbo].[t] WHERE [id] = 1 AND ([m] "
+                 u"COLLATE Latin1_General_BIN2 = N'y' AND DATALENGTH([m]) = DATALENGTH(N'y'))) = 1;",
+                 0);
+    EXPECT_THROW(rs.DeleteRecord(), CZVMSSQLAzureException);
+    EXPECT_EQ(rs.IsEditMode(), 0);
+    EXPECT_EQ(rs.GetFieldValue(1)->GetStringValue(), u"y");
+}
+
+TEST_F(WriteTest, WithoutADatabaseNameRowStatementsNameTheTableInTwoParts) {
+    CZVMSSQLAzureDatabaseConnectionInfo s;
+    s.SetHostName(u"srv");
+    s.SetUserName(u"u");
+    s.SetUserPass(u"p");
+    s.SetDBName(u"Sales");  // as a host that fills only the name it connects to
+    CZVMSSQLAzureDatabaseConnection connection;
+    connection.Create(&s);
+    GivenTable t(&connection, u"", u"t", {{u"id", u"int", 0, 0}, {u"name", u"nvarchar", 20}}, {{{u"id"}}});
+    CZVMSSQLAzureRecordset rs;
+    Open(rs, t, KeyedRow());
+    ExpectUpdate(u"DELETE FROM [dbo].[t] WHERE [id] = 1 AND ([name] COLLATE Latin1_General_BIN2 = N'a' AND "
+                 u"DATALENGTH([name]) = DATALENGTH(N'a'));",
+                 1);
+    EXPECT_EQ(rs.getDiffQuery(qtDelete), u"DELETE FROM [dbo].[t] WHERE [id] = 1");
+    EXPECT_EQ(rs.DeleteRecord(), 1);
 }
 
 TEST_F(WriteTest, DiscardedOrModelessUpdatesSendNothing) {

@@ -192,6 +192,7 @@ TEST_F(WriteServerTest, UpdateAndDeleteFindTheRowByItsKey) {
     ASSERT_EQ(rs.MoveNext(), 1);
     c->RunSQL(zv::Format(u"DELETE FROM %s WHERE code = N'b'", table));
     ASSERT_EQ(rs.Edit(), 1);
+    rs.SetFieldValue(1, &note);
     EXPECT_THROW(rs.Update(1), CZVMSSQLAzureException);
 
     ASSERT_EQ(rs.MoveFirst(), 1);
@@ -219,7 +220,7 @@ TEST_F(WriteServerTest, ATableReadFromTheCatalogIsWrittenByItsKeyWithoutItsCompu
     CZVVariant name = Text(u"c");
     rs.SetFieldValue(1, &name);
     const std::u16string update = rs.getDiffQuery(qtUpdate);
-    EXPECT_TRUE(update.ends_with(u" SET [name]=N'c' WHERE [id] = 1;")) << zv::ToUtf8(update);
+    EXPECT_NE(update.find(u" SET [name]=N'c' WHERE [id] = 1 AND "), std::u16string::npos) << zv::ToUtf8(update);
     EXPECT_EQ(rs.Update(1), 1);
     EXPECT_EQ(Count(table, u"id = 1 AND name = N'c'"), u"1");
     EXPECT_EQ(rs.DeleteRecord(), 1);

@@ -7,6 +7,7 @@
 
 #include "data/ZVRowStatements.h"
 #include "frame/CZVVariant.h"
+#include "frame/ZVString.h"
 
 namespace {
 
@@ -43,89 +44,271 @@ std::vector<CZVVariant> LobRow(const char16_t* name) {
     return {Num(u"1"), Text(name), Text(u"long text"), Bytes({1, 2}), Bytes({0, 0, 0, 0, 0, 0, 7, 0xd1})};
 }
 
+// ---- exact terms: one case per kind of type
+
+struct TermCase {
+    const char* name;
+    RowColumn column;
+    const char16_t* literal;
+    const char16_t* term;
+};
+
+class ExactTerms : public testing::TestWithParam<TermCase> {};
+
+TEST_P(ExactTerms, HoldForExactlyTheValueWritten) {
+    EXPECT_EQ(zv::ExactTerm(GetParam().column, GetParam().literal), GetParam().term);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, ExactTerms,
+    testing::Values(
+        TermCase{"Null", Col(u"c", u"nvarchar", 5), u"", u"[c] IS NULL"},
+        // Case and trailing blanks count: a binary collation and the byte length.
+        TermCase{"Nvarchar", Col(u"c", u"nvarchar", 5), u"N'a '",
+                 u"([c] COLLATE Latin1_General_BIN2 = N'a ' AND DATALENGTH([c]) = DATALENGTH(N'a '))"},
+        TermCase{"NvarcharMax", Col(u"c", u"NVARCHAR", -1), u"N'x'",
+                 u"([c] COLLATE Latin1_General_BIN2 = N'x' AND DATALENGTH([c]) = DATALENGTH(N'x'))"},
+        TermCase{"Sysname", Col(u"c", u"sysname", 128), u"N'x'",
+                 u"([c] COLLATE Latin1_General_BIN2 = N'x' AND DATALENGTH([c]) = DATALENGTH(N'x'))"},
+        TermCase{"Varchar", Col(u"c", u"varchar(10)", 10), u"'x'",
+                 u"([c] COLLATE Latin1_General_BIN2 = 'x' AND DATALENGTH([c]) = DATALENGTH('x'))"},
+        // 0x01 = 0x0100 holds on the server: the length decides.
+        TermCase{"Varbinary", Col(u"b", u"varbinary", 10), u"0x0100", u"([b] = 0x0100 AND DATALENGTH([b]) = 2)"},
+        TermCase{"EmptyBinary", Col(u"b", u"varbinary(max)", -1), u"0x", u"([b] = 0x AND DATALENGTH([b]) = 0)"},
+        TermCase{"Float", Col(u"f", u"float"), u"0.30000000000000004", u"[f] = 0.30000000000000004E0"},
+        TermCase{"FloatWithExponent", Col(u"f", u"float"), u"1.7976931348623157E308", u"[f] = 1.7976931348623157E308"},
+        TermCase{"Real", Col(u"r", u"real"), u"0.1", u"[r] = CAST(0.1E0 AS REAL)"},
+        TermCase{"Int", Col(u"i", u"int"), u"-7", u"[i] = -7"},
+        TermCase{"Decimal", Col(u"d", u"decimal(38,38)"), u"0.99999999999999999999999999999999999999",
+                 u"[d] = 0.99999999999999999999999999999999999999"},
+        TermCase{"Date", Col(u"d", u"datetime2"), u"'0001-01-01 00:00:00.0000000'",
+                 u"[d] = '0001-01-01 00:00:00.0000000'"},
+        TermCase{"Name", Col(u"a]", u"int"), u"1", u"[a]]] = 1"}),
+    [](const testing::TestParamInfo<TermCase>& info) { return std::string(info.param.name); });
+
+struct ComparableCase {
+    const char16_t* type;
+    bool comparable;
+};
+
+TEST(WriteStatements, WhatCanFindARowFollowsTheTypeFacts) {
+    const ComparableCase cases[] = {{u"nvarchar", true},  {u"varchar(max)", true}, {u"varbinary(max)", true},
+                                    {u"float", true},     {u"datetimeoffset", true}, {u"uniqueidentifier", true},
+                                    {u"text", false},     {u"ntext", false},       {u"image", false},
+                                    {u"xml", false},      {u"geography", false},   {u"timestamp", false},
+                                    {u"rowversion", false}, {u"sql_variant", false}, {u"no_such_type", false}};
+    for (const ComparableCase& c : cases) EXPECT_EQ(zv::IsComparable(Col(u"c", c.type)), c.comparable) << zv::ToUtf8(c.type);
+}
+
 // ---- UPDATE
 
-TEST(WriteStatements, UpdateOfTheLargeObjectTableSetsEveryWritableColumnAndComparesWhatCanBeCompared) {
+struct UpdateCase {
+    const char* name;
+    RowTable table;
+    std::vector<CZVVariant> asRead;
+    std::vector<CZVVariant> values;
+    std::vector<bool> changed;  // empty: every column
+    const char16_t* text;
+};
+
+class WriteStatementsUpdate : public testing::TestWithParam<UpdateCase> {};
+
+TEST_P(WriteStatementsUpdate, IsTheExpectedStatement) {
+    const UpdateCase& c = GetParam();
+    EXPECT_EQ(zv::BuildUpdate(c.table, c.asRead, c.values, nullptr, c.changed).text, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteStatementsUpdate,
+    testing::Values(
+        // Only the changed column is set; the key finds the row, every
+        // comparable column must still hold what was read, NULL-safe.
+        UpdateCase{"ChangedColumnOnlyByKeyAndReadValues",
+                   RowTable{u"db", u"dbo", u"t", {Col(u"id", u"int"), Col(u"f", u"float"), Col(u"n", u"nvarchar", 5)}, {0}},
+                   {Num(u"1"), Num(u"0.1"), Null()},
+                   {Num(u"1"), Num(u"0.1"), Text(u"x")},
+                   {false, false, true},
+                   u"UPDATE [db].[dbo].[t] SET [n]=N'x' WHERE [id] = 1 AND [f] = 0.1E0 AND [n] IS NULL;"},
+        UpdateCase{"TextKeySeeksAndComparesExactly",
+                   RowTable{u"db", u"s", u"o", {Col(u"code", u"nvarchar", 5), Col(u"n", u"int")}, {0}},
+                   {Text(u"a"), Num(u"1")},
+                   {Text(u"a"), Num(u"2")},
+                   {false, true},
+                   u"UPDATE [db].[s].[o] SET [n]=2 WHERE [code] = N'a' AND ([code] COLLATE Latin1_General_BIN2 = "
+                   u"N'a' AND DATALENGTH([code]) = DATALENGTH(N'a')) AND [n] = 1;"},
+        // Without a key the row changes only when exactly one row holds the values.
+        UpdateCase{"KeylessIsGuarded",
+                   RowTable{u"db", u"dbo", u"t", {Col(u"a", u"int"), Col(u"b", u"varbinary", 5)}, {}},
+                   {Num(u"1"), Bytes({1})},
+                   {Num(u"2"), Bytes({1})},
+                   {true, false},
+                   u"UPDATE [db].[dbo].[t] SET [a]=2 WHERE [a] = 1 AND ([b] = 0x01 AND DATALENGTH([b]) = 1) AND "
+                   u"(SELECT COUNT(*) FROM [db].[dbo].[t] WHERE [a] = 1 AND ([b] = 0x01 AND DATALENGTH([b]) = 1)) = 1;"},
+        // Long legacy columns, images and row versions are never compared;
+        // identity and row versions never set.
+        UpdateCase{"LargeObjectsAreNotCompared", LobTable(), LobRow(u"a"), LobRow(u"b"), {},
+                   u"UPDATE [db].[dbo].[t] SET [name]=N'b',[note]=N'long text',[pic]=0x0102 WHERE [id] = 1 AND "
+                   u"([name] COLLATE Latin1_General_BIN2 = N'a' AND DATALENGTH([name]) = DATALENGTH(N'a')) AND "
+                   u"(SELECT COUNT(*) FROM [db].[dbo].[t] WHERE [id] = 1 AND ([name] COLLATE Latin1_General_BIN2 = "
+                   u"N'a' AND DATALENGTH([name]) = DATALENGTH(N'a'))) = 1;"},
+        // The text NULL is a value; a NULL is set as NULL; an empty number counts as NULL.
+        UpdateCase{"NullsAndTheTextNull",
+                   RowTable{u"db", u"dbo", u"t", {Col(u"id", u"int"), Col(u"d", u"nvarchar", 5), Col(u"n", u"int")}, {0}},
+                   {Num(u"1"), Text(u"NULL"), Num(u"")},
+                   {Num(u"1"), Null(), Num(u"")},
+                   {false, true, true},
+                   u"UPDATE [db].[dbo].[t] SET [d] = NULL ,[n] = NULL  WHERE [id] = 1 AND ([d] COLLATE "
+                   u"Latin1_General_BIN2 = N'NULL' AND DATALENGTH([d]) = DATALENGTH(N'NULL')) AND [n] IS NULL;"},
+        UpdateCase{"ComputedAndRowVersionStayOut",
+                   [] {
+                       RowTable t{u"db", u"dbo", u"t", {Col(u"a", u"int"), Col(u"twice", u"int"), Col(u"rv", u"rowversion")}, {0}};
+                       t.columns[1].computed = true;
+                       return t;
+                   }(),
+                   {Num(u"1"), Num(u"2"), Null(dtBinary)},
+                   {Num(u"3"), Num(u"6"), Null(dtBinary)},
+                   {},
+                   u"UPDATE [db].[dbo].[t] SET [a]=3 WHERE [a] = 1;"},
+        // No database name in the settings: the two-part name, never [].[s].[t].
+        UpdateCase{"WithoutDatabaseName",
+                   RowTable{u"", u"dbo", u"t", {Col(u"id", u"int"), Col(u"v", u"real")}, {0}},
+                   {Num(u"1"), Num(u"1")},
+                   {Num(u"1"), Num(u"16777216")},
+                   {false, true},
+                   u"UPDATE [dbo].[t] SET [v]=CAST(16777216E0 AS REAL) WHERE [id] = 1 AND [v] = CAST(1E0 AS REAL);"},
+        UpdateCase{"BracketsInNamesAreDoubled",
+                   RowTable{u"d]b", u"s]", u"t]t", {Col(u"a]", u"int")}, {0}},
+                   {Num(u"1")},
+                   {Num(u"2")},
+                   {},
+                   u"UPDATE [d]]b].[s]]].[t]]t] SET [a]]]=2 WHERE [a]]] = 1;"}),
+    [](const testing::TestParamInfo<UpdateCase>& info) { return std::string(info.param.name); });
+
+TEST(WriteStatements, UpdateRecordsTheLiteralsOfTheReverseUpdate) {
     zv::UpdateLiterals literals;
-    const zv::UpdateText u = zv::BuildUpdate(LobTable(), LobRow(u"a"), LobRow(u"b"), &literals);
-    EXPECT_EQ(u.text,
-              u"UPDATE [db].[dbo].[t] SET [name]=N'b',[note]=N'long text',[pic]=0x0102 WHERE [id] = 1 AND "
-              u"[name] = N'a' AND SUBSTRING([note],1,4000) = N'long text' ;");
-    EXPECT_TRUE(u.apply);
-    EXPECT_TRUE(u.identifiable);
+    zv::BuildUpdate(LobTable(), LobRow(u"a"), LobRow(u"b"), &literals);
     // Identity columns are recorded though they stand in no SET list; the
     // row version gets no literal at all.
     EXPECT_EQ(literals.newValue, (std::vector<std::u16string>{u"1", u"N'b'", u"N'long text'", u"0x0102", u""}));
     EXPECT_EQ(literals.asRead[1], u"N'a'");
 }
 
-TEST(WriteStatements, UpdateByKeyComparesOnlyTheKeyAndRunsUnguarded) {
-    RowTable t{u"db", u"sales", u"o", {Col(u"region", u"nvarchar", 10), Col(u"no", u"int"), Col(u"note", u"ntext")}, {1, 0}};
-    const std::vector<CZVVariant> before{Text(u"n"), Num(u"5"), Text(u"x")};
-    const std::vector<CZVVariant> after{Text(u"n"), Num(u"5"), Text(u"it's")};
-    const zv::UpdateText u = zv::BuildUpdate(t, before, after, nullptr);
-    EXPECT_EQ(u.text,
-              u"UPDATE [db].[sales].[o] SET [region]=N'n',[no]=5,[note]=N'it''s' WHERE [no] = 5 AND [region] = N'n';");
-    EXPECT_EQ(u.runText, u.text);
-}
-
-TEST(WriteStatements, UpdateWithoutKeyRunsOnlyWhenExactlyOneRowHoldsTheValues) {
-    RowTable t{u"db", u"dbo", u"t", {Col(u"a", u"int"), Col(u"b", u"nvarchar", 5)}, {}};
-    const zv::UpdateText u = zv::BuildUpdate(t, {Num(u"1"), Text(u"x")}, {Num(u"1"), Text(u"y")}, nullptr);
-    EXPECT_EQ(u.runText,
-              u"UPDATE [db].[dbo].[t] SET [a]=1,[b]=N'y' WHERE [a] = 1 AND [b] = N'x' AND (SELECT COUNT(*) FROM "
-              u"[db].[dbo].[t] WHERE [a] = 1 AND [b] = N'x') = 1;");
-}
-
-TEST(WriteStatements, NullsReadAndWrittenAndTheTextNullStayApart) {
-    RowTable t{u"db", u"dbo", u"t", {Col(u"c", u"nvarchar", 5), Col(u"d", u"nvarchar", 5), Col(u"n", u"int")}, {}};
-    // c was NULL and becomes x; d was 'NULL' (the text) and becomes NULL; an
-    // empty number counts as NULL, never as "= NULL".
-    const zv::UpdateText u =
-        zv::BuildUpdate(t, {Null(), Text(u"NULL"), Num(u"")}, {Text(u"x"), Null(), Num(u"")}, nullptr);
-    EXPECT_EQ(u.text, u"UPDATE [db].[dbo].[t] SET [c]=N'x',[d] = NULL ,[n] = NULL  WHERE [c] IS NULL AND [d] = "
-                      u"N'NULL' AND [n] IS NULL;");
-}
-
-TEST(WriteStatements, ComputedColumnsAndRowVersionsStayOutOfTheSetList) {
-    RowTable t{u"db", u"dbo", u"t", {Col(u"a", u"int"), Col(u"twice", u"int"), Col(u"rv", u"rowversion")}, {0}};
-    t.columns[1].computed = true;
-    const zv::UpdateText u = zv::BuildUpdate(t, {Num(u"1"), Num(u"2"), Null(dtBinary)}, {Num(u"3"), Num(u"6"), Null(dtBinary)}, nullptr);
-    EXPECT_EQ(u.text, u"UPDATE [db].[dbo].[t] SET [a]=3 WHERE [a] = 1;");
-}
-
 TEST(WriteStatements, NothingToSetOrNothingToFindByIsReported) {
     RowTable onlyTs{u"db", u"dbo", u"t", {Col(u"ts", u"timestamp")}, {}};
     EXPECT_FALSE(zv::BuildUpdate(onlyTs, {Null()}, {Null()}, nullptr).apply);
-    RowTable onlyImage{u"db", u"dbo", u"t", {Col(u"pic", u"image")}, {}};
-    const zv::UpdateText u = zv::BuildUpdate(onlyImage, {Bytes({1})}, {Bytes({2})}, nullptr);
+    RowTable onlyLong{u"db", u"dbo", u"t", {Col(u"pic", u"image"), Col(u"note", u"ntext")}, {}};
+    const zv::UpdateText u = zv::BuildUpdate(onlyLong, {Bytes({1}), Text(u"a")}, {Bytes({2}), Text(u"a")}, nullptr);
     EXPECT_TRUE(u.apply);
     EXPECT_FALSE(u.identifiable);
-    EXPECT_FALSE(zv::BuildDelete(onlyImage, {Bytes({1})}).identifiable);
-}
-
-TEST(WriteStatements, LongTextIsComparedByTheSamePrefixThatSubstringGives) {
-    RowTable t{u"db", u"dbo", u"t", {Col(u"note", u"ntext")}, {}};
-    const std::u16string text(4100, u'q');
-    const zv::UpdateText u = zv::BuildUpdate(t, {Text(text)}, {Text(u"x")}, nullptr);
-    EXPECT_NE(u.text.find(u"SUBSTRING([note],1,4000) = N'" + std::u16string(4000, u'q') + u"' ;"), std::u16string::npos);
-}
-
-TEST(WriteStatements, BracketsInNamesAreDoubled) {
-    RowTable t{u"d]b", u"s]", u"t]t", {Col(u"a]", u"int")}, {0}};
-    EXPECT_EQ(zv::BuildUpdate(t, {Num(u"1")}, {Num(u"2")}, nullptr).text,
-              u"UPDATE [d]]b].[s]]].[t]]t] SET [a]]]=2 WHERE [a]]] = 1;");
+    EXPECT_FALSE(zv::BuildDelete(onlyLong, {Bytes({1}), Text(u"a")}).identifiable);
+    // A column edited that cannot be written leaves nothing to set.
+    RowTable idOnly{u"db", u"dbo", u"t", {Col(u"id", u"int", 0, true), Col(u"n", u"int")}, {0}};
+    const zv::UpdateText none = zv::BuildUpdate(idOnly, {Num(u"1"), Num(u"2")}, {Num(u"5"), Num(u"2")}, nullptr, {true, false});
+    EXPECT_FALSE(none.apply);
+    EXPECT_EQ(none.text, u"") << "no UPDATE without a SET list";
 }
 
 // ---- DELETE run by DeleteRecord
 
-TEST(WriteStatements, DeleteFindsTheRowByItsKeyOrGuardsAgainstTwins) {
-    RowTable keyed{u"db", u"dbo", u"t", {Col(u"id", u"int"), Col(u"name", u"nvarchar", 5)}, {0}};
-    EXPECT_EQ(zv::BuildDelete(keyed, {Num(u"7"), Text(u"a")}).runText, u"DELETE FROM [db].[dbo].[t] WHERE [id] = 7;");
-    RowTable bare{u"db", u"dbo", u"t", {Col(u"id", u"int"), Col(u"g", u"geography"), Col(u"x", u"xml")}, {}};
-    EXPECT_EQ(zv::BuildDelete(bare, {Num(u"7"), Text(u"POINT(1 2)"), Text(u"<a/>")}).runText,
-              u"DELETE FROM [db].[dbo].[t] WHERE [id] = 7 AND (SELECT COUNT(*) FROM [db].[dbo].[t] WHERE [id] = 7) = 1;");
+struct DeleteCase {
+    const char* name;
+    RowTable table;
+    std::vector<CZVVariant> asRead;
+    const char16_t* text;
+};
+
+class WriteStatementsDelete : public testing::TestWithParam<DeleteCase> {};
+
+TEST_P(WriteStatementsDelete, IsTheExpectedStatement) {
+    EXPECT_EQ(zv::BuildDelete(GetParam().table, GetParam().asRead).runText, GetParam().text);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteStatementsDelete,
+    testing::Values(
+        DeleteCase{"ByKeyAndEveryComparableValue",
+                   RowTable{u"db", u"dbo", u"t", {Col(u"id", u"int"), Col(u"d", u"decimal(38,0)")}, {0}},
+                   {Num(u"7"), Num(u"-99999999999999999999999999999999999999")},
+                   u"DELETE FROM [db].[dbo].[t] WHERE [id] = 7 AND [d] = -99999999999999999999999999999999999999;"},
+        // MAX types are compared: two rows differing only there are two rows.
+        DeleteCase{"KeylessComparesMaxTypesAndIsGuarded",
+                   RowTable{u"db", u"dbo", u"t", {Col(u"id", u"int"), Col(u"m", u"nvarchar", -1), Col(u"x", u"xml")}, {}},
+                   {Num(u"7"), Text(u"m"), Text(u"<a/>")},
+                   u"DELETE FROM [db].[dbo].[t] WHERE [id] = 7 AND ([m] COLLATE Latin1_General_BIN2 = N'm' AND "
+                   u"DATALENGTH([m]) = DATALENGTH(N'm')) AND (SELECT COUNT(*) FROM [db].[dbo].[t] WHERE [id] = 7 AND "
+                   u"([m] COLLATE Latin1_General_BIN2 = N'm' AND DATALENGTH([m]) = DATALENGTH(N'm'))) = 1;"},
+        DeleteCase{"WithoutDatabaseName", RowTable{u"", u"sales", u"t", {Col(u"id", u"int")}, {0}}, {Null(dtNumber)},
+                   u"DELETE FROM [sales].[t] WHERE [id] IS NULL;"}),
+    [](const testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
+
+// ---- the SELECTs
+
+TEST(WriteStatements, TableSelectsNameFilterAndOrder) {
+    struct Case {
+        zv::TableSelect query;
+        const char16_t* text;
+    } cases[] = {
+        {{u"*", u"[dbo].[t]", u"", {}}, u"SELECT * FROM [dbo].[t]"},
+        {{u"count(*)", u"[s].[t]", u"(a = 1)", {}}, u"SELECT count(*) FROM [s].[t] WHERE (a = 1)"},
+        {{u"[a], [b]", u"[dbo].[t]", u"", {{u"x]y", false}}}, u"SELECT [a], [b] FROM [dbo].[t] ORDER BY [x]]y] DESC"},
+        {{u"*", u"[dbo].[t]", u"(b = 2)", {{u"a", true}}}, u"SELECT * FROM [dbo].[t] WHERE (b = 2) ORDER BY [a] ASC"},
+        // A whole table streamed in its key order: the sort column, then the key.
+        {{u"[a], [b]", u"[s].[t]", u"", {{u"b", false}, {u"a", true}}},
+         u"SELECT [a], [b] FROM [s].[t] ORDER BY [b] DESC, [a] ASC"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(zv::BuildTableSelect(c.query), c.text);
+}
+
+struct PageCase {
+    const char* name;
+    std::vector<zv::PagePart> order;
+    std::vector<bool> lastIsNull;  // empty: the first page
+    const char16_t* where;
+    const char16_t* text;
+    std::vector<int> parameters;
+};
+
+class WriteStatementsPage : public testing::TestWithParam<PageCase> {};
+
+TEST_P(WriteStatementsPage, ContinuesAfterTheLastRowExactly) {
+    const PageCase& c = GetParam();
+    zv::PageQuery q;
+    q.columns = u"*";
+    q.from = u"[dbo].[t]";
+    q.where = c.where;
+    q.pageSize = 2;
+    q.order = c.order;
+    q.lastIsNull = c.lastIsNull;
+    const zv::PageSelect page = zv::BuildPageSelect(q);
+    EXPECT_EQ(page.text, c.text);
+    EXPECT_EQ(page.parameters, c.parameters);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteStatementsPage,
+    testing::Values(
+        PageCase{"FirstPage", {{u"id"}}, {}, u"", u"select top 2 * from [dbo].[t]   ORDER BY [id] ", {}},
+        PageCase{"SingleKey", {{u"id"}}, {false}, u"", u"select top 2 * from [dbo].[t]   WHERE (([id] > ?))  ORDER BY [id] ", {0}},
+        // A NULL last value: every value that is not NULL follows it (no "> ''").
+        PageCase{"SingleKeyAfterNull", {{u"k"}}, {true}, u"",
+                 u"select top 2 * from [dbo].[t]   WHERE (([k] IS NOT NULL))  ORDER BY [k] ", {}},
+        PageCase{"FilterStaysFirst", {{u"id"}}, {false}, u"(x = 1)",
+                 u"select top 2 * from [dbo].[t]   WHERE (x = 1) AND (([id] > ?))  ORDER BY [id] ", {0}},
+        PageCase{"Composite", {{u"a"}, {u"b"}}, {false, false}, u"",
+                 u"select top 2 * from [dbo].[t]   WHERE [a] >= ? AND (([a] > ?) OR ([a] = ? AND [b] > ?))  ORDER BY [a], [b] ",
+                 {0, 0, 0, 1}},
+        PageCase{"CompositeWithNullParts", {{u"a"}, {u"b"}}, {true, true}, u"",
+                 u"select top 2 * from [dbo].[t]   WHERE (([a] IS NOT NULL) OR ([a] IS NULL AND [b] IS NOT NULL))  ORDER BY [a], [b] ",
+                 {}},
+        // Descending, NULLs come last: after a NULL only more NULLs, told apart by the key.
+        PageCase{"DescendingSortAfterNull", {{u"s", false}, {u"id"}}, {true, false}, u"",
+                 u"select top 2 * from [dbo].[t]   WHERE (([s] IS NULL AND [id] > ?))  ORDER BY [s] DESC, [id] ", {1}},
+        PageCase{"DescendingSort", {{u"s", false}, {u"id"}}, {false, false}, u"",
+                 u"select top 2 * from [dbo].[t]   WHERE ((([s] < ? OR [s] IS NULL)) OR ([s] = ? AND [id] > ?))  ORDER BY [s] DESC, [id] ",
+                 {0, 0, 1}},
+        PageCase{"NothingCanFollow", {{u"s", false}}, {true}, u"",
+                 u"select top 2 * from [dbo].[t]   WHERE 1 = 0  ORDER BY [s] DESC ", {}}),
+    [](const testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 
 // ---- parameterised INSERT
 
@@ -276,12 +459,12 @@ TEST(WriteStatements, InsertDiffAfterAnIdentityInsertSwitchesItOnAndOffAgain) {
               u" INSERT INTO [db].[dbo].[t] (\"name\") VALUES (NULL)");
 }
 
-TEST(WriteStatements, DeleteDiffWithoutKeyComparesEveryColumnAndEscapesLikeWildcards) {
+TEST(WriteStatements, DeleteDiffWithoutKeyComparesEveryColumnExactly) {
     RowTable t{u"db", u"dbo", u"t", {Col(u"id", u"int"), Col(u"name", u"nvarchar"), Col(u"note", u"nvarchar")}, {}};
-    EXPECT_EQ(zv::BuildDeleteDiff(t, {Num(u"7"), Text(u"ab"), Null()}),
-              u"DELETE FROM [db].[dbo].[t] WHERE [id] = 7 AND [name] LIKE N'ab' AND [note] IS NULL");
-    EXPECT_EQ(zv::BuildDeleteDiff(t, {Num(u"7"), Text(u"50%"), Text(u"[a_b]")}),
-              u"DELETE FROM [db].[dbo].[t] WHERE [id] = 7 AND [name] LIKE N'50[%]' AND [note] LIKE N'[[]a[_]b]'");
+    // The text made for 'A' must not delete 'a' or 'A ' (nor treat % as a wildcard).
+    EXPECT_EQ(zv::BuildDeleteDiff(t, {Num(u"7"), Text(u"A%"), Null()}),
+              u"DELETE FROM [db].[dbo].[t] WHERE [id] = 7 AND ([name] COLLATE Latin1_General_BIN2 = N'A%' AND "
+              u"DATALENGTH([name]) = DATALENGTH(N'A%')) AND [note] IS NULL");
 }
 
 TEST(WriteStatements, DeleteDiffWithKeyComparesTheKeyAlone) {
@@ -298,15 +481,17 @@ TEST(WriteStatements, UnUpdateSetsTheReadValuesBackAndFindsTheRowByTheWrittenOne
     zv::UpdateLiterals literals;
     zv::BuildUpdate(LobTable(), LobRow(u"a"), LobRow(u"b"), &literals);
     EXPECT_EQ(zv::BuildUnUpdateDiff(LobTable(), literals),
-              u"UPDATE [db].[dbo].[t] SET [name]=N'a',[note]=N'long text',[pic]=0x0102 WHERE [id] = 1 AND [name] = "
-              u"N'b' AND SUBSTRING([note],1,8000) = N'long text' ;");
+              u"UPDATE [db].[dbo].[t] SET [name]=N'a',[note]=N'long text',[pic]=0x0102 WHERE [id] = 1 AND ([name] "
+              u"COLLATE Latin1_General_BIN2 = N'b' AND DATALENGTH([name]) = DATALENGTH(N'b'));");
 }
 
 TEST(WriteStatements, UnUpdateOfAColumnThatWasNull) {
     RowTable t{u"db", u"dbo", u"t", {Col(u"c", u"nvarchar")}, {}};
     zv::UpdateLiterals literals;
     zv::BuildUpdate(t, {Null()}, {Text(u"x")}, &literals);
-    EXPECT_EQ(zv::BuildUnUpdateDiff(t, literals), u"UPDATE [db].[dbo].[t] SET [c] = NULL  WHERE [c] = N'x';");
+    EXPECT_EQ(zv::BuildUnUpdateDiff(t, literals),
+              u"UPDATE [db].[dbo].[t] SET [c] = NULL  WHERE ([c] COLLATE Latin1_General_BIN2 = N'x' AND DATALENGTH([c]) "
+              u"= DATALENGTH(N'x'));");
 }
 
 TEST(WriteStatements, UnUpdateByKeyFindsTheRowByItsNewKey) {

@@ -30,6 +30,10 @@ const std::string kExample = ZV_TEST_DATA_DIR "/../../examples/shop.zvdb.json";
 using zvtest::ToolRun;
 
 using StructureTool = ToolTest;
+// Its own suite name carries "Server", so that the test runs with the other
+// live tests, one at a time (the stand-in fails a CREATE DATABASE that meets
+// another session's catalog change: "tuple concurrently updated").
+using StructureToolServer = ToolTest;
 
 TEST_F(StructureTool, DdlPrintsTheExamplesBatchesReferencedTablesFirst) {
     ToolRun r = Tool("", "ddl '" + kExample + "'");
@@ -95,7 +99,7 @@ std::vector<std::string> Shape(CZVMSSQLAzureDatabaseConnection& c, const std::u1
     return shape;
 }
 
-TEST_F(StructureTool, SchemaThenCreateReproducesTheTablesInASecondDatabaseServer) {
+TEST_F(StructureToolServer, SchemaThenCreateReproducesTheTablesInASecondDatabase) {
     ZV_REQUIRE_SERVER(env);
     auto admin = zvtest::Connect(env);
     const std::u16string first = zvtest::UniqueName(u"zvcopya");

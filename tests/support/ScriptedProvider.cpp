@@ -122,7 +122,6 @@ public:
         s.parameters = request.parameters;
         s.wantRows = request.wantRows;
         s.storedProcedure = request.storedProcedure;
-        s.exactRowCount = request.exactRowCount;
         s.timeoutSeconds = request.timeoutSeconds;
         return m_provider->Run(std::move(s));
     }

@@ -61,7 +61,6 @@ struct RecordedStatement {
     std::vector<zv::ProviderParameter> parameters;
     bool wantRows = true;
     bool storedProcedure = false;
-    bool exactRowCount = false;
     // The prepared statement (numbered from 1 in order of preparation) that
     // kPrepare made and kExecutePrepared / kExecuteArray ran; 0 for kExecute.
     int statementId = 0;
