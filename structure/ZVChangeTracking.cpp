@@ -141,6 +141,38 @@ Parts PartsOf(const TrackedTable& t, std::u16string_view triggerName, int alter)
                  HistoryName(t.schema), EscapeLiteral(t.name)};
 }
 
+// A key the other side had at the last synchronisation and that is inserted
+// again (DELETE id 1, INSERT id 1): its row there is replaced, so the entry
+// becomes an update rather than an insert. Were it recorded as an insert, a
+// later delete would remove the entry as that of a row the other side never
+// saw, and the other side would keep the deleted row.
+std::u16string ReinsertedAsUpdate(const std::u16string& history, const std::u16string& keys) {
+    return Format(u"UPDATE %s SET [%s] = @time_mark, [%s] = 2 WHERE [%s] = @tbl_name AND [%s] <> 1 AND [%s] IN %s; ",
+                  history, kHistoryTimeMark, kHistoryRecordState, kHistoryTableName, kHistoryRecordState,
+                  kHistoryKeySrc, keys);
+}
+
+// Before the entries of deleted keys are rewritten: a deleted row that had
+// moved to its key (UPDATE id 1 -> 5, DELETE id 5) leaves its old key, which
+// the other side still has, only in pk_date_dest of the entry being
+// replaced. That key keeps an entry of its own: a delete, or, when a row
+// was inserted under it since, an update of the row the other side has.
+std::u16string KeepMovedFromKeys(const std::u16string& history, const std::u16string& keys) {
+    const std::u16string moved = Format(
+        u"(SELECT [%s] FROM %s WHERE [%s] = @tbl_name AND [%s] <> 1 AND [%s] <> [%s] AND [%s] IN %s)",
+        kHistoryKeyDest, history, kHistoryTableName, kHistoryRecordState, kHistoryKeyDest, kHistoryKeySrc,
+        kHistoryKeySrc, keys);
+    return Format(u"UPDATE %s SET [%s] = @time_mark, [%s] = 2 WHERE [%s] = @tbl_name AND [%s] = 1 AND [%s] IN %s; "
+                  u"\t\tINSERT INTO %s([%s],[%s],[%s],[%s],[%s]) SELECT DISTINCT @time_mark, @tbl_name, h.[%s], "
+                  u"h.[%s], 3 FROM %s AS h WHERE h.[%s] = @tbl_name AND h.[%s] <> 1 AND h.[%s] <> h.[%s] AND h.[%s] "
+                  u"IN %s AND h.[%s] NOT IN (SELECT [%s] FROM %s WHERE [%s] = @tbl_name); \t\t",
+                  history, kHistoryTimeMark, kHistoryRecordState, kHistoryTableName, kHistoryRecordState,
+                  kHistoryKeySrc, moved, history, kHistoryTimeMark, kHistoryTableName, kHistoryKeySrc,
+                  kHistoryKeyDest, kHistoryRecordState, kHistoryKeyDest, kHistoryKeyDest, history, kHistoryTableName,
+                  kHistoryRecordState, kHistoryKeyDest, kHistoryKeySrc, kHistoryKeySrc, keys, kHistoryKeyDest,
+                  kHistoryKeySrc, history, kHistoryTableName);
+}
+
 }  // namespace
 
 std::vector<CZVFieldInfo*> TrackingKeyColumns(const TrackedTable& table) {
@@ -438,14 +470,15 @@ std::u16string InsertTriggerSQL(const TrackedTable& table, std::u16string_view t
     const std::u16string keyIns = TrackingKeyExpression(table, u"inserted");
     return Format(u"%s TRIGGER [%s] ON %s AFTER INSERT AS BEGIN SET NOCOUNT ON;\t\tDECLARE @time_mark DATETIME; "
                   u"\t\tDECLARE @tbl_name NVARCHAR(400); \tDECLARE @rec_state int; \t\tSET @time_mark = %s; "
-                  u"\t\tSET @rec_state = %d; \tSET @tbl_name = N'%s'; \t\tDELETE FROM %s WHERE [%s] = @tbl_name "
-                  u"AND [%s] IN (SELECT %s FROM inserted); \t\tINSERT INTO %s([%s],[%s],[%s],[%s],[%s] ) SELECT "
-                  u"@time_mark, @tbl_name, %s, %s, @rec_state FROM inserted \t\tWHERE %s NOT IN (SELECT [%s] FROM "
-                  u"%s WHERE [%s] = @tbl_name);  \t\tEND",
-                  p.verb, p.trigger, p.table, timeExpression, 1, p.tableName, p.history, kHistoryTableName,
-                  kHistoryKeySrc, keyIns, p.history, kHistoryTimeMark, kHistoryTableName, kHistoryKeySrc,
-                  kHistoryKeyDest, kHistoryRecordState, keyIns, keyIns, keyIns, kHistoryKeySrc, p.history,
-                  kHistoryTableName);
+                  u"\t\tSET @rec_state = %d; \tSET @tbl_name = N'%s'; \t\t%sDELETE FROM %s WHERE [%s] = @tbl_name "
+                  u"AND [%s] = 1 AND [%s] IN (SELECT %s FROM inserted); \t\tINSERT INTO %s([%s],[%s],[%s],[%s],[%s] "
+                  u") SELECT @time_mark, @tbl_name, %s, %s, @rec_state FROM inserted \t\tWHERE %s NOT IN (SELECT "
+                  u"[%s] FROM %s WHERE [%s] = @tbl_name);  \t\tEND",
+                  p.verb, p.trigger, p.table, timeExpression, 1, p.tableName,
+                  ReinsertedAsUpdate(p.history, u"(SELECT " + keyIns + u" FROM inserted)"), p.history,
+                  kHistoryTableName, kHistoryRecordState, kHistoryKeySrc, keyIns, p.history, kHistoryTimeMark,
+                  kHistoryTableName, kHistoryKeySrc, kHistoryKeyDest, kHistoryRecordState, keyIns, keyIns, keyIns,
+                  kHistoryKeySrc, p.history, kHistoryTableName);
 }
 
 std::u16string UpdateTriggerSQL(const TrackedTable& table, std::u16string_view triggerName, int alter,
@@ -483,7 +516,8 @@ std::u16string UpdateTriggerSQL(const TrackedTable& table, std::u16string_view t
         join, keyIns, kHistoryKeySrc, h, kHistoryTableName);
     // ...and a key that changed is a delete of the old key and an insert of
     // the new one (UPDATE T SET id = id + 10 must not go unrecorded): the
-    // same entry moves as the delete and insert triggers move them.
+    // entries move as the delete and insert triggers move them, a new key
+    // whose delete is recorded becoming an update.
     const std::u16string oldKeys = Format(u"(SELECT %s FROM deleted WHERE NOT EXISTS (SELECT * FROM inserted WHERE %s))",
                                           keyDel, join);
     const std::u16string newKeys = Format(u"(SELECT %s FROM inserted WHERE NOT EXISTS (SELECT * FROM deleted WHERE %s))",
@@ -491,15 +525,17 @@ std::u16string UpdateTriggerSQL(const TrackedTable& table, std::u16string_view t
     const std::u16string columns = Format(u"%s([%s],[%s],[%s],[%s],[%s])", h, kHistoryTimeMark, kHistoryTableName,
                                           kHistoryKeySrc, kHistoryKeyDest, kHistoryRecordState);
     multi += Format(
-        u" \t\t\t\t\t\t DELETE FROM %s WHERE [%s] = @tbl_name AND [%s] <> 1 AND [%s] IN %s; \t\t\t\t\t\t INSERT "
+        u" \t\t\t\t\t\t %sDELETE FROM %s WHERE [%s] = @tbl_name AND [%s] <> 1 AND [%s] IN %s; \t\t\t\t\t\t INSERT "
         u"INTO %s  \t\t\t\t\t\t SELECT @time_mark, @tbl_name, %s, %s, 3 FROM deleted WHERE NOT EXISTS (SELECT * "
         u"FROM inserted WHERE %s) AND %s NOT IN (SELECT [%s] FROM %s WHERE [%s] = @tbl_name); \t\t\t\t\t\t DELETE "
-        u"FROM %s WHERE [%s] = @tbl_name AND [%s] = 1 AND [%s] IN %s; \t\t\t\t\t\t DELETE FROM %s WHERE [%s] = "
-        u"@tbl_name AND [%s] IN %s; \t\t\t\t\t\t INSERT INTO %s  \t\t\t\t\t\t SELECT @time_mark, @tbl_name, %s, "
-        u"%s, 1 FROM inserted WHERE NOT EXISTS (SELECT * FROM deleted WHERE %s);",
-        h, kHistoryTableName, kHistoryRecordState, kHistoryKeySrc, oldKeys, columns, keyDel, keyDel, join, keyDel,
-        kHistoryKeySrc, h, kHistoryTableName, h, kHistoryTableName, kHistoryRecordState, kHistoryKeySrc, oldKeys, h,
-        kHistoryTableName, kHistoryKeySrc, newKeys, columns, keyIns, keyIns, join);
+        u"FROM %s WHERE [%s] = @tbl_name AND [%s] = 1 AND [%s] IN %s; \t\t\t\t\t\t %sDELETE FROM %s WHERE [%s] = "
+        u"@tbl_name AND [%s] = 1 AND [%s] IN %s; \t\t\t\t\t\t INSERT INTO %s  \t\t\t\t\t\t SELECT @time_mark, "
+        u"@tbl_name, %s, %s, 1 FROM inserted WHERE NOT EXISTS (SELECT * FROM deleted WHERE %s) AND %s NOT IN (SELECT "
+        u"[%s] FROM %s WHERE [%s] = @tbl_name);",
+        KeepMovedFromKeys(h, oldKeys), h, kHistoryTableName, kHistoryRecordState, kHistoryKeySrc, oldKeys, columns,
+        keyDel, keyDel, join, keyDel, kHistoryKeySrc, h, kHistoryTableName, h, kHistoryTableName, kHistoryRecordState,
+        kHistoryKeySrc, oldKeys, ReinsertedAsUpdate(h, newKeys), h, kHistoryTableName, kHistoryRecordState,
+        kHistoryKeySrc, newKeys, columns, keyIns, keyIns, join, keyIns, kHistoryKeySrc, h, kHistoryTableName);
 
     // A single row whose new key already has an entry (its row was deleted
     // before) takes the several-rows way: moving the old key's entry onto
@@ -525,12 +561,13 @@ std::u16string DeleteTriggerSQL(const TrackedTable& table, std::u16string_view t
     const std::u16string& h = p.history;
     return Format(u"%s TRIGGER [%s] ON %s AFTER DELETE AS BEGIN SET NOCOUNT ON;\t\tDECLARE @time_mark DATETIME; "
                   u"\t\tDECLARE @tbl_name NVARCHAR(400); \t\tDECLARE @rec_state int; \t\tSET @time_mark = %s; "
-                  u"\t\tSET @rec_state = %d; \t\tSET @tbl_name = N'%s'; \t\tDELETE FROM %s WHERE [%s] = @tbl_name "
+                  u"\t\tSET @rec_state = %d; \t\tSET @tbl_name = N'%s'; \t\t%sDELETE FROM %s WHERE [%s] = @tbl_name "
                   u"AND [%s] <> 1 AND [%s] IN (SELECT %s FROM deleted); \t\tINSERT INTO %s([%s],[%s],[%s],[%s],[%s] "
                   u") SELECT @time_mark, @tbl_name, %s, %s, @rec_state FROM deleted \t\tWHERE %s NOT IN (SELECT [%s] "
                   u"FROM %s WHERE [%s] = @tbl_name);  \t\tDELETE FROM %s WHERE [%s] = @tbl_name AND [%s] = 1 AND "
                   u"[%s] IN (SELECT %s FROM deleted); \t\tEND",
-                  p.verb, p.trigger, p.table, timeExpression, 3, p.tableName, h, kHistoryTableName,
+                  p.verb, p.trigger, p.table, timeExpression, 3, p.tableName,
+                  KeepMovedFromKeys(h, u"(SELECT " + keyDel + u" FROM deleted)"), h, kHistoryTableName,
                   kHistoryRecordState, kHistoryKeySrc, keyDel, h, kHistoryTimeMark, kHistoryTableName, kHistoryKeySrc,
                   kHistoryKeyDest, kHistoryRecordState, keyDel, keyDel, keyDel, kHistoryKeySrc, h, kHistoryTableName,
                   h, kHistoryTableName, kHistoryRecordState, kHistoryKeySrc, keyDel);

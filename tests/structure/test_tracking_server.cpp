@@ -109,20 +109,114 @@ TEST_F(TrackingServerTest, SingleKeyInsertUpdateAndDeleteOfSeveralRows) {
               (Entries{{1, k(11), k(11)}, {1, k(12), k(12)}, {2, k(4), k(3)}, {3, k(1), k(1)}, {3, k(2), k(2)}}))
         << Show(History(u"t1"));
 
-    // A row inserted since the last run and deleted leaves nothing; an updated one a delete.
+    // A row inserted since the last run and deleted leaves nothing; an
+    // updated one a delete, and the key it moved from (3) a delete too.
     Run(u"DELETE FROM " + Q(u"t1") + u" WHERE id IN (11, 4)");
-    EXPECT_EQ(History(u"t1"), (Entries{{1, k(12), k(12)}, {3, k(1), k(1)}, {3, k(2), k(2)}, {3, k(4), k(4)}}))
+    EXPECT_EQ(History(u"t1"),
+              (Entries{{1, k(12), k(12)}, {3, k(1), k(1)}, {3, k(2), k(2)}, {3, k(3), k(3)}, {3, k(4), k(4)}}))
         << Show(History(u"t1"));
 
-    // A single row moved onto a key whose deletion is still recorded.
+    // A single row moved onto a key whose deletion is still recorded: the
+    // other side still has that row, so it is updated there.
     Run(u"UPDATE " + Q(u"t1") + u" SET id = 1 WHERE id = 12");
-    EXPECT_EQ(History(u"t1"), (Entries{{1, k(1), k(1)}, {3, k(2), k(2)}, {3, k(4), k(4)}})) << Show(History(u"t1"));
+    EXPECT_EQ(History(u"t1"), (Entries{{2, k(1), k(1)}, {3, k(2), k(2)}, {3, k(3), k(3)}, {3, k(4), k(4)}}))
+        << Show(History(u"t1"));
 
     zv::RemoveTracking(*c, u"t1");
     EXPECT_EQ(TriggerCount(u"t1"), 0);
     ClearHistory();
     Run(u"INSERT INTO " + Q(u"t1") + u" (id) VALUES (50)");
     EXPECT_TRUE(History(u"t1").empty()) << "no triggers, no entries";
+}
+
+// Sequences of changes between two synchronisations. Rows 1, 2 and 3 are
+// on both sides at the start; the entries must name every key whose row
+// changed, so that replaying them (each named key's rows as the source has
+// them now) brings a copy taken at the start level with the table.
+struct TrackingSequence {
+    const char* name;
+    std::vector<const char16_t*> statements;  // %s is the table
+    std::vector<std::tuple<int, int, int>> entries;  // (state, key, old key)
+    const char* standInLacks = nullptr;              // why the stand-in cannot run it
+};
+
+const TrackingSequence kSequences[] = {
+    // Deleted and inserted again: the other side still has the row, so the
+    // insert is an update of it; the second delete then leaves a delete.
+    {"DeleteInsertDelete",
+     {u"DELETE FROM %s WHERE id = 1", u"INSERT INTO %s (id, v) VALUES (1, 10)", u"DELETE FROM %s WHERE id = 1"},
+     {{3, 1, 1}}},
+    {"DeleteInsert", {u"DELETE FROM %s WHERE id = 1", u"INSERT INTO %s (id, v) VALUES (1, 10)"}, {{2, 1, 1}}},
+    {"InsertDelete", {u"INSERT INTO %s (id, v) VALUES (7, 70)", u"DELETE FROM %s WHERE id = 7"}, {}},
+    {"InsertDeleteInsertDelete",
+     {u"INSERT INTO %s (id, v) VALUES (7, 70)", u"DELETE FROM %s WHERE id = 7",
+      u"INSERT INTO %s (id, v) VALUES (7, 71)", u"DELETE FROM %s WHERE id = 7"},
+     {}},
+    {"UpdateTwice", {u"UPDATE %s SET v = 11 WHERE id = 1", u"UPDATE %s SET v = 12 WHERE id = 1"}, {{2, 1, 1}}},
+    {"UpdateThenDelete", {u"UPDATE %s SET v = 11 WHERE id = 1", u"DELETE FROM %s WHERE id = 1"}, {{3, 1, 1}}},
+    {"KeyChangedAndBack", {u"UPDATE %s SET id = 5 WHERE id = 1", u"UPDATE %s SET id = 1 WHERE id = 5"}, {{2, 1, 1}}},
+    // The old key of a moved row is still on the other side after the row
+    // is deleted under its new key.
+    {"KeyChangedThenDeleted", {u"UPDATE %s SET id = 5 WHERE id = 1", u"DELETE FROM %s WHERE id = 5"},
+     {{3, 1, 1}, {3, 5, 5}}},
+    {"KeyChangedOldKeyInsertedBothDeleted",
+     {u"UPDATE %s SET id = 5 WHERE id = 1", u"INSERT INTO %s (id, v) VALUES (1, 10)", u"DELETE FROM %s WHERE id = 5",
+      u"DELETE FROM %s WHERE id = 1"},
+     {{3, 1, 1}, {3, 5, 5}}},
+    {"ManyKeysChanged", {u"UPDATE %s SET id = id + 10 WHERE id IN (1, 2)"},
+     {{1, 11, 11}, {1, 12, 12}, {3, 1, 1}, {3, 2, 2}}},
+    {"ManyKeysChangedThenDeleted",
+     {u"UPDATE %s SET id = id + 10 WHERE id IN (1, 2)", u"DELETE FROM %s WHERE id IN (11, 12)"},
+     {{3, 1, 1}, {3, 2, 2}}},
+    {"KeyChangedThenManyKeysChanged",
+     {u"UPDATE %s SET id = 5 WHERE id = 1", u"UPDATE %s SET id = id + 10 WHERE id IN (5, 2)"},
+     {{1, 12, 12}, {1, 15, 15}, {3, 1, 1}, {3, 2, 2}, {3, 5, 5}}},
+    {"ManyKeysSwapped", {u"UPDATE %s SET id = 3 - id WHERE id IN (1, 2)"}, {{2, 1, 1}, {2, 2, 2}},
+     "a primary key checked row by row inside one UPDATE (swapping two keys fails on a duplicate key)"},
+    {"ManyKeysMovedOntoADeletedKeyThenDeleted",
+     {u"DELETE FROM %s WHERE id = 1", u"UPDATE %s SET id = id - 1 WHERE id IN (2, 3)", u"DELETE FROM %s WHERE id = 1"},
+     {{2, 2, 2}, {3, 1, 1}, {3, 3, 3}}},
+    {"OneKeyMovedOntoADeletedKeyThenDeleted",
+     {u"DELETE FROM %s WHERE id = 1", u"UPDATE %s SET id = 1 WHERE id = 2", u"DELETE FROM %s WHERE id = 1"},
+     {{3, 1, 1}, {3, 2, 2}}},
+};
+
+TEST_F(TrackingServerTest, EverySequenceOfChangesLeavesEntriesThatReplayTheTable) {
+    for (const TrackingSequence& seq : kSequences) {
+        SCOPED_TRACE(seq.name);
+        if (seq.standInLacks && zvtest::StandInLacks(*c, seq.standInLacks)) continue;
+        const std::u16string name = u"s" + zv::FromUtf8(seq.name);
+        const std::u16string t = Q(name), copy = Q(name + u"_copy"), h = Q(u"history_store");
+        Run(u"CREATE TABLE " + t + u" (id int PRIMARY KEY, v int)");
+        zv::EnsureHistoryStore(*c);
+        zv::InstallTracking(*c, name);
+        Run(u"INSERT INTO " + t + u" (id, v) VALUES (1, 1), (2, 2), (3, 3)");
+        Run(u"SELECT * INTO " + copy + u" FROM " + t);
+        ClearHistory();
+        for (const char16_t* statement : seq.statements) Run(zv::Format(statement, t));
+
+        Entries expected;
+        auto k = [](int id) { return u"<id>" + zv::FromUtf8(std::to_string(id)) + u"</id>"; };
+        for (const auto& [state, key, old] : seq.entries) expected.emplace_back(state, k(key), k(old));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(History(name), expected) << Show(History(name));
+
+        // Replay onto the copy as a synchronisation does, and let the
+        // server compare the two tables.
+        const std::u16string keyText = u"N'<id>'+CAST(id AS NVARCHAR(400))+N'</id>'";
+        const std::u16string named = u"(SELECT pk_date_src FROM " + h + u" WHERE table_name = " +
+                                     zv::TextLiteral(name, true) + u" UNION SELECT pk_date_dest FROM " + h +
+                                     u" WHERE table_name = " + zv::TextLiteral(name, true) + u")";
+        c->RunSQL(u"DELETE FROM " + copy + u" WHERE " + keyText + u" IN " + named);
+        c->RunSQL(u"INSERT INTO " + copy + u" SELECT * FROM " + t + u" WHERE " + keyText + u" IN " + named);
+        EXPECT_EQ(zvtest::Scalar(*c, u"SELECT COUNT(*) FROM (SELECT * FROM " + t + u" EXCEPT SELECT * FROM " + copy +
+                                         u") AS d"),
+                  u"0");
+        EXPECT_EQ(zvtest::Scalar(*c, u"SELECT COUNT(*) FROM (SELECT * FROM " + copy + u" EXCEPT SELECT * FROM " + t +
+                                         u") AS d"),
+                  u"0")
+            << "the copy keeps a row the table no longer has";
+    }
 }
 
 TEST_F(TrackingServerTest, CompositeKeyWithANullPartDatetimeAndUniqueidentifierKeys) {
@@ -241,13 +335,14 @@ TEST_F(TrackingServerTest, CaseTwinsOfACaseSensitiveKeyAreTwoKeys) {
         << Show(History(u"tc"));
 
     // A single row changes only the case of its key, onto the key whose
-    // delete is recorded: the old key is deleted, the new one inserted.
+    // delete is recorded: the old key is deleted, the new one updated (the
+    // other side still has the deleted row a).
     Run(u"UPDATE " + Q(u"tc") + u" SET k = N'a' WHERE k = N'A'");
-    EXPECT_EQ(History(u"tc"), (Entries{{1, k(u"a"), k(u"a")}, {2, k(u"b"), k(u"b")}, {3, k(u"A"), k(u"A")}}))
+    EXPECT_EQ(History(u"tc"), (Entries{{2, k(u"a"), k(u"a")}, {2, k(u"b"), k(u"b")}, {3, k(u"A"), k(u"A")}}))
         << Show(History(u"tc"));
     // One row moves to a key of other case that has no entry: its entry follows it.
     Run(u"UPDATE " + Q(u"tc") + u" SET k = N'c' WHERE k = N'b'");
-    EXPECT_EQ(History(u"tc"), (Entries{{1, k(u"a"), k(u"a")}, {2, k(u"c"), k(u"b")}, {3, k(u"A"), k(u"A")}}))
+    EXPECT_EQ(History(u"tc"), (Entries{{2, k(u"a"), k(u"a")}, {2, k(u"c"), k(u"b")}, {3, k(u"A"), k(u"A")}}))
         << Show(History(u"tc"));
 
     // Several rows change the case of their keys at once; B keeps its key.
@@ -275,14 +370,15 @@ TEST_F(TrackingServerTest, KeysTheTableHoldsEqualButWrittenOtherwiseMoveTheirEnt
     Run(u"DELETE FROM " + Q(u"ti") + u" WHERE k = N'A'");
     Run(u"INSERT INTO " + Q(u"ti") + u" (k, v) VALUES (N'a', 1)");
     EXPECT_EQ(History(u"ti"), (Entries{{1, k(u"a"), k(u"a")}, {3, k(u"A"), k(u"A")}})) << Show(History(u"ti"));
-    // One row back to the spelling whose delete is recorded, then several.
+    // One row back to the spelling whose delete is recorded (an update of
+    // the row the other side has), then several.
     Run(u"UPDATE " + Q(u"ti") + u" SET k = N'A' WHERE k = N'a'");
-    EXPECT_EQ(History(u"ti"), (Entries{{1, k(u"A"), k(u"A")}})) << Show(History(u"ti"));
+    EXPECT_EQ(History(u"ti"), (Entries{{2, k(u"A"), k(u"A")}})) << Show(History(u"ti"));
     Run(u"UPDATE " + Q(u"ti") + u" SET k = LOWER(k)");
     // The keys whose text changed are a delete of the old text and an insert
     // of the new one; c kept its text.
     EXPECT_EQ(History(u"ti"), (Entries{{1, k(u"a"), k(u"a")}, {1, k(u"b"), k(u"b")}, {2, k(u"c"), k(u"c")},
-                                       {3, k(u"B"), k(u"B")}}))
+                                       {3, k(u"A"), k(u"A")}, {3, k(u"B"), k(u"B")}}))
         << Show(History(u"ti"));
     EXPECT_EQ(zvtest::Scalar(*c, u"SELECT COUNT(*) FROM " + Q(u"ti")), u"3");
 }

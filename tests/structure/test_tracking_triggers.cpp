@@ -106,22 +106,63 @@ protected:
     CZVMSSQLAzureTableInfo m_info;
 };
 
+// A key inserted again after its delete (or update) is recorded: its entry
+// becomes an update, and only an insert's entry is replaced.
+std::u16string ReinsertedAsUpdate(const std::u16string& keys) {
+    return u"UPDATE [dbo].[history_store] SET [timemark] = @time_mark, [record_state] = 2 WHERE [table_name] = "
+           u"@tbl_name AND [record_state] <> 1 AND [pk_date_src] IN " +
+           keys + u"; ";
+}
+// The old key of a deleted row that had moved keeps an entry of its own.
+std::u16string KeepMovedFromKeys(const std::u16string& keys) {
+    const std::u16string moved =
+        u"(SELECT [pk_date_dest] FROM [dbo].[history_store] WHERE [table_name] = @tbl_name AND [record_state] <> 1 "
+        u"AND [pk_date_dest] <> [pk_date_src] AND [pk_date_src] IN " +
+        keys + u")";
+    return u"UPDATE [dbo].[history_store] SET [timemark] = @time_mark, [record_state] = 2 WHERE [table_name] = "
+           u"@tbl_name AND [record_state] = 1 AND [pk_date_src] IN " +
+           moved +
+           u"; \t\tINSERT INTO [dbo].[history_store]([timemark],[table_name],[pk_date_src],[pk_date_dest],"
+           u"[record_state]) SELECT DISTINCT @time_mark, @tbl_name, h.[pk_date_dest], h.[pk_date_dest], 3 FROM "
+           u"[dbo].[history_store] AS h WHERE h.[table_name] = @tbl_name AND h.[record_state] <> 1 AND "
+           u"h.[pk_date_dest] <> h.[pk_date_src] AND h.[pk_date_src] IN " +
+           keys +
+           u" AND h.[pk_date_dest] NOT IN (SELECT [pk_date_src] FROM [dbo].[history_store] WHERE [table_name] = "
+           u"@tbl_name); \t\t";
+}
+
 TEST_F(TrackingTriggerTest, InsertAndDeleteTriggersAreTheTemplatesWithTheirMends) {
-    EXPECT_EQ(zv::InsertTriggerSQL(Table(), u"after_insert_T", 0, kTime), Mended(kPartInsert));
-    EXPECT_EQ(zv::DeleteTriggerSQL(Table(), u"after_drop_T", 0, kTime), Mended(kPartDelete));
+    const std::u16string inserted = u"(SELECT " + NullSafeKey(u"inserted") + u" FROM inserted)";
+    const std::u16string deleted = u"(SELECT " + NullSafeKey(u"deleted") + u" FROM deleted)";
+    const std::u16string replaced = u"\t\tDELETE FROM [dbo].[history_store] WHERE [table_name] = @tbl_name AND ";
+    std::u16string insert = Mended(kPartInsert);
+    ASSERT_NE(insert.find(replaced + u"[pk_date_src] IN"), std::u16string::npos);
+    insert = zv::ReplaceAll(insert, replaced + u"[pk_date_src] IN",
+                            u"\t\t" + ReinsertedAsUpdate(inserted) +
+                                u"DELETE FROM [dbo].[history_store] WHERE [table_name] = @tbl_name AND [record_state] "
+                                u"= 1 AND [pk_date_src] IN");
+    EXPECT_EQ(zv::InsertTriggerSQL(Table(), u"after_insert_T", 0, kTime), insert);
+
+    std::u16string drop = Mended(kPartDelete);
+    const std::u16string first = replaced + u"[record_state] <> 1";
+    ASSERT_NE(drop.find(first), std::u16string::npos);
+    drop.insert(drop.find(first) + 2, KeepMovedFromKeys(deleted));
+    EXPECT_EQ(zv::DeleteTriggerSQL(Table(), u"after_drop_T", 0, kTime), drop);
 }
 
 TEST_F(TrackingTriggerTest, AlterFlagReplacesCreate) {
     const std::u16string sql = zv::InsertTriggerSQL(Table(), u"after_insert_T", 1, kTime);
     EXPECT_EQ(sql.rfind(u"ALTER TRIGGER [after_insert_T] ON [dbo].[T] AFTER INSERT AS BEGIN SET NOCOUNT ON;", 0), 0u);
-    EXPECT_EQ(sql.substr(5), Mended(kPartInsert).substr(6));
+    EXPECT_EQ(sql.substr(5), zv::InsertTriggerSQL(Table(), u"after_insert_T", 0, kTime).substr(6));
 }
 
 // The update trigger keeps the template's single-row and several-row blocks;
 // the several-row block pairs rows NULL-safely, records changed keys as a
 // delete of the old and an insert of the new key, and inserts the entries of
 // paired rows whose new key text has none; a single row whose new key
-// already has an entry goes the several-row way.
+// already has an entry goes the several-row way. A new key whose delete is
+// recorded becomes an update, and a deleted old key that a row had moved
+// from keeps an entry, as in the insert and delete triggers.
 TEST_F(TrackingTriggerTest, UpdateTriggerIsTheTemplateWithItsMends) {
     const std::u16string sql = zv::UpdateTriggerSQL(Table(), u"after_update_T", 0, kTime);
     const std::u16string keyIns = NullSafeKey(u"inserted");
@@ -137,16 +178,19 @@ TEST_F(TrackingTriggerTest, UpdateTriggerIsTheTemplateWithItsMends) {
     const std::u16string columns =
         u"[dbo].[history_store]([timemark],[table_name],[pk_date_src],[pk_date_dest],[record_state])";
     const std::u16string keyChanges =
-        u" \t\t\t\t\t\t DELETE FROM [dbo].[history_store] WHERE [table_name] = @tbl_name AND [record_state] <> 1 "
+        u" \t\t\t\t\t\t " + KeepMovedFromKeys(oldKeys) +
+        u"DELETE FROM [dbo].[history_store] WHERE [table_name] = @tbl_name AND [record_state] <> 1 "
         u"AND [pk_date_src] IN " + oldKeys + u"; \t\t\t\t\t\t INSERT INTO " + columns +
         u"  \t\t\t\t\t\t SELECT @time_mark, @tbl_name, " + keyDel + u", " + keyDel +
         u", 3 FROM deleted WHERE NOT EXISTS (SELECT * FROM inserted WHERE " + join + u") AND " + keyDel +
         u" NOT IN (SELECT [pk_date_src] FROM [dbo].[history_store] WHERE [table_name] = @tbl_name); \t\t\t\t\t\t "
         u"DELETE FROM [dbo].[history_store] WHERE [table_name] = @tbl_name AND [record_state] = 1 AND "
-        u"[pk_date_src] IN " + oldKeys + u"; \t\t\t\t\t\t DELETE FROM [dbo].[history_store] WHERE [table_name] = "
-        u"@tbl_name AND [pk_date_src] IN " + newKeys + u"; \t\t\t\t\t\t INSERT INTO " + columns +
+        u"[pk_date_src] IN " + oldKeys + u"; \t\t\t\t\t\t " + ReinsertedAsUpdate(newKeys) +
+        u"DELETE FROM [dbo].[history_store] WHERE [table_name] = @tbl_name AND [record_state] = 1 AND "
+        u"[pk_date_src] IN " + newKeys + u"; \t\t\t\t\t\t INSERT INTO " + columns +
         u"  \t\t\t\t\t\t SELECT @time_mark, @tbl_name, " + keyIns + u", " + keyIns +
-        u", 1 FROM inserted WHERE NOT EXISTS (SELECT * FROM deleted WHERE " + join + u");";
+        u", 1 FROM inserted WHERE NOT EXISTS (SELECT * FROM deleted WHERE " + join + u") AND " + keyIns +
+        u" NOT IN (SELECT [pk_date_src] FROM [dbo].[history_store] WHERE [table_name] = @tbl_name);";
 
     std::u16string expected = Mended(kPartUpdate);
     expected = zv::ReplaceAll(expected, u"SET @tbl_name = 'T';", u"SET @tbl_name = N'T';");
